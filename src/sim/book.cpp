@@ -1,0 +1,207 @@
+// Order book: reading sales.txt, and placing the orders that fall due.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "sim/sim.h"
+
+char book_error[512];
+
+namespace {
+
+const char* const FIELD_NAME[6] = {"编号", "时间", "餐馆行", "餐馆列", "食客行", "食客列"};
+
+// A token is a run of bytes between white space, as %d would see it.
+struct token {
+    int line;             // line of its first byte, from 1
+    long len;             // bytes in all
+    char head[33];        // its first bytes, for the message
+    int sign;             // -1 or +1
+    std::int64_t mag;     // magnitude, saturated just past the 32-bit range
+    bool digits, syntax;  // at least one digit; nothing but sign and digits
+};
+
+bool is_space(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Length of a well-formed UTF-8 sequence at s (at most n bytes), or 0.
+int utf8_len(const unsigned char* s, long n)
+{
+    int len = s[0] >= 0xF0 && s[0] <= 0xF4 ? 4 : s[0] >= 0xE0 ? 3 : s[0] >= 0xC2 ? 2 : 0;
+    if (s[0] >= 0xF5 || len > n)
+        return 0;
+    for (int i = 1; i < len; i++)
+        if ((s[i] & 0xC0) != 0x80)
+            return 0;
+    return len;
+}
+
+// The token as a user can read it: bytes that are not text shown as \xNN.
+void show_token(const token& t, char* out, std::size_t size)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(t.head);
+    long n = t.len < 32 ? t.len : 32;
+    std::size_t o = 0;
+    for (long i = 0; i < n && o + 8 < size;) {
+        int u = s[i] >= 0x80 ? utf8_len(s + i, n - i) : 0;
+        if (u > 0) {
+            std::memcpy(out + o, s + i, u);
+            o += u;
+            i += u;
+        } else if (s[i] < 0x20 || s[i] >= 0x7F) {
+            o += std::snprintf(out + o, size - o, "\\x%02X", s[i]);
+            i++;
+        } else {
+            out[o++] = char(s[i++]);
+        }
+    }
+    if (t.len > n && o + 4 < size) {
+        std::memcpy(out + o, "…", 3);
+        o += 3;
+    }
+    out[o] = 0;
+}
+
+bool refuse_token(const token& t, int k, int field, const char* rule)
+{
+    char shown[160];
+    show_token(t, shown, sizeof shown);
+    std::snprintf(book_error, sizeof book_error,
+                  "sales.txt 第 %d 行：第 %d 条记录的%s（第 %d 个数）“%s”%s", t.line, k + 1,
+                  FIELD_NAME[field], field + 1, shown, rule);
+    return false;
+}
+
+// Takes one finished token as field `field` of record k.
+bool take(const token& t, int k, int field)
+{
+    if (!t.syntax || !t.digits)
+        return refuse_token(t, k, field, "不是整数");
+    std::int64_t v = t.sign * t.mag;
+    if (v < INT32_MIN || v > INT32_MAX)
+        return refuse_token(t, k, field, "超出 32 位整数的范围");
+    if (k == BOOK_MAX) {
+        std::snprintf(book_error, sizeof book_error,
+                      "sales.txt 第 %d 行：这里开始了第 %d 条记录，而订单文件最多只能有 %d 条记录",
+                      t.line, k + 1, BOOK_MAX);
+        return false;
+    }
+    int value = int(v);
+    if (field == 0 && value != k + 1) {
+        std::snprintf(book_error, sizeof book_error,
+                      "sales.txt 第 %d 行：第 %d 条记录的编号（第 1 个数）是 %d，应为 %d", t.line,
+                      k + 1, value, k + 1);
+        return false;
+    }
+    // Every stop must be a house, or route stepping would lead nowhere.
+    if (field >= 2 && (value < 0 || value > 16 || value % 2 != 0)) {
+        std::snprintf(book_error, sizeof book_error,
+                      "sales.txt 第 %d 行：第 %d 条记录的%s（第 %d 个数）是 %d，应为 0 到 16 之间的偶数",
+                      t.line, k + 1, FIELD_NAME[field], field + 1, value);
+        return false;
+    }
+    order_entry& e = order[k];
+    int* slot[6] = {&e.id, &e.time, &e.restaurant_row, &e.restaurant_col, &e.diner_row, &e.diner_col};
+    *slot[field] = value;
+    return true;
+}
+
+}  // namespace
+
+bool book_read(std::FILE* f)
+{
+    book_error[0] = 0;
+    unsigned char buf[65536];
+    int line = 1, k = 0, field = 0;
+    bool in_token = false, first = true;
+    token t{};
+
+    for (;;) {
+        std::size_t n = std::fread(buf, 1, sizeof buf, f);
+        if (n == 0)
+            break;
+        std::size_t i = 0;
+        if (first) {
+            first = false;
+            if (n >= 3 && buf[0] == 0xEF && buf[1] == 0xBB && buf[2] == 0xBF)
+                i = 3;  // byte-order mark of Windows editors
+        }
+        for (; i < n; i++) {
+            int c = buf[i];
+            if (is_space(c)) {
+                if (in_token) {
+                    in_token = false;
+                    if (!take(t, k, field))
+                        return false;
+                    if (++field == 6) {
+                        field = 0;
+                        k++;
+                    }
+                }
+                if (c == '\n')
+                    line++;
+                continue;
+            }
+            if (!in_token) {
+                in_token = true;
+                t = token{};
+                t.line = line;
+                t.sign = 1;
+                t.syntax = true;
+            }
+            if (t.len < 32)
+                t.head[t.len] = char(c);
+            if (c >= '0' && c <= '9') {
+                t.digits = true;
+                // Past the 32-bit range any further digit only keeps it out of range.
+                t.mag = t.mag <= INT32_MAX ? t.mag * 10 + (c - '0') : std::int64_t(1) << 40;
+            } else if (t.len == 0 && (c == '+' || c == '-')) {
+                t.sign = c == '-' ? -1 : 1;
+            } else {
+                t.syntax = false;
+            }
+            t.len++;
+        }
+    }
+    if (std::ferror(f)) {
+        int err = errno;
+        if (err == EISDIR)
+            std::snprintf(book_error, sizeof book_error, "sales.txt 是一个文件夹，不是订单文件");
+        else
+            std::snprintf(book_error, sizeof book_error, "读取 sales.txt 时出错：%s",
+                          std::strerror(err));
+        return false;
+    }
+    if (in_token)
+        return take(t, k, field);
+    return true;
+}
+
+void get_fileInput()
+{
+    std::FILE* f = std::fopen("sales.txt", "r");
+    if (!f) {
+        automode = 0;  // no order file: the orders come from the mouse
+        return;
+    }
+    bool ok = book_read(f);
+    std::fclose(f);
+    automode = 1;
+    (void)ok;  // book_error tells the caller
+}
+
+void orderOccur()
+{
+    // Times are compared in 64 bits: a time near the limit is never due.
+    while (order[x].id != 0 && std::int64_t(order[x].time) + 1 == cnt_t) {
+        order[x].status = 1;
+        x++;
+        state.accepted = x;
+    }
+    // An order left three ticks past its tick behind a stalled book costs the licence.
+    if (exits == 0 && order[x].id != 0 && std::int64_t(order[x].time) + 3 < cnt_t)
+        exits = 2;
+}

@@ -1,0 +1,99 @@
+// The simulation's shared state and its step functions.
+//
+// Plain global tables of 32-bit integers, zero-filled at program start and set
+// up once by init(). Every step of a tick reads and writes them directly.
+#pragma once
+
+#include <cstdio>
+
+static_assert(sizeof(int) == 4, "every field is a 32-bit signed integer");
+
+constexpr int ORDER_MAX = 1000;  // entries of the order table
+constexpr int BOOK_MAX = 999;    // orders a book may hold: one end marker stays
+constexpr int RIDER_MAX = 100;   // rows of every rider table
+constexpr int QUEUE_MAX = 10;    // jobs a rider's queue holds
+
+struct order_entry {
+    int status;  // 0 not yet placed, 1 placed
+    int id;      // entry k holds id k + 1; 0 marks the end of the book
+    int time;    // placed in the tick during which cnt_t equals time + 1
+    int restaurant_row;
+    int restaurant_col;
+    int diner_row;
+    int diner_col;
+};
+
+struct rider_queue {
+    int id[QUEUE_MAX];
+    int time[QUEUE_MAX];
+    int restaurant_row[QUEUE_MAX];
+    int restaurant_col[QUEUE_MAX];
+    int diner_row[QUEUE_MAX];
+    int diner_col[QUEUE_MAX];
+    int count;  // jobs held; slot 0 is the one being served
+};
+
+struct fleet_state {
+    int row[RIDER_MAX];
+    int col[RIDER_MAX];
+    int target_row[RIDER_MAX];
+    int target_col[RIDER_MAX];
+    int pixel_x[RIDER_MAX];  // top-left corner of the rider's sprite
+    int pixel_y[RIDER_MAX];
+    int accepted;   // orders placed so far; equals x
+    int completed;  // orders delivered so far
+    int overdue;    // jobs whose clock has reached 31
+    int clock[RIDER_MAX][QUEUE_MAX];
+};
+
+struct rider_notice {
+    int adjacent;  // 1 just below job 0's restaurant, 2 just above, else 0
+    int overdue_ids[QUEUE_MAX];
+    int done_id;     // order delivered in this tick, 0 if none
+    int diner_stop;  // job 0's restaurant is also its diner
+    int done_row;    // diner of the delivered order, -1 if none
+    int done_col;
+};
+
+extern order_entry order[ORDER_MAX];
+extern rider_queue rider[RIDER_MAX];
+extern fleet_state state;
+extern rider_notice message[RIDER_MAX];
+extern int flag[RIDER_MAX];  // route phase of job 0, 0 to 3
+
+extern int x;             // release cursor: next order entry to place
+extern int rider_num;     // live riders are 0 .. rider_num - 1
+extern int order_num;     // dispatch cursor: next placed entry to hand out
+extern int rider_number;  // receiver of the next order handed out
+extern int MONEY;
+extern int cnt_t;     // tick counter
+extern int exits;     // 0 running, 1 bankrupt, 2 licence revoked
+extern int automode;  // 1 orders from sales.txt, 0 orders from the mouse
+
+// World state.
+void init();
+void rider_change(int money);
+
+// Order book. get_fileInput reads sales.txt; a file it refuses leaves the
+// reason in book_error (UTF-8) and the program must not start.
+void get_fileInput();
+void orderOccur();
+extern char book_error[512];
+
+// Reads an opened order file into the order table. Returns false and fills
+// book_error when the file breaks a rule or cannot be read to its end.
+bool book_read(std::FILE* f);
+
+// Dispatcher.
+void control();
+void rider_handle(int n);
+int min(int n);
+
+// Route stepping and job clocks.
+void state_trans();
+void update_xy();
+
+// Delivery completion.
+void rider_arrive();
+void rider_remove(int r, int n);
+void state_remove(int r, int n);

@@ -1,0 +1,71 @@
+// World state: the tables, their start values, and hiring.
+#include "sim/sim.h"
+
+order_entry order[ORDER_MAX];
+rider_queue rider[RIDER_MAX];
+fleet_state state;
+rider_notice message[RIDER_MAX];
+int flag[RIDER_MAX];
+
+int x;
+int rider_num;
+int order_num;
+int rider_number;
+int MONEY;
+int cnt_t;
+int exits;
+int automode;
+
+void init()
+{
+    x = 0;
+    order[0].time = -100;  // a tick that never comes: entry 0 is not due before it is written
+    cnt_t = 0;
+    exits = 0;
+    order_num = 0;
+    rider_number = 0;
+    rider_num = 3;
+    MONEY = 100;
+
+    for (int k = 0; k < ORDER_MAX; k++)
+        order[k].status = 0;
+
+    state.accepted = 0;
+    state.completed = 0;
+    state.overdue = 0;
+
+    for (int i = 0; i < RIDER_MAX; i++) {
+        message[i].adjacent = 0;
+        message[i].done_id = 0;
+        message[i].diner_stop = 0;
+        message[i].done_row = -1;
+        message[i].done_col = -1;
+        flag[i] = 0;
+        rider[i].count = 0;
+        // Every rider starts on the road just right of the middle house.
+        state.row[i] = 8;
+        state.target_row[i] = 8;
+        state.col[i] = 9;
+        state.target_col[i] = 9;
+        state.pixel_x[i] = 370;
+        state.pixel_y[i] = 330;
+        for (int j = 0; j < QUEUE_MAX; j++) {
+            message[i].overdue_ids[j] = 0;
+            state.clock[i][j] = 0;
+            rider[i].id[j] = -1;
+            rider[i].restaurant_row[j] = -1;
+            rider[i].restaurant_col[j] = -1;
+            rider[i].diner_row[j] = -1;
+            rider[i].diner_col[j] = -1;
+        }
+    }
+}
+
+// Hires one rider when the money allows; the new row starts from init's values.
+void rider_change(int money)
+{
+    if (money >= 350) {
+        MONEY -= 300;
+        rider_num++;
+    }
+}

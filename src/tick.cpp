@@ -1,0 +1,29 @@
+// The eleven steps of a tick, in their order.
+#include "tick.h"
+
+#include "report/report.h"
+#include "sim/sim.h"
+
+bool run_tick(void (*animate)())
+{
+    if (MONEY < 0)
+        exits = 1;  // bankrupt; the tick still runs in full
+    rider_change(MONEY);
+    init_message(rider_num);
+    orderOccur();
+    control();
+    state_trans();
+    rider_arrive();
+    animate();
+    print_message();
+    cnt_t++;
+
+    if (exits != 0)
+        return false;
+    if (automode == 0 || x == 0 || order[x].id != 0)
+        return true;
+    for (int i = 0; i < rider_num; i++)
+        if (rider[i].count != 0)
+            return true;
+    return false;  // every order of the file delivered
+}

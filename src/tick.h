@@ -1,0 +1,6 @@
+// One tick of simulated time, shared by the program and the batch runner.
+#pragma once
+
+// Runs steps 1 to 11 of a tick, with animate() as its animation step, which
+// must call update_xy() twice. Returns true while another tick is to run.
+bool run_tick(void (*animate)());
