@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""Draws the program's four pictures into assets/ as opaque PNG files.
+
+    python3 tools/draw_assets.py [output folder]
+
+House2.vzk (40 x 40), Rider4.vzk (20 x 20), OK2.vzk and Love2.vzk (30 x 30).
+The program copies them opaquely onto a white window, so every picture has a
+white background where nothing is drawn. Shapes are painted in order, each
+over the ones before, at 8 x 8 samples per pixel and averaged down: that is
+all the antialiasing there is. Standard library only, so anyone can redraw.
+"""
+
+import math
+import os
+import struct
+import sys
+import zlib
+
+SAMPLES = 8
+WHITE = (255, 255, 255)
+
+
+# --- shapes: each is a colour and a test on a point in pixel units ---------
+
+def rect(x0, y0, x1, y1, colour, radius=0.0):
+    """Axis-aligned box from (x0, y0) to (x1, y1), corners rounded by radius."""
+    def inside(x, y):
+        if x < x0 or x > x1 or y < y0 or y > y1:
+            return False
+        if radius <= 0:
+            return True
+        cx = min(max(x, x0 + radius), x1 - radius)
+        cy = min(max(y, y0 + radius), y1 - radius)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius
+    return colour, inside
+
+
+def circle(cx, cy, r, colour):
+    return colour, lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def ring(cx, cy, r_out, r_in, colour):
+    def inside(x, y):
+        d = (x - cx) ** 2 + (y - cy) ** 2
+        return r_in * r_in <= d <= r_out * r_out
+    return colour, inside
+
+
+def polygon(points, colour):
+    """Even-odd fill of a closed polygon."""
+    def inside(x, y):
+        hit = False
+        n = len(points)
+        for i in range(n):
+            ax, ay = points[i]
+            bx, by = points[(i + 1) % n]
+            if (ay > y) != (by > y):
+                t = (y - ay) / (by - ay)
+                if x < ax + t * (bx - ax):
+                    hit = not hit
+        return hit
+    return colour, inside
+
+
+def stroke(points, width, colour):
+    """A polyline of the given width with round caps and joins."""
+    half = width / 2.0
+    segments = list(zip(points, points[1:]))
+
+    def inside(x, y):
+        for (ax, ay), (bx, by) in segments:
+            dx, dy = bx - ax, by - ay
+            t = ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)
+            t = min(max(t, 0.0), 1.0)
+            if (x - ax - t * dx) ** 2 + (y - ay - t * dy) ** 2 <= half * half:
+                return True
+        return False
+    return colour, inside
+
+
+def clipped(shape, test):
+    """The part of shape where test(x, y) holds."""
+    colour, inside = shape
+    return colour, lambda x, y: test(x, y) and inside(x, y)
+
+
+def heart(cx, cy, size, colour):
+    """The classic heart curve (x^2 + y^2 - 1)^3 <= x^2 y^3, size wide."""
+    scale = size / 2.3
+
+    def inside(x, y):
+        u = (x - cx) / scale
+        v = -(y - cy) / scale
+        return (u * u + v * v - 1) ** 3 - u * u * v ** 3 <= 0
+    return colour, inside
+
+
+# --- rendering and PNG output -----------------------------------------------
+
+def render(width, height, shapes):
+    rows = []
+    step = 1.0 / SAMPLES
+    for py in range(height):
+        row = bytearray()
+        for px in range(width):
+            r = g = b = 0
+            for sy in range(SAMPLES):
+                y = py + (sy + 0.5) * step
+                for sx in range(SAMPLES):
+                    x = px + (sx + 0.5) * step
+                    colour = WHITE
+                    for c, inside in shapes:
+                        if inside(x, y):
+                            colour = c
+                    r += colour[0]
+                    g += colour[1]
+                    b += colour[2]
+            n = SAMPLES * SAMPLES
+            row += bytes(((r + n // 2) // n, (g + n // 2) // n, (b + n // 2) // n))
+        rows.append(bytes(row))
+    return rows
+
+
+def png(width, height, rows):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    raw = b"".join(b"\x00" + row for row in rows)  # filter 0 on every line
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)  # 8-bit RGB
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+# --- the four pictures --------------------------------------------------------
+
+def house():
+    outline = (92, 58, 40)
+    wall = (250, 226, 178)
+    roof = (206, 62, 48)
+    roof_dark = (150, 40, 32)
+    door = (134, 84, 48)
+    glass = (150, 206, 240)
+    return [
+        rect(27, 4, 32, 16, outline),                       # chimney
+        rect(28, 5, 31, 16, (176, 88, 70)),
+        rect(6, 17, 34, 39, outline),                       # walls
+        rect(7, 18, 33, 38, wall),
+        polygon([(0.5, 19), (20, 2), (39.5, 19)], roof_dark),  # roof and its eave
+        polygon([(3, 17.4), (20, 4.4), (37, 17.4)], roof),
+        rect(22, 24, 31, 38.5, outline, 1.0),               # door
+        rect(23, 25, 30, 38.5, door, 0.5),
+        circle(28.2, 32, 0.9, (246, 206, 90)),
+        rect(9, 23, 19, 32, outline),                       # window with its cross
+        rect(10, 24, 18, 31, glass),
+        rect(13.5, 24, 14.5, 31, outline),
+        rect(10, 27, 18, 28, outline),
+        rect(6, 38, 34, 39.5, (80, 150, 70)),               # a strip of lawn
+    ]
+
+
+def rider():
+    helmet = (255, 122, 16)
+    helmet_dark = (196, 78, 0)
+    visor = (40, 52, 92)
+    return [
+        rect(3.5, 13.5, 16.5, 19.8, (40, 110, 200), 3.0),     # shoulders, blue jacket
+        circle(10, 9, 8.2, helmet_dark),                     # helmet
+        circle(10, 9, 7.2, helmet),
+        rect(2.6, 7.5, 17.4, 12.8, visor, 2.4),             # visor
+        rect(4.5, 8.5, 8.5, 9.6, (170, 196, 236), 0.5),     # its glint
+        rect(9.2, 1.6, 10.8, 6.8, (255, 236, 200), 0.8),    # stripe over the top
+    ]
+
+
+def tick():
+    green = (34, 168, 72)
+    return [
+        ring(15, 15, 14.2, 12.6, green),
+        stroke([(8.2, 15.6), (13.2, 20.8), (22.4, 9.4)], 4.2, green),
+    ]
+
+
+def love():
+    return [
+        heart(15, 16.0, 26, (196, 20, 64)),
+        heart(15, 16.0, 22.8, (240, 56, 96)),
+        circle(10.0, 11.6, 2.0, (255, 170, 190)),            # a small highlight
+    ]
+
+
+PICTURES = [
+    ("House2.vzk", 40, house),
+    ("Rider4.vzk", 20, rider),
+    ("OK2.vzk", 30, tick),
+    ("Love2.vzk", 30, love),
+]
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "assets")
+    os.makedirs(out, exist_ok=True)
+    for name, size, shapes in PICTURES:
+        rows = render(size, size, shapes())
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(png(size, size, rows))
+        print(os.path.join(out, name))
+
+
+if __name__ == "__main__":
+    main()
