@@ -1,0 +1,171 @@
+// The console report, byte for byte, and the batch runner as a process.
+#include <gtest/gtest.h>
+
+#include "process.h"
+#include "report/report.h"
+#include "world.h"
+
+namespace {
+
+const char* const TICK6 =
+    "时间：6\n钱：100\n接单数：1\n完成数：0；结单：；\n超时数：0；罚单：；\n"
+    "骑手0位置：3，6；停靠：餐馆 2 4；\n骑手1位置：8，9；停靠：；\n骑手2位置：8，9；停靠：；\n";
+const char* const TICK13 =
+    "时间：13\n钱：110\n接单数：1\n完成数：1；结单：1 ；\n超时数：0；罚单：；\n"
+    "骑手0位置：10，11；停靠：食客 10 12；\n骑手1位置：8，9；停靠：；\n骑手2位置：8，9；停靠：；\n";
+
+// The same two reports in GBK, as the terminal of a non-UTF-8 locale gets them.
+const char* const TICK6_GBK =
+    "cab1bce4a3ba360ac7aea3ba3130300abdd3b5a5cafda3ba310acdeab3c9cafda3ba30a3bbbde1b5"
+    "a5a3baa3bb0ab3accab1cafda3ba30a3bbb7a3b5a5a3baa3bb0ac6efcad630cebbd6c3a3ba33a3ac"
+    "36a3bbcda3bfbfa3bab2cdb9dd20322034a3bb0ac6efcad631cebbd6c3a3ba38a3ac39a3bbcda3bf"
+    "bfa3baa3bb0ac6efcad632cebbd6c3a3ba38a3ac39a3bbcda3bfbfa3baa3bb0a";
+const char* const TICK13_GBK =
+    "cab1bce4a3ba31330ac7aea3ba3131300abdd3b5a5cafda3ba310acdeab3c9cafda3ba31a3bbbde1"
+    "b5a5a3ba3120a3bb0ab3accab1cafda3ba30a3bbb7a3b5a5a3baa3bb0ac6efcad630cebbd6c3a3ba"
+    "3130a3ac3131a3bbcda3bfbfa3bacab3bfcd203130203132a3bb0ac6efcad631cebbd6c3a3ba38a3"
+    "ac39a3bbcda3bfbfa3baa3bb0ac6efcad632cebbd6c3a3ba38a3ac39a3bbcda3bfbfa3baa3bb0a";
+
+std::string unhex(const char* h)
+{
+    std::string s;
+    for (; h[0] && h[1]; h += 2)
+        s += char(std::stoi(std::string(h, 2), nullptr, 16));
+    return s;
+}
+
+std::string report()
+{
+    static char buf[1 << 16];
+    return std::string(buf, std::size_t(report_format(buf)));
+}
+
+TEST(Report, SampleTicksByteForByte)
+{
+    fresh_world();
+    put_order(0, 0, 2, 4, 10, 12);
+    std::string got[14];
+    for (int t = 0; t <= 13; t++) {
+        init_message(rider_num);
+        orderOccur();
+        control();
+        state_trans();
+        rider_arrive();
+        update_xy();
+        update_xy();
+        got[t] = report();
+        cnt_t++;
+    }
+    EXPECT_EQ(got[6], TICK6);
+    EXPECT_EQ(got[13], TICK13);
+}
+
+TEST(Report, FinesStopsAndRunEnds)
+{
+    fresh_world();
+    rider_num = 2;
+    message[0].overdue_ids[3] = 12;
+    message[1].overdue_ids[0] = 15;
+    state.overdue = 2;
+    // Rider 1 stands above a restaurant that is also its diner.
+    rider[1].count = 1;
+    rider[1].restaurant_row[0] = 4, rider[1].restaurant_col[0] = 6;
+    message[1].adjacent = 2;
+    message[1].diner_stop = 1;
+    exits = 2;
+    EXPECT_EQ(report(),
+              "时间：0\n钱：100\n接单数：0\n完成数：0；结单：；\n超时数：2；罚单：12 15 ；\n"
+              "骑手0位置：8，9；停靠：；\n骑手1位置：8，9；停靠：食客 4 6；\n没收营业执照");
+    exits = 1;
+    std::string end = "；\n破产!!!";
+    EXPECT_EQ(report().substr(report().size() - end.size()), end);
+}
+
+class Batch : public testing::Test {
+protected:
+    std::filesystem::path dir = scratch(testing::UnitTest::GetInstance()->current_test_info()->name());
+};
+
+TEST_F(Batch, OneOrderRunsToItsDeliveryInBothEncodings)
+{
+    write_file(dir / "sales.txt", "1 0 2 4 10 12\n");
+    run_result utf8 = run_in(TAKEAWAY_BATCH, dir, {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(utf8.status, 0);
+    EXPECT_EQ(utf8.err, "");
+    EXPECT_NE(utf8.out.find(TICK6), std::string::npos);
+    // The run ends with the report of tick 13.
+    ASSERT_GE(utf8.out.size(), std::strlen(TICK13));
+    EXPECT_EQ(utf8.out.substr(utf8.out.size() - std::strlen(TICK13)), TICK13);
+    EXPECT_EQ(utf8.out.find("时间：14"), std::string::npos);
+
+    run_result gbk = run_in(TAKEAWAY_BATCH, dir, {"LC_ALL=C", "LANG=", "LC_CTYPE="});
+    EXPECT_EQ(gbk.status, 0);
+    EXPECT_NE(gbk.out.find(unhex(TICK6_GBK)), std::string::npos);
+    std::string t13 = unhex(TICK13_GBK);
+    EXPECT_EQ(gbk.out.substr(gbk.out.size() - t13.size()), t13);
+}
+
+TEST_F(Batch, RefusesWithoutPrintingAReport)
+{
+    struct {
+        const char* name;
+        const char* file;  // nullptr: no sales.txt; "/": a folder
+        int status;
+        const char* err;
+    } cases[] = {
+        {"no file", nullptr, 1, "找不到订单文件 sales.txt：takeaway-batch 只能运行订单文件\n"},
+        {"a folder", "/", 1, "sales.txt 是一个文件夹，不是订单文件\n"},
+        {"bad id", "1 0 2 4 10 12 7 0 2 4 10 12", 1,
+         "sales.txt 第 1 行：第 2 条记录的编号（第 1 个数）是 7，应为 2\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "sales.txt");
+        if (c.file && std::string(c.file) == "/")
+            std::filesystem::create_directory(dir / "sales.txt");
+        else if (c.file)
+            write_file(dir / "sales.txt", c.file);
+        run_result r = run_in(TAKEAWAY_BATCH, dir, {"LC_ALL=C.UTF-8"});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(Batch, AnEmptyBookCanNeverEnd)
+{
+    write_file(dir / "sales.txt", "\n");
+    run_result r = run_in(TAKEAWAY_BATCH, dir, {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out.rfind("时间：", 0), 0u);
+    EXPECT_EQ(r.out.find("时间：1"), std::string::npos);
+    EXPECT_EQ(r.err, "sales.txt 里没有订单：这次运行永远不会结束\n");
+}
+
+TEST_F(Batch, StalledAndBankruptRunsEndWithTheirMessage)
+{
+    struct {
+        const char* name;
+        const char* file;
+        const char* last;
+    } cases[] = {
+        {"stalled book", "1 5 2 4 10 12\n2 3 2 4 10 12\n", "没收营业执照"},
+        // Fifteen long orders for three riders: the fines sink the money.
+        {"fines sink the money",
+         "1 0 0 0 16 16 2 0 16 16 0 0 3 0 0 0 16 16 4 0 16 16 0 0 5 0 0 0 16 16 "
+         "6 0 16 16 0 0 7 0 0 0 16 16 8 0 16 16 0 0 9 0 0 0 16 16 10 0 16 16 0 0 "
+         "11 0 0 0 16 16 12 0 16 16 0 0 13 0 0 0 16 16 14 0 16 16 0 0 15 0 0 0 16 16",
+         "破产!!!"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(dir / "sales.txt", c.file);
+        run_result r = run_in(TAKEAWAY_BATCH, dir, {"LC_ALL=C.UTF-8"});
+        EXPECT_EQ(r.status, 0);
+        std::string last = c.last;
+        ASSERT_GE(r.out.size(), last.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);
+    }
+}
+
+}  // namespace
