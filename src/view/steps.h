@@ -1,0 +1,30 @@
+// The pieces of a frame, shared by the scene, the animation and their tests.
+#pragma once
+
+#include <cstddef>
+
+#include "sim/sim.h"
+
+struct IMAGE;
+
+// Creates a picture and fills it from the file in the working directory.
+IMAGE* load_picture(const char* file);
+
+// Formats the status panel of the current mode into buf, which must hold
+// PANEL_SIZE bytes; returns the text's length.
+extern const std::size_t PANEL_SIZE;
+int panel_format(char* buf);
+// Draws the panel text in the current colour and font.
+void panel_draw();
+
+// Moves rider i's sprite one pixel toward its waypoint, by the same rule as
+// update_xy moves its grid position one unit.
+void sprite_step(int i);
+
+// One frame of mouse order entry: takes at most one mouse message, then
+// draws the drag line and the press and drop markers.
+void mouse_step();
+
+// Whether a drag just released becomes order entry f: pressed tells that a
+// press was taken since the previous release, e the entry with its four cells.
+bool drag_accepted(bool pressed, int f, const order_entry& e);
