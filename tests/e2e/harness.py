@@ -1,0 +1,350 @@
+"""Runs the real program in its own Xvfb and looks at what it shows and prints.
+
+Every script of this folder is called as
+
+    script.py BUILD-DIR SOURCE-DIR CLOSE-WINDOW-HELPER
+
+and uses a Session: a private X server, a scratch folder holding the four
+pictures (and an order file when asked), and the program started there with
+TAKEAWAY_SPEED=0 and a list of frames to hold (TAKEAWAY_HOLD). Everything it
+started is killed when the session ends, whatever happened.
+"""
+
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+PICTURES = ("House2.vzk", "Rider4.vzk", "OK2.vzk", "Love2.vzk")
+WIDTH, HEIGHT = 1000, 690
+PROMPT = "请按任意键继续. . .".encode()
+TIMEOUT = 60.0
+
+BUILD = SOURCE = CLOSER = None
+
+
+def take_arguments():
+    """Reads the three folders and files off the command line, leaving the rest."""
+    global BUILD, SOURCE, CLOSER
+    if len(sys.argv) < 4:
+        sys.exit("usage: %s BUILD-DIR SOURCE-DIR CLOSE-WINDOW-HELPER" % sys.argv[0])
+    BUILD, SOURCE, CLOSER = (os.path.abspath(a) for a in sys.argv[1:4])
+    del sys.argv[1:4]
+
+
+def frame_number(tick, phase, n):
+    """The process-wide number of frame n of a tick's phase (240 frames a tick)."""
+    return 240 * tick + 120 * phase + n
+
+
+# --- pictures -----------------------------------------------------------------
+
+class Picture:
+    """RGB pixels, row by row, three bytes each."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, bytes(data)
+
+    def pixel(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.data[i:i + 3])
+
+    def crop(self, x, y, w, h):
+        rows = [self.data[3 * ((y + r) * self.width + x):3 * ((y + r) * self.width + x + w)]
+                for r in range(h)]
+        return Picture(w, h, b"".join(rows))
+
+    def paste(self, x, y, pic):
+        """Copies pic opaquely with its top-left corner at (x, y), clipped."""
+        data = bytearray(self.data)
+        for r in range(pic.height):
+            ty = y + r
+            if not 0 <= ty < self.height:
+                continue
+            x0, x1 = max(x, 0), min(x + pic.width, self.width)
+            if x0 >= x1:
+                continue
+            src = pic.data[3 * (r * pic.width + x0 - x):3 * (r * pic.width + x1 - x)]
+            data[3 * (ty * self.width + x0):3 * (ty * self.width + x1)] = src
+        self.data = bytes(data)
+
+    def differences(self, other):
+        """The pixels (x, y) where two pictures of one size differ."""
+        out = []
+        for y in range(self.height):
+            a = self.data[3 * y * self.width:3 * (y + 1) * self.width]
+            b = other.data[3 * y * self.width:3 * (y + 1) * self.width]
+            if a != b:
+                for x in range(self.width):
+                    if a[3 * x:3 * x + 3] != b[3 * x:3 * x + 3]:
+                        out.append((x, y))
+        return out
+
+
+def blank(width, height, colour=(255, 255, 255)):
+    return Picture(width, height, bytes(colour) * (width * height))
+
+
+def read_png(path):
+    """Decodes an 8-bit, non-interlaced RGB or RGBA PNG (alpha dropped)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("%s: not a PNG file" % path)
+    pos, idat = 8, b""
+    while pos < len(data):
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        kind = data[pos + 4:pos + 8]
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or ctype not in (2, 6) or interlace:
+                raise ValueError("%s: only 8-bit RGB or RGBA PNG files are read" % path)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    bpp = 3 if ctype == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    prev = bytearray(stride)
+    out = bytearray()
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                pred = a if pa <= pb and pa <= pc else b if pb <= pc else c
+                line[i] = (line[i] + pred) & 255
+        prev = line
+        for x in range(width):
+            out += line[x * bpp:x * bpp + 3]
+    return Picture(width, height, out)
+
+
+def assets():
+    """The four pictures of the source tree, by file name."""
+    return {name: read_png(os.path.join(SOURCE, "assets", name)) for name in PICTURES}
+
+
+# --- the session ----------------------------------------------------------------
+
+class Session:
+    """A private X server, a scratch folder and the program running in it."""
+
+    def __init__(self, sales=None, hold=(), keep_stdin_open=False):
+        self.procs = []
+        self.folder = tempfile.mkdtemp(prefix="takeaway-e2e-")
+        self.out = bytearray()
+        self.err_lines = []
+        self.cond = threading.Condition()
+        self.window = None
+        try:
+            for name in PICTURES:
+                shutil.copy(os.path.join(SOURCE, "assets", name), self.folder)
+            if sales is not None:
+                with open(os.path.join(self.folder, "sales.txt"), "w") as f:
+                    f.write(sales)
+            self._start_x()
+            self._start_program(hold, keep_stdin_open)
+        except BaseException:
+            self.close()
+            raise
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def _start_x(self):
+        # Xvfb picks a free display itself and tells it through the pipe: safe
+        # when several of these tests run at once.
+        r, w = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        self.procs.append(xvfb)
+        os.close(w)
+        number = b""
+        deadline = time.monotonic() + TIMEOUT
+        with os.fdopen(r, "rb", buffering=0) as f:
+            while not number.endswith(b"\n"):
+                if time.monotonic() > deadline or xvfb.poll() is not None:
+                    raise RuntimeError("Xvfb did not start")
+                chunk = f.read(16)
+                if not chunk:
+                    raise RuntimeError("Xvfb did not say its display")
+                number += chunk
+        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        self.env.pop("SDL_VIDEODRIVER", None)
+
+    def _start_program(self, hold, keep_stdin_open):
+        env = dict(self.env, TAKEAWAY_SPEED="0", LC_ALL="C.UTF-8")
+        if hold:
+            env["TAKEAWAY_HOLD"] = ",".join(str(n) for n in hold)
+        else:
+            env.pop("TAKEAWAY_HOLD", None)
+        self.program = subprocess.Popen(
+            [os.path.join(BUILD, "takeaway")], cwd=self.folder, env=env,
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            start_new_session=True)
+        self.procs.append(self.program)
+        if not keep_stdin_open:
+            self.program.stdin.close()  # the closing key press reads end of input
+        self.readers = [threading.Thread(target=self._read_out, daemon=True),
+                        threading.Thread(target=self._read_err, daemon=True)]
+        for t in self.readers:
+            t.start()
+
+    def _read_out(self):
+        while True:
+            chunk = self.program.stdout.read1(65536)
+            with self.cond:
+                if not chunk:
+                    self.out_closed = True
+                    self.cond.notify_all()
+                    return
+                self.out += chunk
+                self.cond.notify_all()
+
+    def _read_err(self):
+        for line in self.program.stderr:
+            with self.cond:
+                self.err_lines.append(line.decode(errors="replace").rstrip("\n"))
+                self.cond.notify_all()
+
+    def _wait(self, test, what, timeout=TIMEOUT):
+        with self.cond:
+            if not self.cond.wait_for(test, timeout):
+                raise AssertionError("timed out waiting for %s; stderr: %s"
+                                     % (what, self.err_lines[-5:]))
+
+    def wait_held(self, n):
+        """Waits until the program shows frame n and holds it."""
+        line = "takeaway: held frame %d" % n
+        self._wait(lambda: line in self.err_lines or self.program.poll() is not None,
+                   "frame %d to be held" % n)
+        if line not in self.err_lines:
+            raise AssertionError("the program ended (status %s) before frame %d; stderr: %s"
+                                 % (self.program.returncode, n, self.err_lines[-5:]))
+
+    def resume(self):
+        """Lets a held program go on."""
+        os.kill(self.program.pid, signal.SIGUSR1)
+
+    def wait_output(self, tail):
+        """Waits until the output so far ends with tail (bytes)."""
+        self._wait(lambda: self.out.endswith(tail), "the output to end in %r" % tail)
+
+    def output(self):
+        with self.cond:
+            return bytes(self.out)
+
+    def wait_exit(self):
+        status = self.program.wait(TIMEOUT)
+        self._wait(lambda: getattr(self, "out_closed", False), "the end of the output")
+        return status
+
+    def run(self, *argv, check=True, text=True, timeout=TIMEOUT):
+        return subprocess.run(list(argv), env=self.env, capture_output=True, check=check,
+                              text=text, timeout=timeout)
+
+    def find_window(self):
+        # xdotool's name search misses a UTF-8 title without a window manager;
+        # xwininfo lists it plainly.
+        deadline = time.monotonic() + TIMEOUT
+        while self.window is None:
+            tree = self.run("xwininfo", "-root", "-tree").stdout
+            for line in tree.splitlines():
+                words = line.split()
+                if len(words) > 1 and words[1] == '"takeaway":':
+                    self.window = words[0]
+                    break
+            else:
+                if time.monotonic() > deadline:
+                    raise AssertionError("no window named takeaway")
+                time.sleep(0.05)
+        return self.window
+
+    def screenshot(self):
+        raw = self.run("import", "-window", self.find_window(), "-depth", "8", "rgb:-",
+                       text=False).stdout
+        if len(raw) != WIDTH * HEIGHT * 3:
+            raise AssertionError("the window shot has %d bytes, not %d x %d pixels"
+                                 % (len(raw), WIDTH, HEIGHT))
+        return Picture(WIDTH, HEIGHT, raw)
+
+    def xdotool(self, *commands):
+        """One xdotool call; window-relative moves use this window."""
+        args = []
+        for c in commands:
+            args += [a.replace("WINDOW", self.find_window()) for a in c.split()]
+        self.run("xdotool", *args)
+
+    def close_window(self):
+        self.run(CLOSER, self.find_window())
+
+    def batch_output(self):
+        """What takeaway-batch prints for the same folder: the reports alone."""
+        done = subprocess.run([os.path.join(BUILD, "takeaway-batch")], cwd=self.folder,
+                              env=dict(os.environ, LC_ALL="C.UTF-8"), capture_output=True,
+                              timeout=TIMEOUT, check=True)
+        return done.stdout
+
+    def close(self):
+        # SIGTERM first, so that Xvfb removes its lock file and socket.
+        for p in reversed(self.procs):
+            for sig in (signal.SIGTERM, signal.SIGKILL):
+                if p.poll() is not None:
+                    break
+                try:
+                    os.killpg(p.pid, sig)
+                    p.wait(5)
+                except (ProcessLookupError, subprocess.TimeoutExpired):
+                    pass
+        self.procs = []
+        for t in getattr(self, "readers", []):
+            t.join(5)
+        if hasattr(self, "program"):
+            for stream in (self.program.stdin, self.program.stdout, self.program.stderr):
+                try:
+                    stream.close()
+                except OSError:
+                    pass
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def reports(text):
+    """Splits console output (bytes) at the start of every tick's report."""
+    mark = "时间：".encode()
+    parts = text.split(mark)
+    return [parts[0]] + [mark + p for p in parts[1:]]
+
+
+# --- the scene as it should look -------------------------------------------------
+
+def town(pics):
+    """The town area (720 x 690) as every frame draws it before the riders."""
+    scene = blank(720, HEIGHT)
+    for i in range(9):
+        for j in range(9):
+            scene.paste(80 * j, 80 * i, pics["House2.vzk"])
+    return scene

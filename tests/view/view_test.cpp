@@ -1,0 +1,156 @@
+// The view's own rules, without a window: the sprite step against the grid
+// step, the acceptance of a drag, and the status panel's text.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sim/sim.h"
+#include "view/steps.h"
+
+namespace {
+
+void place(int row, int col, int target_row, int target_col)
+{
+    rider_num = 1;
+    state.row[0] = row;
+    state.col[0] = col;
+    state.target_row[0] = target_row;
+    state.target_col[0] = target_col;
+    state.pixel_x[0] = 40 * col + 10;
+    state.pixel_y[0] = 40 * row + 10;
+}
+
+// Every position kind (vertical road, horizontal road, intersection, house
+// cell) against waypoints up to two units away on either axis or both, for a
+// tick's two phases: after each phase's 40 stepping frames the sprite must
+// stand exactly where update_xy then puts the rider, having moved on one axis
+// at a time.
+TEST(SpriteStep, EndsEveryPhaseWhereUpdateXyPutsTheRider)
+{
+    for (int row = 1; row <= 4; row++)
+        for (int col = 1; col <= 4; col++)
+            for (int dr = -2; dr <= 2; dr++)
+                for (int dc = -2; dc <= 2; dc++) {
+                    place(row, col, row + dr, col + dc);
+                    for (int phase = 0; phase < 2; phase++) {
+                        for (int frame = 0; frame < 120; frame += 3) {
+                            int px = state.pixel_x[0], py = state.pixel_y[0];
+                            sprite_step(0);
+                            int moved =
+                                std::abs(state.pixel_x[0] - px) + std::abs(state.pixel_y[0] - py);
+                            ASSERT_LE(moved, 1) << "from (" << row << ", " << col << ") to ("
+                                                << row + dr << ", " << col + dc << ")";
+                        }
+                        update_xy();
+                        ASSERT_EQ(state.pixel_x[0], 40 * state.col[0] + 10)
+                            << "from (" << row << ", " << col << ") to (" << row + dr << ", "
+                            << col + dc << "), phase " << phase;
+                        ASSERT_EQ(state.pixel_y[0], 40 * state.row[0] + 10)
+                            << "from (" << row << ", " << col << ") to (" << row + dr << ", "
+                            << col + dc << "), phase " << phase;
+                    }
+                }
+}
+
+TEST(SpriteStep, MovesOnlyTheRiderItIsGiven)
+{
+    place(2, 3, 0, 3);
+    rider_num = 2;
+    state.row[1] = 2;
+    state.col[1] = 3;
+    state.target_row[1] = 4;
+    state.target_col[1] = 3;
+    state.pixel_x[1] = 130;
+    state.pixel_y[1] = 90;
+    sprite_step(0);
+    EXPECT_EQ(state.pixel_y[0], 89);
+    EXPECT_EQ(state.pixel_y[1], 90);
+    sprite_step(1);
+    EXPECT_EQ(state.pixel_y[1], 91);
+}
+
+// The cell a window pixel falls in, as the mouse step computes it.
+int cell(int pixel)
+{
+    return pixel / 80 * 2;
+}
+
+struct drag {
+    const char* what;
+    bool pressed;
+    int f;
+    int press_x, press_y, release_x, release_y;
+    bool accepted;
+};
+
+TEST(DragAccepted, TakesDragsBetweenHousesOfTheTownOnly)
+{
+    const std::vector<drag> drags = {
+        {"house to house", true, 0, 100, 180, 500, 420, true},
+        {"same house", true, 0, 260, 260, 260, 260, true},
+        {"last column and the row cut by the window", true, 0, 719, 689, 0, 0, true},
+        {"below the window, still the last row", true, 0, 10, 10, 10, 719, true},
+        {"just left of and above the window", true, 0, 10, 10, -79, -79, true},
+        {"release on the panel", true, 0, 100, 100, 800, 300, false},
+        {"press on the panel", true, 0, 720, 100, 100, 100, false},
+        {"below the town", true, 0, 100, 100, 100, 720, false},
+        {"far left of the window", true, 0, 100, 100, -80, 100, false},
+        {"far above the window", true, 0, -80, 100, 100, -160, false},
+        {"release without a press", false, 0, 100, 100, 200, 200, false},
+        {"the last order the book holds", true, BOOK_MAX - 1, 100, 100, 200, 200, true},
+        {"the book is full", true, BOOK_MAX, 100, 100, 200, 200, false},
+    };
+    for (const drag& d : drags) {
+        order_entry e{};
+        e.restaurant_row = cell(d.press_y);
+        e.restaurant_col = cell(d.press_x);
+        e.diner_row = cell(d.release_y);
+        e.diner_col = cell(d.release_x);
+        EXPECT_EQ(drag_accepted(d.pressed, d.f, e), d.accepted) << d.what;
+    }
+}
+
+void set_panel_values(int t, int money, int accepted, int completed, int overdue, int riders)
+{
+    cnt_t = t;
+    MONEY = money;
+    state.accepted = accepted;
+    state.completed = completed;
+    state.overdue = overdue;
+    rider_num = riders;
+}
+
+TEST(Panel, ShowsTheSixValuesInOrderAndTheMode)
+{
+    std::vector<char> buf(PANEL_SIZE);
+    set_panel_values(7, -20, 3, 2, 1, 4);
+    automode = 1;
+    int n = panel_format(buf.data());
+    EXPECT_EQ(std::string(buf.data(), n),
+              "Tamsik制作\n\n时间：7\n\n钱：-20\n\n接单数：3\n\n完成数：2\n\n超时数：1\n\n"
+              "骑手数量：4\n\n从文件读取信息");
+    automode = 0;
+    n = panel_format(buf.data());
+    EXPECT_EQ(std::string(buf.data(), n),
+              "Tamsik制作\n\n时间：7\n\n钱：-20\n\n接单数：3\n\n完成数：2\n\n超时数：1\n\n"
+              "骑手数量：4\n\n鼠标拖拽房子派单");
+}
+
+TEST(Panel, HoldsTheLongestValues)
+{
+    std::vector<char> buf(PANEL_SIZE);
+    set_panel_values(INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN);
+    for (int mode : {0, 1}) {
+        automode = mode;
+        int n = panel_format(buf.data());
+        EXPECT_LT(std::size_t(n), PANEL_SIZE) << "mode " << mode;
+        EXPECT_EQ(std::strlen(buf.data()), std::size_t(n)) << "mode " << mode;
+        EXPECT_NE(std::string(buf.data()).find("骑手数量：-2147483648"), std::string::npos);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Takes the README's screenshot: the program's window under Xvfb.
+
+    tools/screenshot.py BUILD-DIR [ORDER-FILE [OUTPUT]]
+
+Runs BUILD-DIR/takeaway on ORDER-FILE (default demo/sales.txt) in a scratch
+folder with the pictures of assets/, holds a frame in the middle of the first
+phase of the liveliest tick (the most stops and deliveries, then the most
+riders), and writes the window to OUTPUT (default docs/screenshot.png).
+Needs Xvfb, xdotool and imagemagick's import.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+PICTURES = ("House2.vzk", "Rider4.vzk", "OK2.vzk", "Love2.vzk")
+TIMEOUT = 120
+
+
+def liveliest_tick(reports):
+    """The tick whose report names the most stops, then the most riders."""
+    best, best_score = 0, None
+    for text in reports:
+        lines = text.split("\n")
+        tick = int(lines[0].split("：")[1])
+        riders = [line for line in lines if line.startswith("骑手")]
+        stops = sum(line.count("餐馆 ") + line.count("食客 ") for line in riders)
+        score = (stops, len(riders))
+        if best_score is None or score > best_score:
+            best, best_score = tick, score
+    return best
+
+
+def start_xvfb():
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        start_new_session=True)
+    os.close(w)
+    with os.fdopen(r, "rb") as f:
+        number = f.readline().decode().strip()
+    if not number:
+        xvfb.kill()
+        sys.exit("Xvfb did not start")
+    return xvfb, ":" + number
+
+
+def stop(proc):
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        if proc.poll() is not None:
+            return
+        try:
+            os.killpg(proc.pid, sig)
+            proc.wait(5)
+        except (ProcessLookupError, subprocess.TimeoutExpired):
+            pass
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    build = os.path.abspath(sys.argv[1])
+    sales = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else os.path.join(SOURCE, "demo", "sales.txt")
+    output = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else os.path.join(SOURCE, "docs", "screenshot.png")
+
+    folder = tempfile.mkdtemp(prefix="takeaway-shot-")
+    procs = []
+    try:
+        for name in PICTURES:
+            shutil.copy(os.path.join(SOURCE, "assets", name), folder)
+        shutil.copy(sales, os.path.join(folder, "sales.txt"))
+
+        env = dict(os.environ, LC_ALL="C.UTF-8")
+        env.pop("SDL_VIDEODRIVER", None)
+        batch = subprocess.run([os.path.join(build, "takeaway-batch")], cwd=folder, env=env,
+                               capture_output=True, timeout=TIMEOUT)
+        text = batch.stdout.decode()
+        reports = ["时间：" + part for part in text.split("时间：")[1:]]
+        if not reports:
+            sys.exit("takeaway-batch printed no report: %s" % batch.stderr.decode())
+        tick = liveliest_tick(reports)
+        frame = 240 * tick + 60
+
+        xvfb, display = start_xvfb()
+        procs.append(xvfb)
+        env.update(DISPLAY=display, TAKEAWAY_SPEED="0", TAKEAWAY_HOLD=str(frame))
+        program = subprocess.Popen([os.path.join(build, "takeaway")], cwd=folder, env=env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, start_new_session=True)
+        procs.append(program)
+        want = "takeaway: held frame %d" % frame
+        deadline = time.monotonic() + TIMEOUT
+        for line in program.stderr:
+            if line.decode(errors="replace").strip() == want:
+                break
+            if time.monotonic() > deadline:
+                break
+        else:
+            sys.exit("the program ended before frame %d" % frame)
+
+        xenv = dict(os.environ, DISPLAY=display)
+        window = subprocess.run(["xdotool", "search", "--sync", "--name", "^takeaway$"], env=xenv,
+                                capture_output=True, text=True, timeout=TIMEOUT,
+                                check=True).stdout.split()[0]
+        os.makedirs(os.path.dirname(output), exist_ok=True)
+        subprocess.run(["import", "-window", window, "-depth", "8",
+                        "-define", "png:exclude-chunks=date,time", "png:" + output], env=xenv,
+                       check=True, timeout=TIMEOUT)
+        print("%s: tick %d, frame %d" % (output, tick, frame))
+    finally:
+        for p in reversed(procs):
+            stop(p)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
