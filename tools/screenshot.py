@@ -7,9 +7,10 @@ Runs BUILD-DIR/takeaway on ORDER-FILE (default demo/sales.txt) in a scratch
 folder with the pictures of assets/, holds a frame in the middle of the first
 phase of the liveliest tick (the most stops and deliveries, then the most
 riders), and writes the window to OUTPUT (default docs/screenshot.png).
-Needs Xvfb, xdotool and imagemagick's import.
+Needs Xvfb, xwininfo (x11-utils) and imagemagick's import.
 """
 
+import ctypes
 import os
 import shutil
 import signal
@@ -21,6 +22,13 @@ import time
 SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 PICTURES = ("House2.vzk", "Rider4.vzk", "OK2.vzk", "Love2.vzk")
 TIMEOUT = 120
+
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def own_group_dying_with_us():
+    os.setsid()
+    _libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG: nothing outlives this script
 
 
 def liveliest_tick(reports):
@@ -42,7 +50,7 @@ def start_xvfb():
     xvfb = subprocess.Popen(
         ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
         pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-        start_new_session=True)
+        preexec_fn=own_group_dying_with_us)
     os.close(w)
     with os.fdopen(r, "rb") as f:
         number = f.readline().decode().strip()
@@ -50,6 +58,20 @@ def start_xvfb():
         xvfb.kill()
         sys.exit("Xvfb did not start")
     return xvfb, ":" + number
+
+
+def find_window(env):
+    # xdotool's name search misses a UTF-8 title without a window manager.
+    deadline = time.monotonic() + TIMEOUT
+    while time.monotonic() < deadline:
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True,
+                              text=True, check=True).stdout
+        for line in tree.splitlines():
+            words = line.split()
+            if len(words) > 1 and words[1] == '"takeaway":':
+                return words[0]
+        time.sleep(0.05)
+    sys.exit("no window named takeaway")
 
 
 def stop(proc):
@@ -93,7 +115,7 @@ def main():
         env.update(DISPLAY=display, TAKEAWAY_SPEED="0", TAKEAWAY_HOLD=str(frame))
         program = subprocess.Popen([os.path.join(build, "takeaway")], cwd=folder, env=env,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.PIPE, start_new_session=True)
+                                   stderr=subprocess.PIPE, preexec_fn=own_group_dying_with_us)
         procs.append(program)
         want = "takeaway: held frame %d" % frame
         deadline = time.monotonic() + TIMEOUT
@@ -106,9 +128,7 @@ def main():
             sys.exit("the program ended before frame %d" % frame)
 
         xenv = dict(os.environ, DISPLAY=display)
-        window = subprocess.run(["xdotool", "search", "--sync", "--name", "^takeaway$"], env=xenv,
-                                capture_output=True, text=True, timeout=TIMEOUT,
-                                check=True).stdout.split()[0]
+        window = find_window(xenv)
         os.makedirs(os.path.dirname(output), exist_ok=True)
         subprocess.run(["import", "-window", window, "-depth", "8",
                         "-define", "png:exclude-chunks=date,time", "png:" + output], env=xenv,

@@ -20,6 +20,7 @@ import tempfile
 import threading
 import time
 import zlib
+import ctypes
 
 PICTURES = ("House2.vzk", "Rider4.vzk", "OK2.vzk", "Love2.vzk")
 WIDTH, HEIGHT = 1000, 690
@@ -27,6 +28,15 @@ PROMPT = "请按任意键继续. . .".encode()
 TIMEOUT = 60.0
 
 BUILD = SOURCE = CLOSER = None
+
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _own_group_dying_with_us():
+    """Runs in a child before exec: its own process group, and SIGKILL when the
+    test dies, even by a signal that leaves it no time to clean up."""
+    os.setsid()
+    _libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
 def take_arguments():
@@ -180,7 +190,7 @@ class Session:
         xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True)
+            preexec_fn=_own_group_dying_with_us)
         self.procs.append(xvfb)
         os.close(w)
         number = b""
@@ -205,7 +215,7 @@ class Session:
         self.program = subprocess.Popen(
             [os.path.join(BUILD, "takeaway")], cwd=self.folder, env=env,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            start_new_session=True)
+            preexec_fn=_own_group_dying_with_us)
         self.procs.append(self.program)
         if not keep_stdin_open:
             self.program.stdin.close()  # the closing key press reads end of input
