@@ -205,7 +205,7 @@ def main():
         rows = render(size, size, shapes())
         with open(os.path.join(out, name), "wb") as f:
             f.write(png(size, size, rows))
-        print(os.path.join(out, name))
+        print(os.path.normpath(os.path.join(out, name)))
 
 
 if __name__ == "__main__":
