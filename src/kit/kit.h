@@ -31,6 +31,10 @@ struct mouse_msg {
 struct IMAGE;  // a picture; owned by the caller from newimage to delimage
 
 // Window and surface. mode 256 plays the start-up logo, which ends black.
+// Before any drawing. Closing the window ends the process at once with status
+// 0 (standard output flushed first, at_quick_exit handlers run); when no
+// window can be opened the kit says why and the process ends with status 1.
+// Initially: black background, white pen and fill, width 1, OPAQUE text.
 void initgraph(int width, int height, int mode);
 void setbkcolor(color_t c);  // also recolours every pixel of the old colour
 void cleardevice();
@@ -60,7 +64,25 @@ mouse_msg getmouse();
 void mousepos(int* x, int* y);
 
 // Waits for this frame's slot of 1/fps second, then shows the surface.
+// Slots are absolute deadlines: a late frame is caught up so that the average
+// rate holds; more than four slots behind, the count starts afresh.
+//
+// Two settings of the environment, read at initgraph, serve demos and tests:
+// - TAKEAWAY_SPEED: a positive number divides every wait (the frame slots and
+//   the start-up logo) by it; 0 removes the waits and the logo altogether.
+//   Unset, everything runs at its real pace. Any other value is reported
+//   through the message sink and the real pace is kept.
+// - TAKEAWAY_HOLD: a comma-separated list of frame numbers, counted from 0
+//   over all delay_fps calls of the process. Once frame N of the list is on the
+//   window, the kit writes "takeaway: held frame N" to standard error and
+//   holds the program until the process receives SIGUSR1 (the window is still
+//   repainted meanwhile), so that a test can take a screenshot of that frame.
 void delay_fps(int fps);
 
-// Reads one pixel of the surface (for tests and screenshots).
+// Reads one pixel of the surface (for tests and screenshots); 0 outside.
 color_t getpixel(int x, int y);
+
+// Where the kit's messages for the user go (a window that cannot be opened, a
+// bad setting), one UTF-8 line at a time without its line feed. By default
+// they are written to standard error.
+void kit_set_message_sink(void (*sink)(const char* utf8_line));

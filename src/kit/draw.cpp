@@ -1,0 +1,349 @@
+// The drawing surface and the pens: fills, recolouring, thick lines, pies,
+// pictures. Fills and clipped copies are SDL's; the rest is drawn by hand.
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "kit/kit_internal.h"
+
+namespace kit {
+
+SDL_Surface* screen = nullptr;
+Pen pen;
+
+SDL_Surface* new_surface(int w, int h)
+{
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, FORMAT);
+    if (!s) {
+        std::fprintf(stderr, "takeaway: out of memory for a %d x %d surface\n", w, h);
+        std::abort();
+    }
+    SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+    SDL_FillRect(s, nullptr, 0);
+    return s;
+}
+
+void fill_rect(SDL_Surface* s, int x, int y, int w, int h, color_t c)
+{
+    SDL_Rect r{x, y, w, h};
+    SDL_FillRect(s, &r, c & 0xFFFFFF);  // SDL clips to the surface
+}
+
+namespace {
+
+inline std::uint32_t* row(SDL_Surface* s, int y)
+{
+    return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
+}
+
+// Squared distance from (px, py) to the segment a-b, scaled: returns the pair
+// (num, den) with distance² = num / den, exact in doubles for our coordinates.
+struct Segment {
+    double ax, ay, dx, dy, len2;
+    Segment(int x1, int y1, int x2, int y2)
+        : ax(x1), ay(y1), dx(x2 - x1), dy(y2 - y1), len2(dx * dx + dy * dy) {}
+
+    // Is the pixel centre (px, py) within radius² (times 4: r4 = width²) of the segment?
+    bool inside(double px, double py, double width2) const
+    {
+        double vx = px - ax, vy = py - ay;
+        double dot = vx * dx + vy * dy;
+        if (len2 == 0 || dot <= 0)
+            return 4 * (vx * vx + vy * vy) <= width2;
+        if (dot >= len2) {
+            double wx = vx - dx, wy = vy - dy;
+            return 4 * (wx * wx + wy * wy) <= width2;
+        }
+        double cross = vx * dy - vy * dx;
+        return 4 * cross * cross <= width2 * len2;
+    }
+};
+
+}  // namespace
+
+// A thick line is every pixel whose centre lies within width / 2 of the
+// segment between the two end pixels' centres: a line with round caps, the
+// same on every slope. Widths below 1 draw as 1, so a line never has gaps.
+void thick_line(SDL_Surface* s, int x1, int y1, int x2, int y2, float width, color_t c)
+{
+    double w = std::max(1.0, double(width));
+    double w2 = w * w;
+    double r = w / 2;
+    Segment seg(x1, y1, x2, y2);
+    int top = std::max(0, int(std::floor(std::min(y1, y2) - r)));
+    int bottom = std::min(s->h - 1, int(std::ceil(std::max(y1, y2) + r)));
+    std::uint32_t px = c & 0xFFFFFF;
+    for (int y = top; y <= bottom; ++y) {
+        // Start from a pixel that is inside whenever this row meets the line:
+        // where the centre line crosses the row, or the nearer end's column.
+        int xs;
+        if (y <= std::min(y1, y2) || y >= std::max(y1, y2))
+            xs = (std::abs(y - y1) <= std::abs(y - y2)) ? x1 : x2;
+        else
+            xs = int(std::lround(x1 + double(x2 - x1) * (y - y1) / double(y2 - y1)));
+        if (!seg.inside(xs, y, w2))
+            continue;
+        int left = xs, right = xs;
+        while (seg.inside(left - 1, y, w2))
+            --left;
+        while (seg.inside(right + 1, y, w2))
+            ++right;
+        left = std::max(left, 0);
+        right = std::min(right, s->w - 1);
+        std::uint32_t* p = row(s, y);
+        for (int x = left; x <= right; ++x)
+            p[x] = px;
+    }
+}
+
+// A disc is every pixel whose centre lies within radius of (cx, cy).
+void disc(SDL_Surface* s, int cx, int cy, float radius, color_t c)
+{
+    double r2 = double(radius) * radius;
+    int ri = int(std::floor(radius));
+    std::uint32_t px = c & 0xFFFFFF;
+    for (int dy = -ri; dy <= ri; ++dy) {
+        int y = cy + dy;
+        if (y < 0 || y >= s->h)
+            continue;
+        int half = int(std::floor(std::sqrt(std::max(0.0, r2 - double(dy) * dy))));
+        while (double(half + 1) * (half + 1) + double(dy) * dy <= r2)
+            ++half;
+        while (half >= 0 && double(half) * half + double(dy) * dy > r2)
+            --half;
+        if (half < 0)
+            continue;
+        int left = std::max(cx - half, 0), right = std::min(cx + half, s->w - 1);
+        std::uint32_t* p = row(s, y);
+        for (int x = left; x <= right; ++x)
+            p[x] = px;
+    }
+}
+
+namespace {
+
+// Angles in degrees counter-clockwise from the positive x axis, the screen's
+// y axis pointing down, as the callers give them.
+bool in_sweep(int dx, int dy, double start, double sweep)
+{
+    double a = std::atan2(-double(dy), double(dx)) * 180.0 / M_PI;
+    double off = std::fmod(a - start, 360.0);
+    if (off < 0)
+        off += 360.0;
+    return off <= sweep;
+}
+
+void sector_pixels(SDL_Surface* s, int cx, int cy, double rin, double rout, bool full,
+                   double start, double sweep, color_t c)
+{
+    double in2 = rin > 0 ? rin * rin : -1.0, out2 = rout * rout;
+    int ro = int(std::ceil(rout));
+    std::uint32_t px = c & 0xFFFFFF;
+    for (int dy = -ro; dy <= ro; ++dy) {
+        int y = cy + dy;
+        if (y < 0 || y >= s->h)
+            continue;
+        std::uint32_t* p = row(s, y);
+        for (int dx = -ro; dx <= ro; ++dx) {
+            int x = cx + dx;
+            if (x < 0 || x >= s->w)
+                continue;
+            double d2 = double(dx) * dx + double(dy) * dy;
+            if (d2 > out2 || d2 < in2)
+                continue;
+            if (full || (dx == 0 && dy == 0) || in_sweep(dx, dy, start, sweep))
+                p[x] = px;
+        }
+    }
+}
+
+}  // namespace
+
+}  // namespace kit
+
+using namespace kit;
+
+void setbkcolor(color_t c)
+{
+    c &= 0xFFFFFF;
+    color_t old = pen.bk;
+    pen.bk = c;
+    if (!screen || old == c)
+        return;
+    for (int y = 0; y < screen->h; ++y) {
+        std::uint32_t* p = reinterpret_cast<std::uint32_t*>(
+            static_cast<std::uint8_t*>(screen->pixels) + y * screen->pitch);
+        for (int x = 0; x < screen->w; ++x)
+            if ((p[x] & 0xFFFFFF) == old)
+                p[x] = c;
+    }
+}
+
+void cleardevice()
+{
+    if (screen)
+        SDL_FillRect(screen, nullptr, pen.bk);
+}
+
+void setbkmode(int mode)
+{
+    pen.bk_mode = mode == TRANSPARENT ? TRANSPARENT : OPAQUE;
+}
+
+void setcolor(color_t c)
+{
+    pen.color = c & 0xFFFFFF;
+    pen.width = pen.pending_width;
+}
+
+void setfillcolor(color_t c)
+{
+    pen.fill = c & 0xFFFFFF;
+}
+
+// Only solid lines exist; the thickness argument is the pen width, taken at
+// the next setcolor like setlinewidth's.
+void setlinestyle(int, unsigned short, int thickness)
+{
+    pen.pending_width = float(thickness);
+}
+
+void setlinewidth(float width)
+{
+    pen.pending_width = width;
+}
+
+void line(int x1, int y1, int x2, int y2)
+{
+    if (screen)
+        thick_line(screen, x1, y1, x2, y2, pen.width, pen.color);
+}
+
+// A pie between two angles (degrees, counter-clockwise from 3 o'clock) filled
+// with the fill colour and outlined with the pen: the arc as a ring of the
+// pen's width centred on the radius, and for a part circle the two radii as
+// thick lines. A sweep of 360 degrees or more is the full disc; a sweep of 0
+// draws nothing.
+void pieslice(int x, int y, int start_angle, int end_angle, int radius)
+{
+    if (!screen || radius < 0)
+        return;
+    double sweep = double(end_angle) - start_angle;
+    bool full = std::fabs(sweep) >= 360.0;
+    if (!full) {
+        sweep = std::fmod(sweep, 360.0);
+        if (sweep < 0)
+            sweep += 360.0;
+        if (sweep == 0)
+            return;
+    }
+    double start = start_angle;
+    double half = std::max(1.0, double(pen.width)) / 2;
+    sector_pixels(screen, x, y, 0, radius, full, start, sweep, pen.fill);
+    sector_pixels(screen, x, y, radius - half, radius + half, full, start, sweep, pen.color);
+    if (!full) {
+        for (double a : {start, start + sweep}) {
+            double rad = a * M_PI / 180.0;
+            int ex = x + int(std::lround(radius * std::cos(rad)));
+            int ey = y - int(std::lround(radius * std::sin(rad)));
+            thick_line(screen, x, y, ex, ey, pen.width, pen.color);
+        }
+    }
+}
+
+color_t getpixel(int x, int y)
+{
+    if (!screen || x < 0 || y < 0 || x >= screen->w || y >= screen->h)
+        return 0;
+    return row(screen, y)[x] & 0xFFFFFF;
+}
+
+// Pictures.
+
+IMAGE* newimage()
+{
+    return new IMAGE{new_surface(1, 1)};
+}
+
+namespace {
+
+// Pictures larger than this on a side are refused: their memory (up to 64 MB
+// at this bound) is more than any picture of ours can need.
+constexpr int MAX_SIDE = 4096;
+
+// The size in a PNG's header, read before decoding, so that a huge picture
+// is refused without allocating it.
+bool png_size_ok(SDL_RWops* rw)
+{
+    Sint64 at = SDL_RWtell(rw);
+    unsigned char head[24];
+    bool ok = SDL_RWread(rw, head, 1, sizeof head) == sizeof head;
+    SDL_RWseek(rw, at, RW_SEEK_SET);
+    if (!ok)
+        return false;
+    auto be32 = [&](int i) {
+        return std::uint32_t(head[i]) << 24 | std::uint32_t(head[i + 1]) << 16 |
+               std::uint32_t(head[i + 2]) << 8 | head[i + 3];
+    };
+    std::uint32_t w = be32(16), h = be32(20);
+    return w >= 1 && h >= 1 && w <= MAX_SIDE && h <= MAX_SIDE;
+}
+
+}  // namespace
+
+// Decoded by content whatever the name: PNG first, then any format SDL_image
+// reads. Alpha is ignored (our pictures are opaque): the picture is the
+// opaque copy of its colour values. On any failure the picture stays as it was.
+int getimage(IMAGE* img, const char* file, int, int)
+{
+    if (!img || !file)
+        return -1;
+    SDL_RWops* rw = SDL_RWFromFile(file, "rb");
+    if (!rw)
+        return -1;
+    SDL_Surface* loaded = nullptr;
+    if (IMG_isPNG(rw)) {
+        if (png_size_ok(rw))
+            loaded = IMG_LoadTyped_RW(rw, 0, "PNG");
+    } else {
+        loaded = IMG_Load_RW(rw, 0);
+    }
+    SDL_RWclose(rw);
+    if (!loaded)
+        return -1;
+    if (loaded->w < 1 || loaded->h < 1 || loaded->w > MAX_SIDE || loaded->h > MAX_SIDE) {
+        SDL_FreeSurface(loaded);
+        return -1;
+    }
+    // Copy the colours only: no blending with alpha, no colour key.
+    SDL_SetSurfaceBlendMode(loaded, SDL_BLENDMODE_NONE);
+    SDL_SetColorKey(loaded, SDL_FALSE, 0);
+    SDL_Surface* pic = SDL_ConvertSurfaceFormat(loaded, FORMAT, 0);
+    SDL_FreeSurface(loaded);
+    if (!pic)
+        return -1;
+    SDL_SetSurfaceBlendMode(pic, SDL_BLENDMODE_NONE);
+    SDL_SetColorKey(pic, SDL_FALSE, 0);
+    SDL_FreeSurface(img->pixels);
+    img->pixels = pic;
+    return 0;
+}
+
+void putimage(int x, int y, const IMAGE* img, int)
+{
+    if (!screen || !img)
+        return;
+    SDL_Rect to{x, y, 0, 0};
+    SDL_BlitSurface(img->pixels, nullptr, screen, &to);  // clipped by SDL
+}
+
+void delimage(IMAGE* img)
+{
+    if (!img)
+        return;
+    SDL_FreeSurface(img->pixels);
+    delete img;
+}

@@ -1,0 +1,454 @@
+// The window thread, the hand-over of frames, frame pacing, the mouse queue
+// and the kit's messages.
+//
+// Every SDL video and event call happens on the window thread, which SDL on
+// X11 allows as long as it is always the same thread. The program's thread
+// draws into kit::screen only; at each frame it copies the surface into the
+// front buffer under a mutex and wakes the window thread with a user event,
+// at most one outstanding, so a fast producer never floods SDL's queue.
+#include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/kit_internal.h"
+
+namespace kit {
+namespace {
+
+void default_sink(const char* line)
+{
+    std::fprintf(stderr, "%s\n", line);
+    std::fflush(stderr);
+}
+
+void (*sink)(const char*) = default_sink;
+
+// Settings from the environment, read once.
+struct Settings {
+    double speed = 1.0;             // divides every wait; 0 means no waits
+    std::vector<long long> hold;    // frame numbers to hold at, sorted
+};
+
+Settings read_settings()
+{
+    Settings s;
+    if (const char* v = std::getenv("TAKEAWAY_SPEED")) {
+        char* end = nullptr;
+        errno = 0;
+        double d = std::strtod(v, &end);
+        if (end != v && *end == '\0' && errno == 0 && std::isfinite(d) && d >= 0) {
+            s.speed = d;
+        } else {
+            std::string m = std::string("TAKEAWAY_SPEED 的值 “") + v + "” 不是非负数，按正常速度运行";
+            message(m.c_str());
+        }
+    }
+    if (const char* v = std::getenv("TAKEAWAY_HOLD")) {
+        std::string list = v;
+        std::size_t at = 0;
+        while (at <= list.size()) {
+            std::size_t comma = std::min(list.find(',', at), list.size());
+            std::string item = list.substr(at, comma - at);
+            char* end = nullptr;
+            long long n = std::strtoll(item.c_str(), &end, 10);
+            if (!item.empty() && *end == '\0' && n >= 0) {
+                s.hold.push_back(n);
+            } else if (!item.empty()) {
+                std::string m = std::string("TAKEAWAY_HOLD 中的 “") + item + "” 不是帧号，已忽略";
+                message(m.c_str());
+            }
+            at = comma + 1;
+        }
+        std::sort(s.hold.begin(), s.hold.end());
+    }
+    return s;
+}
+
+Settings settings;
+bool opened = false;
+
+// Hand-over between the program's thread and the window thread.
+std::mutex frame_mu;
+SDL_Surface* front = nullptr;  // the last frame handed over
+long long front_seq = 0;       // its number, counted from 1
+std::atomic<bool> wake_pending{false};
+Uint32 present_event = 0;
+
+std::mutex shown_mu;
+std::condition_variable shown_cv;
+long long shown_seq = 0;  // the last frame number on the window
+
+// Start-up of the window thread.
+std::mutex start_mu;
+std::condition_variable start_cv;
+enum class Start { pending, ok, failed } start_state = Start::pending;
+std::string start_error;
+std::thread window_thread;
+
+// Mouse queue. Movement and wheel messages fill a fixed ring of RING; once it
+// is full a new movement is merged into the newest queued movement, or the
+// oldest movement or wheel message gives way. Presses and releases are never
+// dropped: they push out the oldest movement, and only when the queue holds
+// nothing but presses and releases does it grow past RING, up to HARD (a
+// million clicks that nobody reads; beyond that the newest is dropped).
+constexpr std::size_t RING = 1024;
+constexpr std::size_t HARD = std::size_t(1) << 20;
+std::mutex mouse_mu;
+std::deque<mouse_msg> mouse_q;
+int mouse_x = 0, mouse_y = 0;
+
+bool droppable(int kind)
+{
+    return kind == MOUSE_MOVE || kind == MOUSE_WHEEL;
+}
+
+bool drop_oldest_droppable()
+{
+    auto it = std::find_if(mouse_q.begin(), mouse_q.end(),
+                           [](const mouse_msg& m) { return droppable(m.kind); });
+    if (it == mouse_q.end())
+        return false;
+    mouse_q.erase(it);
+    return true;
+}
+
+[[noreturn]] void end_process(int status)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::quick_exit(status);
+}
+
+unsigned button_flag(Uint8 b)
+{
+    switch (b) {
+    case SDL_BUTTON_LEFT: return MOUSE_LEFT;
+    case SDL_BUTTON_RIGHT: return MOUSE_RIGHT;
+    case SDL_BUTTON_MIDDLE: return MOUSE_MIDDLE;
+    case SDL_BUTTON_X1: return 8;
+    case SDL_BUTTON_X2: return 16;
+    default: return 0;
+    }
+}
+
+unsigned held_flags(Uint32 state)
+{
+    unsigned f = 0;
+    for (Uint8 b = SDL_BUTTON_LEFT; b <= SDL_BUTTON_X2; ++b)
+        if (state & SDL_BUTTON(b))
+            f |= button_flag(b);
+    return f;
+}
+
+void fail_start(const std::string& why)
+{
+    std::lock_guard<std::mutex> lock(start_mu);
+    start_state = Start::failed;
+    start_error = why;
+    start_cv.notify_all();
+}
+
+// Copies the front buffer to the window and waits until it is there (SDL's
+// X11 back end syncs with the server before UpdateWindowSurface returns).
+void show(SDL_Window* window)
+{
+    SDL_Surface* ws = SDL_GetWindowSurface(window);
+    if (!ws)
+        return;
+    long long seq;
+    {
+        std::lock_guard<std::mutex> lock(frame_mu);
+        SDL_BlitSurface(front, nullptr, ws, nullptr);
+        seq = front_seq;
+    }
+    SDL_UpdateWindowSurface(window);
+    std::lock_guard<std::mutex> lock(shown_mu);
+    if (seq > shown_seq) {
+        shown_seq = seq;
+        shown_cv.notify_all();
+    }
+}
+
+void window_main(int width, int height)
+{
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays the terminal's
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        fail_start(SDL_GetError());
+        return;
+    }
+    SDL_Window* window = SDL_CreateWindow("takeaway", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          width, height, SDL_WINDOW_SHOWN);
+    if (!window || !SDL_GetWindowSurface(window)) {
+        fail_start(SDL_GetError());
+        if (window)
+            SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return;
+    }
+    present_event = SDL_RegisterEvents(1);
+    {
+        std::lock_guard<std::mutex> lock(start_mu);
+        start_state = Start::ok;
+        start_cv.notify_all();
+    }
+    show(window);
+    unsigned held = 0;
+    SDL_Event e;
+    for (;;) {
+        if (!SDL_WaitEvent(&e))
+            continue;
+        switch (e.type) {
+        case SDL_QUIT:
+            end_process(0);
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                end_process(0);
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                show(window);
+                break;
+            default:
+                break;
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            queue_mouse({e.motion.x, e.motion.y, MOUSE_MOVE, held_flags(e.motion.state)});
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            held |= button_flag(e.button.button);
+            SDL_CaptureMouse(SDL_TRUE);  // a release outside still reaches us
+            queue_mouse({e.button.x, e.button.y, MOUSE_DOWN, button_flag(e.button.button)});
+            break;
+        case SDL_MOUSEBUTTONUP:
+            held &= ~button_flag(e.button.button);
+            if (!held)
+                SDL_CaptureMouse(SDL_FALSE);
+            queue_mouse({e.button.x, e.button.y, MOUSE_UP, button_flag(e.button.button)});
+            break;
+        case SDL_MOUSEWHEEL: {
+            int x, y;
+            {
+                std::lock_guard<std::mutex> lock(mouse_mu);
+                x = mouse_x;
+                y = mouse_y;
+            }
+            queue_mouse({x, y, MOUSE_WHEEL, held});
+            break;
+        }
+        default:
+            if (e.type == present_event) {
+                wake_pending.store(false);
+                show(window);
+            }
+            break;
+        }
+    }
+}
+
+long long frame_no = 0;  // delay_fps calls so far
+std::int64_t next_slot = 0;
+bool paced = false;
+
+void hold(long long n, long long seq)
+{
+    {
+        std::unique_lock<std::mutex> lock(shown_mu);
+        shown_cv.wait(lock, [&] { return shown_seq >= seq; });
+    }
+    char line[64];
+    int len = std::snprintf(line, sizeof line, "takeaway: held frame %lld\n", n);
+    if (write(2, line, std::size_t(len)) < 0) {
+        // Nobody hears us: hold all the same, the signal still releases us.
+    }
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGUSR1);
+    int sig;
+    while (sigwait(&set, &sig) != 0) {
+    }
+}
+
+}  // namespace
+
+void message(const char* utf8_line)
+{
+    sink(utf8_line);
+}
+
+std::int64_t now_ns()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void sleep_until(std::int64_t ns)
+{
+    timespec t{time_t(ns / 1000000000), long(ns % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+    }
+}
+
+// Returns the number of the frame handed over.
+static long long hand_over()
+{
+    long long seq;
+    {
+        std::lock_guard<std::mutex> lock(frame_mu);
+        if (front->pitch == screen->pitch && front->h == screen->h)
+            std::memcpy(front->pixels, screen->pixels, std::size_t(screen->pitch) * std::size_t(screen->h));
+        else
+            SDL_BlitSurface(screen, nullptr, front, nullptr);
+        seq = ++front_seq;
+    }
+    if (!wake_pending.exchange(true)) {
+        SDL_Event e{};
+        e.type = present_event;
+        if (SDL_PushEvent(&e) <= 0)
+            wake_pending.store(false);
+    }
+    return seq;
+}
+
+void present()
+{
+    if (opened)
+        hand_over();
+}
+
+void queue_mouse(const mouse_msg& m)
+{
+    std::lock_guard<std::mutex> lock(mouse_mu);
+    mouse_x = m.x;
+    mouse_y = m.y;
+    if (mouse_q.size() < RING) {
+        mouse_q.push_back(m);
+        return;
+    }
+    if (droppable(m.kind)) {
+        if (m.kind == MOUSE_MOVE && mouse_q.back().kind == MOUSE_MOVE)
+            mouse_q.back() = m;
+        else if (drop_oldest_droppable())
+            mouse_q.push_back(m);
+        return;
+    }
+    if (drop_oldest_droppable() || mouse_q.size() < HARD)
+        mouse_q.push_back(m);
+}
+
+}  // namespace kit
+
+using namespace kit;
+
+void kit_set_message_sink(void (*s)(const char*))
+{
+    sink = s ? s : default_sink;
+}
+
+void initgraph(int width, int height, int mode)
+{
+    if (opened)
+        return;
+    if (width <= 0 || height <= 0) {
+        width = 1000;
+        height = 690;
+    }
+    settings = read_settings();
+    if (!settings.hold.empty()) {
+        // Blocked before the window thread starts, so that every thread
+        // inherits it and only the held program's sigwait takes it.
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGUSR1);
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    }
+    screen = new_surface(width, height);
+    front = new_surface(width, height);
+    window_thread = std::thread(window_main, width, height);
+    Start state;
+    {
+        std::unique_lock<std::mutex> lock(start_mu);
+        start_cv.wait(lock, [] { return start_state != Start::pending; });
+        state = start_state;
+    }
+    if (state == Start::failed) {
+        window_thread.join();
+        std::string m = "无法打开图形窗口：" + start_error;
+        message(m.c_str());
+        end_process(1);
+    }
+    window_thread.detach();  // it lives as long as the process
+    opened = true;
+    if ((mode & 256) && settings.speed > 0)
+        play_logo(settings.speed);
+}
+
+void delay_fps(int fps)
+{
+    if (fps > 0 && settings.speed > 0) {
+        std::int64_t period = std::llround(1e9 / (double(fps) * settings.speed));
+        std::int64_t now = now_ns();
+        if (!paced) {
+            next_slot = now + period;
+            paced = true;
+        } else {
+            next_slot += period;
+            if (now - next_slot > 4 * period)
+                next_slot = now;  // a long stall: start afresh rather than race
+        }
+        if (next_slot > now)
+            sleep_until(next_slot);
+    }
+    long long n = frame_no++;
+    if (!opened)
+        return;
+    long long seq = hand_over();
+    if (std::binary_search(settings.hold.begin(), settings.hold.end(), n))
+        hold(n, seq);
+}
+
+int mousemsg()
+{
+    std::lock_guard<std::mutex> lock(mouse_mu);
+    return mouse_q.empty() ? 0 : 1;
+}
+
+mouse_msg getmouse()
+{
+    std::lock_guard<std::mutex> lock(mouse_mu);
+    if (mouse_q.empty())
+        return mouse_msg{mouse_x, mouse_y, 0, 0};
+    mouse_msg m = mouse_q.front();
+    mouse_q.pop_front();
+    return m;
+}
+
+void mousepos(int* x, int* y)
+{
+    std::lock_guard<std::mutex> lock(mouse_mu);
+    if (x)
+        *x = mouse_x;
+    if (y)
+        *y = mouse_y;
+}
