@@ -1,0 +1,546 @@
+// Pixel tests of the kit's drawing surface, pictures, text and mouse queue.
+// Each test runs in a process of its own (gtest_discover_tests) with the
+// dummy video driver and TAKEAWAY_SPEED=0, so every test starts from a fresh
+// kit and needs no X server.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/kit.h"
+#include "kit/kit_internal.h"
+
+namespace {
+
+constexpr int W = 1000, H = 690;
+constexpr color_t WHITE = 0xFFFFFF, BLACK = 0, RED = 0xFF0000, BLUE = 0x0000FF, GREEN = 0x00A800;
+
+void open_kit()
+{
+    initgraph(W, H, 256);
+}
+
+void clear_to(color_t bk)
+{
+    setbkcolor(bk);
+    cleardevice();
+}
+
+// A picture whose every pixel has its own colour, made in memory, written
+// as a PNG and read back through getimage: the way the program gets its own.
+std::string temp_path(const char* name)
+{
+    const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
+    return testing::TempDir() + "kit_" + t->name() + "_" + name;
+}
+
+color_t pattern(int x, int y)
+{
+    return color_t(0x10 + x) << 16 | color_t(0x20 + y) << 8 | 0x5A;
+}
+
+SDL_Surface* pattern_surface(int w, int h, Uint32 format = SDL_PIXELFORMAT_RGB888)
+{
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            color_t c = pattern(x, y);
+            Uint32 px = SDL_MapRGBA(s->format, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255);
+            static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] = px;
+        }
+    return s;
+}
+
+IMAGE* load(const std::string& path)
+{
+    IMAGE* img = newimage();
+    getimage(img, path.c_str(), 10, 10);
+    return img;
+}
+
+// Pixels of the surface that differ from c, within a rectangle.
+int count_not(color_t c, int x0 = 0, int y0 = 0, int x1 = W, int y1 = H)
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            n += getpixel(x, y) != c;
+    return n;
+}
+
+bool dark(color_t c)
+{
+    return ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) < 3 * 128;
+}
+
+}  // namespace
+
+TEST(Surface, StartsBlackWithWhitePenAndReadsZeroOutside)
+{
+    open_kit();  // with the logo asked for: TAKEAWAY_SPEED=0 skips it
+    EXPECT_EQ(count_not(BLACK), 0);
+    line(10, 10, 20, 10);
+    EXPECT_EQ(getpixel(15, 10), WHITE);
+    EXPECT_EQ(getpixel(15, 11), BLACK);  // width 1 at first
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{-1, 0}, {0, -1}, {W, 0}, {0, H}, {-5000, 99999}})
+        EXPECT_EQ(getpixel(x, y), 0u) << x << "," << y;
+}
+
+TEST(Surface, SetbkcolorRecoloursOnlyTheOldBackground)
+{
+    open_kit();
+    setbkcolor(WHITE);  // the black surface turns white
+    EXPECT_EQ(count_not(WHITE), 0);
+    setcolor(RED);
+    line(100, 100, 300, 100);
+    setcolor(0xFFFFFE);  // one step from white: must not be taken for it
+    line(100, 200, 300, 200);
+    int red = count_not(WHITE) - count_not(WHITE, 0, 150, W, 250);
+    setbkcolor(BLUE);
+    EXPECT_EQ(getpixel(0, 0), BLUE);
+    EXPECT_EQ(getpixel(200, 100), RED);
+    EXPECT_EQ(getpixel(200, 200), 0xFFFFFEu);
+    EXPECT_EQ(count_not(BLUE, 0, 0, W, 150), red);
+    cleardevice();
+    EXPECT_EQ(count_not(BLUE), 0);
+}
+
+TEST(Pictures, PutimageClipsAtEveryEdge)
+{
+    open_kit();
+    std::string png = temp_path("pattern.vzk");  // decoded by content, not by name
+    SDL_Surface* s = pattern_surface(40, 30);
+    ASSERT_EQ(IMG_SavePNG(s, png.c_str()), 0);
+    SDL_FreeSurface(s);
+    IMAGE* img = load(png);
+    struct Case {
+        int x, y;
+    } cases[] = {{100, 100}, {-10, 50},  {50, -7},   {975, 50},   {50, 680},  {-15, -12},
+                 {990, 683}, {-40, 50},  {50, -30},  {W, 50},     {50, H},    {-2000, -2000},
+                 {-39, -29}, {999, 689}, {5000, 10}, {960, 660}};
+    for (const Case& c : cases) {
+        clear_to(WHITE);
+        putimage(c.x, c.y, img, SRCCOPY);
+        int wrong = 0, visible = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                int px = x - c.x, py = y - c.y;
+                bool in = px >= 0 && px < 40 && py >= 0 && py < 30;
+                visible += in;
+                wrong += getpixel(x, y) != (in ? pattern(px, py) : WHITE);
+            }
+        EXPECT_EQ(wrong, 0) << "at " << c.x << "," << c.y << " (" << visible << " pixels visible)";
+    }
+    delimage(img);
+}
+
+TEST(Pictures, LoadsPngAndOtherFormatsAtTheirSize)
+{
+    open_kit();
+    struct Case {
+        const char* name;
+        Uint32 format;
+        bool png;
+    } cases[] = {
+        {"opaque.vzk", SDL_PIXELFORMAT_RGB888, true},
+        {"alpha.vzk", SDL_PIXELFORMAT_ARGB8888, true},  // alpha is ignored
+        {"bitmap.vzk", SDL_PIXELFORMAT_RGB888, false},
+    };
+    for (const Case& c : cases) {
+        std::string path = temp_path(c.name);
+        SDL_Surface* s = pattern_surface(37, 23, c.format);
+        if (c.format == SDL_PIXELFORMAT_ARGB8888)  // half the pixels fully transparent
+            for (int i = 0; i < 37 * 23; i += 2)
+                static_cast<Uint32*>(s->pixels)[i] &= 0x00FFFFFF;
+        ASSERT_EQ(c.png ? IMG_SavePNG(s, path.c_str()) : SDL_SaveBMP(s, path.c_str()), 0);
+        SDL_FreeSurface(s);
+        IMAGE* img = newimage();
+        EXPECT_EQ(getimage(img, path.c_str(), 10, 10), 0) << c.name;
+        clear_to(WHITE);
+        putimage(0, 0, img, SRCCOPY);
+        int wrong = 0;
+        for (int y = 0; y < 25; ++y)
+            for (int x = 0; x < 39; ++x)
+                wrong += getpixel(x, y) != (x < 37 && y < 23 ? pattern(x, y) : WHITE);
+        EXPECT_EQ(wrong, 0) << c.name;
+        delimage(img);
+    }
+}
+
+TEST(Pictures, UnreadableFilesLeaveOneBlackPixel)
+{
+    open_kit();
+    std::string good = temp_path("good.png");
+    SDL_Surface* s = pattern_surface(64, 48);
+    ASSERT_EQ(IMG_SavePNG(s, good.c_str()), 0);
+    SDL_FreeSurface(s);
+    std::string bytes;
+    {
+        std::ifstream in(good, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    auto write = [&](const char* name, const std::string& content) {
+        std::string p = temp_path(name);
+        std::ofstream(p, std::ios::binary) << content;
+        return p;
+    };
+    SDL_Surface* huge = SDL_CreateRGBSurfaceWithFormat(0, 5000, 4, 32, SDL_PIXELFORMAT_RGB888);
+    std::string huge_path = temp_path("huge.png");
+    ASSERT_EQ(IMG_SavePNG(huge, huge_path.c_str()), 0);
+    SDL_FreeSurface(huge);
+    std::string claims_huge = bytes;  // a header that claims 100000 x 100000
+    for (int i : {16, 20}) {
+        claims_huge[std::size_t(i)] = 0;
+        claims_huge[std::size_t(i) + 1] = 1;
+        claims_huge[std::size_t(i) + 2] = char(0x86);
+        claims_huge[std::size_t(i) + 3] = char(0xA0);
+    }
+    std::string paths[] = {
+        temp_path("missing.vzk"),
+        write("empty.vzk", ""),
+        write("garbage.vzk", "this is not a picture at all\n"),
+        write("truncated.vzk", bytes.substr(0, bytes.size() / 2)),
+        write("header_only.vzk", bytes.substr(0, 30)),
+        write("claims_huge.vzk", claims_huge),
+        huge_path,
+        testing::TempDir(),  // a folder
+    };
+    for (const std::string& p : paths) {
+        IMAGE* img = newimage();
+        EXPECT_NE(getimage(img, p.c_str(), 10, 10), 0) << p;
+        clear_to(WHITE);
+        putimage(10, 10, img, SRCCOPY);
+        EXPECT_EQ(getpixel(10, 10), BLACK) << p;
+        EXPECT_EQ(count_not(WHITE), 1) << p;
+        delimage(img);
+    }
+}
+
+TEST(Pens, LineWidthIsTakenAtTheNextSetcolor)
+{
+    open_kit();
+    clear_to(WHITE);
+    setcolor(RED);
+    setlinestyle(0, 0, 1);
+    setlinewidth(5.0f);
+    line(100, 100, 200, 100);  // still the old pen: one pixel wide
+    EXPECT_EQ(count_not(WHITE), 101);
+    setcolor(BLUE);
+    line(100, 300, 200, 300);
+    line(500, 100, 500, 200);
+    line(600, 100, 700, 200);
+    // Every pixel whose centre lies within 2.5 of the segment: round caps.
+    struct Case {
+        int x, y;
+        bool on;
+    } cases[] = {
+        {150, 298, true}, {150, 302, true}, {150, 297, false}, {150, 303, false},
+        {98, 300, true},  {97, 300, false}, {202, 300, true},  {203, 300, false},
+        {201, 302, true}, {202, 302, false}, {99, 298, true},  {98, 298, false},
+        {498, 150, true}, {502, 150, true}, {497, 150, false}, {503, 150, false},
+        {500, 202, true}, {500, 203, false},
+        {650, 150, true}, {651, 149, true}, {652, 149, true}, {653, 149, false},
+        {648, 151, true}, {647, 151, false}, {600, 98, true}, {598, 98, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(getpixel(c.x, c.y), c.on ? BLUE : WHITE) << c.x << "," << c.y;
+    EXPECT_EQ(count_not(WHITE, 0, 290, W, 310), 101 * 5 + 2 * 8);  // body and two caps
+}
+
+TEST(Pens, LinesAreClippedAtTheEdges)
+{
+    open_kit();
+    clear_to(WHITE);
+    setlinewidth(5.0f);
+    setcolor(GREEN);
+    line(-50, 10, 1100, 10);
+    EXPECT_EQ(count_not(WHITE), W * 5);
+    line(-100, -100, -10, -10);
+    line(1005, 700, 3000, 2000);
+    EXPECT_EQ(count_not(WHITE), W * 5);
+    line(-30, 345, 30, 345);  // crosses the left edge: 31 columns of 5 rows
+    EXPECT_EQ(count_not(WHITE, 0, 300, W, 400), 33 * 5 - 2 * 2 + 2 * 1 + 0);
+    line(995, 0, 1010, 689);  // steep, mostly outside
+    EXPECT_EQ(getpixel(995, 0), GREEN);
+}
+
+TEST(Pens, PiesliceIsAFilledDiscOutlinedWithThePen)
+{
+    open_kit();
+    clear_to(WHITE);
+    setlinewidth(5.0f);
+    setfillcolor(RED);
+    setcolor(BLUE);
+    pieslice(300, 300, 0, 360, 10);
+    // Fill within 7.5 of the centre; the pen's ring from 7.5 to 12.5.
+    struct Case {
+        int dx, dy;
+        color_t c;
+    } cases[] = {
+        {0, 0, RED},   {7, 0, RED},    {0, -7, RED},  {5, 5, RED},    {8, 0, BLUE},   {0, 8, BLUE},
+        {10, 0, BLUE}, {12, 0, BLUE},  {-12, 0, BLUE}, {0, 12, BLUE}, {13, 0, WHITE}, {0, -13, WHITE},
+        {8, 8, BLUE},  {9, 9, WHITE},  {6, 4, RED},   {7, 5, BLUE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(getpixel(300 + c.dx, 300 + c.dy), c.c) << c.dx << "," << c.dy;
+    // Symmetric, and nothing beyond 12.5.
+    EXPECT_EQ(count_not(WHITE, 0, 0, W, 287), 0);
+    EXPECT_EQ(count_not(WHITE, 0, 313, W, H), 0);
+    EXPECT_EQ(count_not(WHITE, 0, 0, 287, H), 0);
+    EXPECT_EQ(count_not(WHITE, 313, 0, W, H), 0);
+
+    // Equal colours make the solid marker; at the corner it is clipped.
+    setfillcolor(GREEN);
+    setcolor(GREEN);
+    pieslice(0, 0, 0, 360, 10);
+    EXPECT_EQ(getpixel(0, 0), GREEN);
+    EXPECT_EQ(getpixel(12, 0), GREEN);
+    EXPECT_EQ(getpixel(8, 8), GREEN);
+    EXPECT_EQ(getpixel(13, 0), WHITE);
+
+    // A half pie (0 to 180 degrees, counter-clockwise from 3 o'clock) keeps
+    // the upper half.
+    clear_to(WHITE);
+    setfillcolor(RED);
+    setcolor(RED);
+    setlinewidth(1.0f);
+    setcolor(RED);
+    pieslice(500, 500, 0, 180, 20);
+    EXPECT_EQ(getpixel(500, 490), RED);
+    EXPECT_EQ(getpixel(500, 510), WHITE);
+    EXPECT_EQ(count_not(WHITE, 0, 502, W, H), 0);
+}
+
+namespace {
+
+const char* PANEL =
+    "Tamsik制作\n\n时间：0\n\n钱：100\n\n接单数：0\n\n完成数：0\n\n超时数：0\n\n骑手数量：3\n\n从文件读取信息";
+
+// Ink (dark pixels) per band of 25 rows, and any ink outside the box.
+struct Ink {
+    std::vector<int> bands;
+    int outside = 0;
+    int right = -1;  // rightmost ink column
+};
+
+Ink ink(int x, int y, int w, int h, int cell = 25)
+{
+    Ink r;
+    r.bands.assign(std::size_t((h + cell - 1) / cell), 0);
+    for (int py = 0; py < H; ++py)
+        for (int px = 0; px < W; ++px) {
+            if (!dark(getpixel(px, py)))
+                continue;
+            if (px < x || px >= x + w || py < y || py >= y + h) {
+                ++r.outside;
+                continue;
+            }
+            ++r.bands[std::size_t((py - y) / cell)];
+            r.right = std::max(r.right, px);
+        }
+    return r;
+}
+
+void panel_setup()
+{
+    open_kit();
+    clear_to(WHITE);
+    setcolor(BLACK);
+    setfont(25, 0, "华文新魏");
+}
+
+}  // namespace
+
+TEST(Text, PanelTextLandsInItsBoxLineByLine)
+{
+    panel_setup();
+    setbkmode(TRANSPARENT);
+    outtextrect(760, 160, 200, 400, PANEL);
+    Ink r = ink(760, 160, 200, 400);
+    EXPECT_EQ(r.outside, 0);
+    ASSERT_EQ(r.bands.size(), 16u);
+    for (std::size_t i = 0; i < 16; ++i) {
+        if (i % 2 == 0 && i < 15)
+            EXPECT_GT(r.bands[i], 40) << "line " << i << " has no text";
+        else
+            EXPECT_EQ(r.bands[i], 0) << "line " << i << " should be empty";
+    }
+    EXPECT_LT(r.right, 960);
+}
+
+TEST(Text, OpaqueFillsEachLineTransparentKeepsWhatLiesBehind)
+{
+    for (int mode : {TRANSPARENT, OPAQUE}) {
+        panel_setup();
+        setbkcolor(0xFFFF00);  // recolours the white surface yellow
+        setfillcolor(RED);
+        setcolor(RED);
+        setlinewidth(60.0f);
+        setcolor(RED);
+        line(700, 200, 1000, 200);  // a red band under the first lines
+        setcolor(BLACK);
+        setbkmode(mode);
+        outtextrect(760, 160, 200, 400, PANEL);
+        // Line 2 ("时间：0") starts at x 760; beyond its text, x 955, stays red.
+        bool opaque = mode == OPAQUE;
+        EXPECT_EQ(getpixel(760, 211), opaque ? 0xFFFF00u : RED) << mode;
+        EXPECT_EQ(getpixel(955, 211), RED) << mode;
+        EXPECT_EQ(getpixel(760, 190), RED) << mode;  // an empty line fills nothing
+        EXPECT_EQ(getpixel(750, 211), RED) << mode;  // left of the box
+    }
+}
+
+TEST(Text, WrapsBetweenWordsAndCharactersAndClipsToTheBox)
+{
+    panel_setup();
+    setbkmode(TRANSPARENT);
+    int em = kit::text_width(kit::open_face("华文新魏", 25), "中");
+    ASSERT_GT(em, 10);
+    struct Case {
+        const char* text;
+        int w, h;
+        std::vector<bool> lines;  // which 25-pixel bands hold ink
+    } cases[] = {
+        {"中文中文中文", 3 * em, 100, {true, true, false, false}},  // between any two CJK
+        {"中文中文中文", 3 * em - 1, 100, {true, true, true, false}},
+        {"ab ab ab ab", kit::text_width(kit::open_face("华文新魏", 25), "ab ab"), 100,
+         {true, true, false, false}},                                 // between words
+        {"one\ntwo\n\nfour", 200, 100, {true, true, false, true}},
+        {"中\n文\n中\n文\n中\n文", 200, 60, {true, true, true}},  // the third line cut at 60
+        {"时间：0000000000", 6 * em, 50, {true, true}},
+    };
+    for (const Case& c : cases) {
+        cleardevice();
+        outtextrect(100, 100, c.w, c.h, c.text);
+        Ink r = ink(100, 100, c.w, c.h);
+        EXPECT_EQ(r.outside, 0) << c.text;
+        ASSERT_EQ(r.bands.size(), c.lines.size()) << c.text;
+        for (std::size_t i = 0; i < c.lines.size(); ++i)
+            EXPECT_EQ(r.bands[i] > 0, c.lines[i]) << c.text << " line " << i;
+    }
+    // A single word wider than the box breaks between characters, filling
+    // lines from the top.
+    cleardevice();
+    outtextrect(100, 100, 4 * em, 250, "abcdefghijklmnopqrstuvwxyz");
+    Ink word = ink(100, 100, 4 * em, 250);
+    EXPECT_EQ(word.outside, 0);
+    std::size_t used = 0;
+    while (used < word.bands.size() && word.bands[used] > 0)
+        ++used;
+    EXPECT_GE(used, 3u);
+    for (std::size_t i = used; i < word.bands.size(); ++i)
+        EXPECT_EQ(word.bands[i], 0) << "line " << i;
+    EXPECT_GT(word.right, 100 + 3 * em);  // the lines are filled, not one letter each
+
+    // A wrapped word starts at the box's left edge.
+    cleardevice();
+    outtextrect(100, 100, kit::text_width(kit::open_face("华文新魏", 25), "hello w"), 100,
+                "hello world");
+    int left = W;
+    for (int y = 125; y < 150; ++y)
+        for (int x = 100; x < 200; ++x)
+            if (dark(getpixel(x, y)))
+                left = std::min(left, x);
+    EXPECT_LT(left, 104);
+}
+
+TEST(Text, SurvivesBadInputAndTheSurfaceEdges)
+{
+    panel_setup();
+    setbkmode(OPAQUE);
+    const char* texts[] = {"\xff\xfe abc \xe4\xb8", "\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80", "",
+                           "\t\r\n\x01", "𝄞🍜中"};
+    for (const char* t : texts) {
+        outtextrect(100, 100, 200, 100, t);
+        outtextrect(-50, -10, 200, 100, t);
+        outtextrect(950, 670, 200, 100, t);
+        outtextrect(100, 100, 0, 100, t);
+        outtextrect(100, 100, 200, -5, t);
+    }
+    cleardevice();
+    outtextrect(980, 670, 100, 100, "中文中文");  // partly outside: clipped, not wrapped away
+    EXPECT_GT(count_not(WHITE, 980, 670, W, H), 0);
+    setfont(25, 0, "no such face at all");  // fontconfig substitutes
+    cleardevice();
+    outtextrect(100, 100, 200, 100, "中文 abc");
+    EXPECT_GT(count_not(WHITE), 50);
+}
+
+TEST(Mouse, FloodsStayBoundedAndKeepEveryPressAndRelease)
+{
+    open_kit();
+    EXPECT_EQ(mousemsg(), 0);
+    mouse_msg none = getmouse();
+    EXPECT_EQ(none.kind, 0);
+    // Presses and releases between floods of movement, produced on another
+    // thread while this one reads now and then.
+    constexpr int CLICKS = 3000;
+    std::thread producer([] {
+        for (int i = 0; i < CLICKS; ++i) {
+            for (int m = 0; m < 200; ++m)
+                kit::queue_mouse({m, i, MOUSE_MOVE, 0});
+            kit::queue_mouse({i, -1, i % 2 ? MOUSE_UP : MOUSE_DOWN, MOUSE_LEFT});
+        }
+        kit::queue_mouse({-77, 1234, MOUSE_MOVE, 0});
+    });
+    std::vector<int> seen;
+    std::size_t moves = 0, clicks = 0;
+    auto drain = [&](int max) {
+        for (int n = 0; n < max && mousemsg(); ++n) {
+            mouse_msg m = getmouse();
+            if (m.kind == MOUSE_DOWN || m.kind == MOUSE_UP) {
+                EXPECT_EQ(m.kind, m.x % 2 ? MOUSE_UP : MOUSE_DOWN);
+                seen.push_back(m.x);
+            }
+        }
+    };
+    for (int round = 0; round < 200; ++round) {
+        drain(3);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    producer.join();
+    // What waits now: movement within the ring of 1024; past it only the
+    // clicks nobody has read yet.
+    while (mousemsg()) {
+        mouse_msg m = getmouse();
+        if (m.kind == MOUSE_DOWN || m.kind == MOUSE_UP) {
+            seen.push_back(m.x);
+            ++clicks;
+        } else {
+            ++moves;
+        }
+    }
+    EXPECT_LE(moves + clicks, std::max<std::size_t>(1024, clicks + 1));
+    ASSERT_EQ(seen.size(), std::size_t(CLICKS));
+    for (int i = 0; i < CLICKS; ++i)
+        ASSERT_EQ(seen[std::size_t(i)], i);
+    int x = 0, y = 0;
+    mousepos(&x, &y);
+    EXPECT_EQ(x, -77);
+    EXPECT_EQ(y, 1234);
+    mouse_msg last = getmouse();
+    EXPECT_EQ(last.kind, 0);
+    EXPECT_EQ(last.x, -77);
+}
+
+TEST(Mouse, UnreadClicksAreKeptBeyondTheRing)
+{
+    open_kit();
+    for (int i = 0; i < 5000; ++i)
+        kit::queue_mouse({i, i, i % 2 ? MOUSE_UP : MOUSE_DOWN, MOUSE_RIGHT});
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_TRUE(mousemsg());
+        mouse_msg m = getmouse();
+        ASSERT_EQ(m.x, i);
+        ASSERT_EQ(m.kind, i % 2 ? MOUSE_UP : MOUSE_DOWN);
+        ASSERT_EQ(m.flags, MOUSE_RIGHT);
+    }
+    EXPECT_EQ(mousemsg(), 0);
+}
