@@ -25,11 +25,16 @@ def count(shot, colour, x0, y0, x1, y1):
 class MouseMode(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        with harness.Session(hold=[10, DRAGGING, RELEASED, LAST]) as s:
+        with harness.Session(hold=[10, 11, 12, DRAGGING, RELEASED, LAST]) as s:
             s.wait_held(10)
             s.xdotool("mousemove --window WINDOW 100 180 mousedown 1 mousemove --window WINDOW 500 420")
             time.sleep(SETTLE)
             s.resume()
+            cls.early = {}
+            for n in (11, 12):
+                s.wait_held(n)
+                cls.early[n] = s.screenshot()
+                s.resume()
             s.wait_held(DRAGGING)
             cls.dragging = s.screenshot()
             s.xdotool("mouseup 1 mousemove --window WINDOW 260 260 mousedown 1 mouseup 1",
@@ -44,6 +49,13 @@ class MouseMode(unittest.TestCase):
             s.close_window()
             cls.status = s.wait_exit()
             cls.out = s.output()
+
+    def test_one_message_per_frame(self):
+        # Frame 11 takes the move to the press point, frame 12 the press; the
+        # line already reaches the mouse, whose last move still waits in the queue.
+        self.assertNotEqual(self.early[11].pixel(100, 180), PURPLE)
+        self.assertEqual(self.early[12].pixel(100, 180), PURPLE)
+        self.assertEqual(self.early[12].pixel(300, 300), BLUE)
 
     def test_drag_line_follows_the_mouse_from_the_press_marker(self):
         shot = self.dragging
