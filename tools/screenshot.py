@@ -5,8 +5,8 @@
 
 Runs BUILD-DIR/takeaway on ORDER-FILE (default demo/sales.txt) in a scratch
 folder with the pictures of assets/, holds a frame in the middle of the first
-phase of the liveliest tick (the most stops and deliveries, then the most
-riders), and writes the window to OUTPUT (default docs/screenshot.png).
+phase of the liveliest tick (the most riders, then the most stops and
+deliveries), and writes the window to OUTPUT (default docs/screenshot.png).
 Needs Xvfb, xwininfo (x11-utils) and imagemagick's import.
 """
 
@@ -32,14 +32,14 @@ def own_group_dying_with_us():
 
 
 def liveliest_tick(reports):
-    """The tick whose report names the most stops, then the most riders."""
+    """The first tick with the most riders, and among those the most stops."""
     best, best_score = 0, None
     for text in reports:
         lines = text.split("\n")
         tick = int(lines[0].split("：")[1])
         riders = [line for line in lines if line.startswith("骑手")]
         stops = sum(line.count("餐馆 ") + line.count("食客 ") for line in riders)
-        score = (stops, len(riders))
+        score = (len(riders), stops)
         if best_score is None or score > best_score:
             best, best_score = tick, score
     return best
