@@ -15,7 +15,7 @@ from harness import frame_number
 
 BLUE, PURPLE, GREEN = (0x00, 0x00, 0xA8), (0x80, 0x32, 0x80), (0x00, 0xA8, 0x00)
 DRAGGING, RELEASED, LAST = 40, 90, frame_number(4, 0, 50)
-SETTLE = 0.5  # seconds for the X server to hand xdotool's events to the window
+SETTLE = 1.0  # seconds for the X server to hand xdotool's events to the window
 
 
 def count(shot, colour, x0, y0, x1, y1):
