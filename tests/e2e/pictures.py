@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The pictures are read anew at the start of every tick: a house picture
-removed during tick 0 still shows until that tick ends, and from tick 1 on
-every house is the single black pixel of a picture that cannot be read."""
+removed and a rider picture cut short during tick 0 still show until that tick
+ends; from tick 1 on each is the single black pixel of a picture that cannot
+be read, drawn wherever the picture would be."""
 
 import os
 import unittest
@@ -23,6 +24,11 @@ class Pictures(unittest.TestCase):
         with harness.Session(sales="1 0 2 4 10 12\n", hold=hold) as s:
             s.wait_held(REMOVED_AT)
             os.remove(os.path.join(s.folder, "House2.vzk"))
+            rider = os.path.join(s.folder, "Rider4.vzk")
+            with open(rider, "rb") as f:
+                head = f.read(os.path.getsize(rider) // 2)
+            with open(rider, "wb") as f:
+                f.write(head)
             s.resume()
             for n in hold[1:]:
                 s.wait_held(n)
@@ -34,16 +40,24 @@ class Pictures(unittest.TestCase):
         shot = self.shots[n]
         return [shot.crop(80 * j, 80 * i, 40, 40) for i in range(9) for j in range(9)]
 
-    def test_the_tick_that_loaded_it_keeps_it(self):
+    def test_the_tick_that_loaded_them_keeps_them(self):
         house = self.pics["House2.vzk"]
         for k, cell in enumerate(self.house_cells(LATER_IN_TICK)):
             self.assertTrue(cell.data == house.data, "house %d" % k)
+        rider = self.pics["Rider4.vzk"]
+        self.assertTrue(self.shots[LATER_IN_TICK].crop(370, 330, 20, 20).data == rider.data)
 
     def test_later_ticks_draw_one_black_pixel(self):
         want = harness.blank(40, 40)
         want.paste(0, 0, harness.Picture(1, 1, b"\0\0\0"))
         for k, cell in enumerate(self.house_cells(NEXT_TICK)):
             self.assertTrue(cell.data == want.data, "house %d" % k)
+        # Rider 0 is 21 steps up the road from (370, 330), riders 1 and 2 idle there.
+        shot = self.shots[NEXT_TICK]
+        for x, y in [(370, 309), (370, 330)]:
+            self.assertEqual(shot.pixel(x, y), (0, 0, 0), "a rider's pixel at (%d, %d)" % (x, y))
+            self.assertEqual(shot.pixel(x + 1, y), (255, 255, 255))
+            self.assertEqual(shot.pixel(x, y + 1), (255, 255, 255))
         self.assertEqual(self.status, 0)
 
 
