@@ -1,0 +1,96 @@
+// Any bytes as text in any box, drawn in both background modes with the
+// program's font. Nothing may be drawn outside the box, whatever the box
+// (negative, huge, empty, off the surface) and whatever the bytes (not UTF-8,
+// control characters, characters no font has).
+//
+// Input: 12 bytes for the box, x, y, w and h each as a mode byte and 16 bits
+// (the mode picks around the surface, the 16-bit range, or the ends of the
+// int range); the rest is the text, up to its first NUL.
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "kit/kit.h"
+#include "kit/kit_internal.h"
+
+namespace {
+
+constexpr color_t SENTINEL = 0x123456;  // neither the text's nor its background's colour
+constexpr int W = 1000, H = 690;
+
+int value(const std::uint8_t* p, int around)
+{
+    std::int16_t v;
+    std::memcpy(&v, p + 1, sizeof v);
+    unsigned u = std::uint16_t(v);
+    switch (p[0] % 6) {
+    case 0:
+        return int(u % unsigned(around + 200)) - 100;  // on and around the surface
+    case 1:
+        return int(u % 64);  // small boxes, small offsets
+    case 2:
+        return v;
+    case 3:
+        return INT_MAX - int(u & 0xFFF);
+    case 4:
+        return INT_MIN + int(u & 0xFFF);
+    default:
+        return int(u << 16 | u);
+    }
+}
+
+bool inside(long long px, long long py, long long x, long long y, long long w, long long h)
+{
+    return px >= x && px < x + w && py >= y && py < y + h;
+}
+
+void check_outside(int x, int y, int w, int h, int mode)
+{
+    SDL_Surface* s = kit::screen;
+    for (int py = 0; py < H; ++py) {
+        auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) +
+                                                           py * s->pitch);
+        for (int px = 0; px < W; ++px) {
+            if ((row[px] & 0xFFFFFF) == SENTINEL || inside(px, py, x, y, w, h))
+                continue;
+            std::fprintf(stderr, "fuzz_text: mode %d drew (%d, %d) outside the box %d, %d, %d x %d\n",
+                         mode, px, py, x, y, w, h);
+            __builtin_trap();
+        }
+    }
+}
+
+}  // namespace
+
+// The libraries are built to go on after a report; here any report must stop.
+extern "C" const char* __ubsan_default_options()
+{
+    return "halt_on_error=1:print_stacktrace=1";
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    initgraph(W, H, 256);
+    setbkcolor(0xFFFFFF);
+    setcolor(0);
+    setfont(25, 0, "华文新魏");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 12)
+        return 0;
+    int x = value(data, W), y = value(data + 3, H), w = value(data + 6, W), h = value(data + 9, H);
+    std::string text(reinterpret_cast<const char*>(data + 12), size - 12);
+    text.resize(std::strlen(text.c_str()));
+    for (int mode : {TRANSPARENT, OPAQUE}) {
+        kit::fill_rect(kit::screen, 0, 0, W, H, SENTINEL);
+        setbkmode(mode);
+        outtextrect(x, y, w, h, text.c_str());
+        check_outside(x, y, w, h, mode);
+    }
+    return 0;
+}
