@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "kit/kit_internal.h"
 
@@ -332,12 +333,25 @@ int getimage(IMAGE* img, const char* file, int, int)
     return 0;
 }
 
+// Clipped by SDL's rectangle intersection, copied row by row with memcpy:
+// SDL_BlitSurface takes an MMX path for rows of a multiple of 8 bytes that
+// costs about ten times a memcpy (4 us for a 40 x 40 picture), and the town
+// alone is 81 of them in every frame.
 void putimage(int x, int y, const IMAGE* img, int)
 {
     if (!screen || !img)
         return;
-    SDL_Rect to{x, y, 0, 0};
-    SDL_BlitSurface(img->pixels, nullptr, screen, &to);  // clipped by SDL
+    const SDL_Surface* pic = img->pixels;
+    SDL_Rect at{x, y, pic->w, pic->h}, whole{0, 0, screen->w, screen->h}, vis;
+    if (!SDL_IntersectRect(&at, &whole, &vis))
+        return;
+    const auto* src = static_cast<const std::uint8_t*>(pic->pixels) +
+                      std::size_t(vis.y - y) * std::size_t(pic->pitch) + std::size_t(vis.x - x) * 4;
+    auto* dst = static_cast<std::uint8_t*>(screen->pixels) + std::size_t(vis.y) * std::size_t(screen->pitch) +
+                std::size_t(vis.x) * 4;
+    for (int r = 0; r < vis.h; ++r)
+        std::memcpy(dst + std::size_t(r) * std::size_t(screen->pitch),
+                    src + std::size_t(r) * std::size_t(pic->pitch), std::size_t(vis.w) * 4);
 }
 
 void delimage(IMAGE* img)

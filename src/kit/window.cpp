@@ -174,7 +174,15 @@ void show(SDL_Window* window)
     long long seq;
     {
         std::lock_guard<std::mutex> lock(frame_mu);
-        SDL_BlitSurface(front, nullptr, ws, nullptr);
+        if (ws->format->format == front->format->format && ws->w == front->w && ws->h == front->h) {
+            // SDL_BlitSurface's copy of such rows costs three times a memcpy.
+            for (int y = 0; y < ws->h; ++y)
+                std::memcpy(static_cast<std::uint8_t*>(ws->pixels) + y * ws->pitch,
+                            static_cast<const std::uint8_t*>(front->pixels) + y * front->pitch,
+                            std::size_t(ws->w) * 4);
+        } else {
+            SDL_BlitSurface(front, nullptr, ws, nullptr);  // converts the format
+        }
         seq = front_seq;
     }
     SDL_UpdateWindowSurface(window);
@@ -268,6 +276,7 @@ void window_main(int width, int height)
 
 long long frame_no = 0;  // delay_fps calls so far
 std::int64_t next_slot = 0;
+std::int64_t last_shown = 0;  // when the last frame's wait ended
 bool paced = false;
 
 void hold(long long n, long long seq)
@@ -417,8 +426,13 @@ void delay_fps(int fps)
             if (now - next_slot > 4 * period)
                 next_slot = now;  // a long stall: start afresh rather than race
         }
-        if (next_slot > now)
-            sleep_until(next_slot);
+        // A late schedule is caught up at no more than half a slot per frame,
+        // so that an overrun is followed by a few shorter frames, not by a
+        // burst of frames shown at once.
+        std::int64_t wake = std::max(next_slot, last_shown + period / 2);
+        if (wake > now)
+            sleep_until(wake);
+        last_shown = std::max(wake, now);
     }
     long long n = frame_no++;
     if (!opened)
