@@ -65,7 +65,8 @@ std::string picture(const std::string& dir, const char* name, int w, int h, Uint
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] = (seed * Uint32(x + 7 * y)) & 0xFFFFFF;
+            static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] =
+                (seed * Uint32(x + 7 * y)) & 0xFFFFFF;
     std::string path = dir + "/" + name;
     if (IMG_SavePNG(s, path.c_str()) != 0) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
@@ -110,10 +111,11 @@ double percentile(std::vector<double> v, double p)
 void report(const Result& r)
 {
     auto [lo, hi] = std::minmax_element(r.intervals.begin(), r.intervals.end());
-    std::printf("%-5s interval median %6.3f p99 %6.3f min %6.3f max %7.3f ms | "
-                "240 frames %8.3f ms | CPU/frame %5.3f ms (precise %5.3f)\n",
-                r.name, percentile(r.intervals, 0.5), percentile(r.intervals, 0.99), *lo, *hi,
-                r.length, r.cpu_per_frame, r.precise_cpu_per_frame);
+    std::printf(
+        "%-5s interval median %6.3f p99 %6.3f min %6.3f max %7.3f ms | "
+        "240 frames %8.3f ms | CPU/frame %5.3f ms (precise %5.3f)\n",
+        r.name, percentile(r.intervals, 0.5), percentile(r.intervals, 0.99), *lo, *hi, r.length,
+        r.cpu_per_frame, r.precise_cpu_per_frame);
 }
 
 }  // namespace
@@ -140,7 +142,8 @@ int main()
     std::remove(rider.c_str());
     rmdir(dir);
     const char* panel =
-        "Tamsik制作\n\n时间：12\n\n钱：230\n\n接单数：17\n\n完成数：9\n\n超时数：1\n\n骑手数量：3\n\n从文件读取信息";
+        "Tamsik制作\n\n时间：12\n\n钱：230\n\n接单数：17\n\n完成数：9\n\n超时数：1\n\n骑手数量：3\n"
+        "\n从文件读取信息";
 
     auto scene = [&](int f) {
         cleardevice();
@@ -186,14 +189,16 @@ int main()
     for (const auto* rs : {&bare, &full})
         for (const Result& r : *rs)
             all.insert(all.end(), r.intervals.begin(), r.intervals.end());
-    std::printf("\nall %zu intervals of bare and scene: median %.3f ms, p99 %.3f ms (goal 12.5 +- 1)\n",
-                all.size(), percentile(all, 0.5), percentile(all, 0.99));
+    std::printf(
+        "\nall %zu intervals of bare and scene: median %.3f ms, p99 %.3f ms (goal 12.5 +- 1)\n",
+        all.size(), percentile(all, 0.5), percentile(all, 0.99));
     std::printf("median length of 240 frames: bare %.3f ms, scene %.3f ms (goal 3000 +- 10)\n",
                 median(bare, &Result::length), median(full, &Result::length));
     for (auto field : {&Result::cpu_per_frame, &Result::precise_cpu_per_frame}) {
         double b = median(bare, field), s = median(full, field);
-        std::printf("median CPU per frame%s: bare %.3f ms, scene %.3f ms, ratio %.2f (goal at most 1.5)\n",
-                    field == &Result::cpu_per_frame ? " (getrusage)" : " (precise)  ", b, s, s / b);
+        std::printf(
+            "median CPU per frame%s: bare %.3f ms, scene %.3f ms, ratio %.2f (goal at most 1.5)\n",
+            field == &Result::cpu_per_frame ? " (getrusage)" : " (precise)  ", b, s, s / b);
     }
     delimage(h);
     delimage(s);

@@ -45,7 +45,9 @@ inline std::uint32_t* row(SDL_Surface* s, int y)
 struct Segment {
     double ax, ay, dx, dy, len2;
     Segment(int x1, int y1, int x2, int y2)
-        : ax(x1), ay(y1), dx(x2 - x1), dy(y2 - y1), len2(dx * dx + dy * dy) {}
+        : ax(x1), ay(y1), dx(x2 - x1), dy(y2 - y1), len2(dx * dx + dy * dy)
+    {
+    }
 
     // Is the pixel centre (px, py) within radius² (times 4: r4 = width²) of the segment?
     bool inside(double px, double py, double width2) const
@@ -137,8 +139,8 @@ bool in_sweep(int dx, int dy, double start, double sweep)
     return off <= sweep;
 }
 
-void sector_pixels(SDL_Surface* s, int cx, int cy, double rin, double rout, bool full,
-                   double start, double sweep, color_t c)
+void sector_pixels(SDL_Surface* s, int cx, int cy, double rin, double rout, bool full, double start,
+                   double sweep, color_t c)
 {
     double in2 = rin > 0 ? rin * rin : -1.0, out2 = rout * rout;
     int ro = int(std::ceil(rout));
@@ -347,8 +349,8 @@ void putimage(int x, int y, const IMAGE* img, int)
         return;
     const auto* src = static_cast<const std::uint8_t*>(pic->pixels) +
                       std::size_t(vis.y - y) * std::size_t(pic->pitch) + std::size_t(vis.x - x) * 4;
-    auto* dst = static_cast<std::uint8_t*>(screen->pixels) + std::size_t(vis.y) * std::size_t(screen->pitch) +
-                std::size_t(vis.x) * 4;
+    auto* dst = static_cast<std::uint8_t*>(screen->pixels) +
+                std::size_t(vis.y) * std::size_t(screen->pitch) + std::size_t(vis.x) * 4;
     for (int r = 0; r < vis.h; ++r)
         std::memcpy(dst + std::size_t(r) * std::size_t(screen->pitch),
                     src + std::size_t(r) * std::size_t(pic->pitch), std::size_t(vis.w) * 4);

@@ -37,10 +37,9 @@ void disc(SDL_Surface* s, int cx, int cy, float radius, color_t c);
 
 // Text. A face handle names one opened font family at one cell height.
 int open_face(const char* family, int cell_height);  // -1 when nothing opened
-void draw_text(SDL_Surface* s, int face, int x, int y, int w, int h, const char* utf8,
-               color_t c, bool opaque, color_t bk);
+void draw_text(SDL_Surface* s, int face, int x, int y, int w, int h, const char* utf8, color_t c,
+               bool opaque, color_t bk);
 int text_width(int face, const char* utf8);  // one line, no wrapping
-void text_shutdown();
 
 // Sends one line to the message sink.
 void message(const char* utf8_line);

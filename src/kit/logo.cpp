@@ -14,7 +14,9 @@ constexpr double FPS = 80.0;
 
 color_t dim(color_t c, double k)
 {
-    auto ch = [&](int shift) { return color_t(std::lround(double(c >> shift & 0xFF) * k)) << shift; };
+    auto ch = [&](int shift) {
+        return color_t(std::lround(double(c >> shift & 0xFF) * k)) << shift;
+    };
     return ch(16) | ch(8) | ch(0);
 }
 
@@ -29,14 +31,14 @@ void rider(SDL_Surface* s, int x, int y, double k)
         disc(s, wx, axle, 10, wheel);
         disc(s, wx, axle, 4, hub);
     }
-    thick_line(s, rear, axle - 6, x - 6, axle - 6, 7, body);  // deck
-    thick_line(s, x - 6, axle - 6, x - 2, axle - 34, 5, body);  // steering column
+    thick_line(s, rear, axle - 6, x - 6, axle - 6, 7, body);     // deck
+    thick_line(s, x - 6, axle - 6, x - 2, axle - 34, 5, body);   // steering column
     thick_line(s, x - 8, axle - 34, x + 4, axle - 34, 4, body);  // handlebar
-    fill_rect(s, rear - 16, axle - 44, 28, 26, box);           // delivery box
+    fill_rect(s, rear - 16, axle - 44, 28, 26, box);             // delivery box
     fill_rect(s, rear - 16, axle - 33, 28, 4, dim(0xFFFFFF, k));
     thick_line(s, rear + 14, axle - 12, rear + 20, axle - 36, 7, coat);  // rider's back
     thick_line(s, rear + 20, axle - 34, x - 6, axle - 32, 4, coat);      // arm
-    disc(s, rear + 22, axle - 46, 7, skin);                               // head
+    disc(s, rear + 22, axle - 46, 7, skin);                              // head
 }
 
 }  // namespace
@@ -71,7 +73,8 @@ void play_logo(double speed)
             // The box grows behind the rider; the word, wider than the box,
             // wraps letter by letter and the box shows only its first line.
             int reveal = std::max(0, x - 50 - tx);
-            draw_text(screen, face, tx, ty, std::min(reveal, tw + 8), 64, word, dim(0xFFB347, k), false, 0);
+            draw_text(screen, face, tx, ty, std::min(reveal, tw + 8), 64, word, dim(0xFFB347, k),
+                      false, 0);
             rider(screen, x, road_y - 2, k);
         }
         next += period;

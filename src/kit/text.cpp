@@ -21,10 +21,10 @@ struct Font {
 };
 
 struct Glyph {
-    int font;            // index into Face::fonts
-    int advance;         // pen advance in pixels
-    int dx, dy;          // top-left of the bitmap from the pen on the baseline
-    int w, h;            // bitmap size
+    int font;     // index into Face::fonts
+    int advance;  // pen advance in pixels
+    int dx, dy;   // top-left of the bitmap from the pen on the baseline
+    int w, h;     // bitmap size
     std::vector<std::uint8_t> alpha;
 };
 
@@ -45,7 +45,8 @@ struct Face {
     std::unordered_map<std::uint32_t, Glyph> glyphs;
 };
 
-std::vector<Face> faces;
+// Faces live as long as the process, like the fonts and patterns they hold.
+std::vector<Face>& faces = *new std::vector<Face>;
 int current = -1;
 
 // Glyphs of unusual text are dropped all at once past this many per face,
@@ -196,8 +197,11 @@ std::vector<std::uint32_t> decode(const char* text)
     auto* s = reinterpret_cast<const unsigned char*>(text);
     while (*s) {
         unsigned c = *s;
-        int n = c < 0x80 ? 0 : c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2
-              : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
+        int n = c < 0x80                 ? 0
+                : c >= 0xC2 && c <= 0xDF ? 1
+                : c >= 0xE0 && c <= 0xEF ? 2
+                : c >= 0xF0 && c <= 0xF4 ? 3
+                                         : -1;
         if (n < 0) {
             out.push_back(0xFFFD);
             ++s;
@@ -210,8 +214,8 @@ std::vector<std::uint32_t> decode(const char* text)
                 break;
             cp = cp << 6 | (s[i] & 0x3F);
         }
-        bool bad = i <= n || (n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-                   (cp >= 0xD800 && cp <= 0xDFFF);
+        bool bad = i <= n || (n == 2 && cp < 0x800) ||
+                   (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF);
         if (bad) {
             out.push_back(0xFFFD);
             ++s;
@@ -234,12 +238,27 @@ bool is_cjk(std::uint32_t c)
 bool no_break_before(std::uint32_t c)
 {
     switch (c) {
-    case ',': case '.': case ':': case ';': case '!': case '?': case ')':
-    case 0x3001: case 0x3002: case 0x300D: case 0x300F: case 0x3011:
-    case 0xFF01: case 0xFF09: case 0xFF0C: case 0xFF1A: case 0xFF1B: case 0xFF1F:
-        return true;
-    default:
-        return false;
+        case ',':
+        case '.':
+        case ':':
+        case ';':
+        case '!':
+        case '?':
+        case ')':
+        case 0x3001:
+        case 0x3002:
+        case 0x300D:
+        case 0x300F:
+        case 0x3011:
+        case 0xFF01:
+        case 0xFF09:
+        case 0xFF0C:
+        case 0xFF1A:
+        case 0xFF1B:
+        case 0xFF1F:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -310,7 +329,8 @@ void blend(SDL_Surface* s, const Glyph& g, int gx, int gy, const SDL_Rect& clip,
     int y0 = std::max(gy, clip.y), y1 = std::min(gy + g.h, clip.y + clip.h);
     std::uint32_t cr = c >> 16 & 0xFF, cg = c >> 8 & 0xFF, cb = c & 0xFF;
     for (int y = y0; y < y1; ++y) {
-        auto* p = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
+        auto* p =
+            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
         const std::uint8_t* a = &g.alpha[std::size_t((y - gy) * g.w)];
         for (int x = x0; x < x1; ++x) {
             std::uint32_t k = a[x - gx];
@@ -444,20 +464,6 @@ void draw_text(SDL_Surface* s, int fi, int x, int y, int w, int h, const char* u
     }
 }
 
-void text_shutdown()
-{
-    for (Face& f : faces) {
-        for (Font& font : f.fonts)
-            TTF_CloseFont(font.ttf);
-        if (f.sorted)
-            FcFontSetDestroy(f.sorted);
-        if (f.pattern)
-            FcPatternDestroy(f.pattern);
-    }
-    faces.clear();
-    current = -1;
-}
-
 }  // namespace kit
 
 using namespace kit;
@@ -476,5 +482,6 @@ void setfont(int height, int, const char* face)
 void outtextrect(int x, int y, int w, int h, const char* text)
 {
     if (screen)
-        draw_text(screen, default_face(), x, y, w, h, text, pen.color, pen.bk_mode == OPAQUE, pen.bk);
+        draw_text(screen, default_face(), x, y, w, h, text, pen.color, pen.bk_mode == OPAQUE,
+                  pen.bk);
 }

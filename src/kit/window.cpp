@@ -41,8 +41,8 @@ void (*sink)(const char*) = default_sink;
 
 // Settings from the environment, read once.
 struct Settings {
-    double speed = 1.0;             // divides every wait; 0 means no waits
-    std::vector<long long> hold;    // frame numbers to hold at, sorted
+    double speed = 1.0;           // divides every wait; 0 means no waits
+    std::vector<long long> hold;  // frame numbers to hold at, sorted
 };
 
 Settings read_settings()
@@ -55,7 +55,8 @@ Settings read_settings()
         if (end != v && *end == '\0' && errno == 0 && std::isfinite(d) && d >= 0) {
             s.speed = d;
         } else {
-            std::string m = std::string("TAKEAWAY_SPEED 的值 “") + v + "” 不是非负数，按正常速度运行";
+            std::string m =
+                std::string("TAKEAWAY_SPEED 的值 “") + v + "” 不是非负数，按正常速度运行";
             message(m.c_str());
         }
     }
@@ -84,21 +85,22 @@ Settings settings;
 bool opened = false;
 
 // Hand-over between the program's thread and the window thread.
-std::mutex frame_mu;
+// The window thread outlives main: nothing that it touches is ever destroyed.
+std::mutex& frame_mu = *new std::mutex;
 SDL_Surface* front = nullptr;  // the last frame handed over
 long long front_seq = 0;       // its number, counted from 1
 std::atomic<bool> wake_pending{false};
 Uint32 present_event = 0;
 
-std::mutex shown_mu;
-std::condition_variable shown_cv;
+std::mutex& shown_mu = *new std::mutex;
+std::condition_variable& shown_cv = *new std::condition_variable;
 long long shown_seq = 0;  // the last frame number on the window
 
 // Start-up of the window thread.
-std::mutex start_mu;
-std::condition_variable start_cv;
+std::mutex& start_mu = *new std::mutex;
+std::condition_variable& start_cv = *new std::condition_variable;
 enum class Start { pending, ok, failed } start_state = Start::pending;
-std::string start_error;
+std::string& start_error = *new std::string;
 std::thread window_thread;
 
 // Mouse queue. Movement and wheel messages fill a fixed ring of RING; once it
@@ -109,8 +111,8 @@ std::thread window_thread;
 // million clicks that nobody reads; beyond that the newest is dropped).
 constexpr std::size_t RING = 1024;
 constexpr std::size_t HARD = std::size_t(1) << 20;
-std::mutex mouse_mu;
-std::deque<mouse_msg> mouse_q;
+std::mutex& mouse_mu = *new std::mutex;
+std::deque<mouse_msg>& mouse_q = *new std::deque<mouse_msg>;
 int mouse_x = 0, mouse_y = 0;
 
 bool droppable(int kind)
@@ -138,12 +140,18 @@ bool drop_oldest_droppable()
 unsigned button_flag(Uint8 b)
 {
     switch (b) {
-    case SDL_BUTTON_LEFT: return MOUSE_LEFT;
-    case SDL_BUTTON_RIGHT: return MOUSE_RIGHT;
-    case SDL_BUTTON_MIDDLE: return MOUSE_MIDDLE;
-    case SDL_BUTTON_X1: return 8;
-    case SDL_BUTTON_X2: return 16;
-    default: return 0;
+        case SDL_BUTTON_LEFT:
+            return MOUSE_LEFT;
+        case SDL_BUTTON_RIGHT:
+            return MOUSE_RIGHT;
+        case SDL_BUTTON_MIDDLE:
+            return MOUSE_MIDDLE;
+        case SDL_BUTTON_X1:
+            return 8;
+        case SDL_BUTTON_X2:
+            return 16;
+        default:
+            return 0;
     }
 }
 
@@ -202,8 +210,8 @@ void window_main(int width, int height)
         fail_start(SDL_GetError());
         return;
     }
-    SDL_Window* window = SDL_CreateWindow("takeaway", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          width, height, SDL_WINDOW_SHOWN);
+    SDL_Window* window = SDL_CreateWindow("takeaway", SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
     if (!window || !SDL_GetWindowSurface(window)) {
         fail_start(SDL_GetError());
         if (window)
@@ -224,52 +232,52 @@ void window_main(int width, int height)
         if (!SDL_WaitEvent(&e))
             continue;
         switch (e.type) {
-        case SDL_QUIT:
-            end_process(0);
-        case SDL_WINDOWEVENT:
-            switch (e.window.event) {
-            case SDL_WINDOWEVENT_CLOSE:
+            case SDL_QUIT:
                 end_process(0);
-            case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-                show(window);
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE:
+                        end_process(0);
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        show(window);
+                        break;
+                    default:
+                        break;
+                }
                 break;
+            case SDL_MOUSEMOTION:
+                queue_mouse({e.motion.x, e.motion.y, MOUSE_MOVE, held_flags(e.motion.state)});
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                held |= button_flag(e.button.button);
+                SDL_CaptureMouse(SDL_TRUE);  // a release outside still reaches us
+                queue_mouse({e.button.x, e.button.y, MOUSE_DOWN, button_flag(e.button.button)});
+                break;
+            case SDL_MOUSEBUTTONUP:
+                held &= ~button_flag(e.button.button);
+                if (!held)
+                    SDL_CaptureMouse(SDL_FALSE);
+                queue_mouse({e.button.x, e.button.y, MOUSE_UP, button_flag(e.button.button)});
+                break;
+            case SDL_MOUSEWHEEL: {
+                int x, y;
+                {
+                    std::lock_guard<std::mutex> lock(mouse_mu);
+                    x = mouse_x;
+                    y = mouse_y;
+                }
+                queue_mouse({x, y, MOUSE_WHEEL, held});
+                break;
+            }
             default:
+                if (e.type == present_event) {
+                    wake_pending.store(false);
+                    show(window);
+                }
                 break;
-            }
-            break;
-        case SDL_MOUSEMOTION:
-            queue_mouse({e.motion.x, e.motion.y, MOUSE_MOVE, held_flags(e.motion.state)});
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            held |= button_flag(e.button.button);
-            SDL_CaptureMouse(SDL_TRUE);  // a release outside still reaches us
-            queue_mouse({e.button.x, e.button.y, MOUSE_DOWN, button_flag(e.button.button)});
-            break;
-        case SDL_MOUSEBUTTONUP:
-            held &= ~button_flag(e.button.button);
-            if (!held)
-                SDL_CaptureMouse(SDL_FALSE);
-            queue_mouse({e.button.x, e.button.y, MOUSE_UP, button_flag(e.button.button)});
-            break;
-        case SDL_MOUSEWHEEL: {
-            int x, y;
-            {
-                std::lock_guard<std::mutex> lock(mouse_mu);
-                x = mouse_x;
-                y = mouse_y;
-            }
-            queue_mouse({x, y, MOUSE_WHEEL, held});
-            break;
-        }
-        default:
-            if (e.type == present_event) {
-                wake_pending.store(false);
-                show(window);
-            }
-            break;
         }
     }
 }
@@ -326,7 +334,8 @@ static long long hand_over()
     {
         std::lock_guard<std::mutex> lock(frame_mu);
         if (front->pitch == screen->pitch && front->h == screen->h)
-            std::memcpy(front->pixels, screen->pixels, std::size_t(screen->pitch) * std::size_t(screen->h));
+            std::memcpy(front->pixels, screen->pixels,
+                        std::size_t(screen->pitch) * std::size_t(screen->h));
         else
             SDL_BlitSurface(screen, nullptr, front, nullptr);
         seq = ++front_seq;

@@ -8,8 +8,8 @@
 //                          waits for a line on standard input
 //   kit_probe once         opens the window, shows one frame, ends
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 

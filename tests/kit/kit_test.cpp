@@ -89,7 +89,8 @@ TEST(Surface, StartsBlackWithWhitePenAndReadsZeroOutside)
     line(10, 10, 20, 10);
     EXPECT_EQ(getpixel(15, 10), WHITE);
     EXPECT_EQ(getpixel(15, 11), BLACK);  // width 1 at first
-    for (auto [x, y] : std::vector<std::pair<int, int>>{{-1, 0}, {0, -1}, {W, 0}, {0, H}, {-5000, 99999}})
+    for (auto [x, y] :
+         std::vector<std::pair<int, int>>{{-1, 0}, {0, -1}, {W, 0}, {0, H}, {-5000, 99999}})
         EXPECT_EQ(getpixel(x, y), 0u) << x << "," << y;
 }
 
@@ -122,8 +123,8 @@ TEST(Pictures, PutimageClipsAtEveryEdge)
     IMAGE* img = load(png);
     struct Case {
         int x, y;
-    } cases[] = {{100, 100}, {-10, 50},  {50, -7},   {975, 50},   {50, 680},  {-15, -12},
-                 {990, 683}, {-40, 50},  {50, -30},  {W, 50},     {50, H},    {-2000, -2000},
+    } cases[] = {{100, 100}, {-10, 50},  {50, -7},   {975, 50}, {50, 680}, {-15, -12},
+                 {990, 683}, {-40, 50},  {50, -30},  {W, 50},   {50, H},   {-2000, -2000},
                  {-39, -29}, {999, 689}, {5000, 10}, {960, 660}};
     for (const Case& c : cases) {
         clear_to(WHITE);
@@ -241,13 +242,13 @@ TEST(Pens, LineWidthIsTakenAtTheNextSetcolor)
         int x, y;
         bool on;
     } cases[] = {
-        {150, 298, true}, {150, 302, true}, {150, 297, false}, {150, 303, false},
-        {98, 300, true},  {97, 300, false}, {202, 300, true},  {203, 300, false},
-        {201, 302, true}, {202, 302, false}, {99, 298, true},  {98, 298, false},
-        {498, 150, true}, {502, 150, true}, {497, 150, false}, {503, 150, false},
-        {500, 202, true}, {500, 203, false},
-        {650, 150, true}, {651, 149, true}, {652, 149, true}, {653, 149, false},
-        {648, 151, true}, {647, 151, false}, {600, 98, true}, {598, 98, false},
+        {150, 298, true}, {150, 302, true},  {150, 297, false}, {150, 303, false},
+        {98, 300, true},  {97, 300, false},  {202, 300, true},  {203, 300, false},
+        {201, 302, true}, {202, 302, false}, {99, 298, true},   {98, 298, false},
+        {498, 150, true}, {502, 150, true},  {497, 150, false}, {503, 150, false},
+        {500, 202, true}, {500, 203, false}, {650, 150, true},  {651, 149, true},
+        {652, 149, true}, {653, 149, false}, {648, 151, true},  {647, 151, false},
+        {600, 98, true},  {598, 98, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(getpixel(c.x, c.y), c.on ? BLUE : WHITE) << c.x << "," << c.y;
@@ -284,9 +285,10 @@ TEST(Pens, PiesliceIsAFilledDiscOutlinedWithThePen)
         int dx, dy;
         color_t c;
     } cases[] = {
-        {0, 0, RED},   {7, 0, RED},    {0, -7, RED},  {5, 5, RED},    {8, 0, BLUE},   {0, 8, BLUE},
-        {10, 0, BLUE}, {12, 0, BLUE},  {-12, 0, BLUE}, {0, 12, BLUE}, {13, 0, WHITE}, {0, -13, WHITE},
-        {8, 8, BLUE},  {9, 9, WHITE},  {6, 4, RED},   {7, 5, BLUE},
+        {0, 0, RED},    {7, 0, RED},   {0, -7, RED},   {5, 5, RED},
+        {8, 0, BLUE},   {0, 8, BLUE},  {10, 0, BLUE},  {12, 0, BLUE},
+        {-12, 0, BLUE}, {0, 12, BLUE}, {13, 0, WHITE}, {0, -13, WHITE},
+        {8, 8, BLUE},   {9, 9, WHITE}, {6, 4, RED},    {7, 5, BLUE},
     };
     for (const Case& c : cases)
         EXPECT_EQ(getpixel(300 + c.dx, 300 + c.dy), c.c) << c.dx << "," << c.dy;
@@ -321,7 +323,8 @@ TEST(Pens, PiesliceIsAFilledDiscOutlinedWithThePen)
 namespace {
 
 const char* PANEL =
-    "Tamsik制作\n\n时间：0\n\n钱：100\n\n接单数：0\n\n完成数：0\n\n超时数：0\n\n骑手数量：3\n\n从文件读取信息";
+    "Tamsik制作\n\n时间：0\n\n钱：100\n\n接单数：0\n\n完成数：0\n\n超时数：0\n\n骑手数量：3\n\n从文"
+    "件读取信息";
 
 // Ink (dark pixels) per band of 25 rows, and any ink outside the box.
 struct Ink {
@@ -410,8 +413,10 @@ TEST(Text, WrapsBetweenWordsAndCharactersAndClipsToTheBox)
     } cases[] = {
         {"中文中文中文", 3 * em, 100, {true, true, false, false}},  // between any two CJK
         {"中文中文中文", 3 * em - 1, 100, {true, true, true, false}},
-        {"ab ab ab ab", kit::text_width(kit::open_face("华文新魏", 25), "ab ab"), 100,
-         {true, true, false, false}},                                 // between words
+        {"ab ab ab ab",
+         kit::text_width(kit::open_face("华文新魏", 25), "ab ab"),
+         100,
+         {true, true, false, false}},  // between words
         {"one\ntwo\n\nfour", 200, 100, {true, true, false, true}},
         {"中\n文\n中\n文\n中\n文", 200, 60, {true, true, true}},  // the third line cut at 60
         {"时间：0000000000", 6 * em, 50, {true, true}},
