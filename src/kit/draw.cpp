@@ -1,6 +1,8 @@
 // The drawing surface and the pens: fills, recolouring, thick lines, pies,
 // pictures. Fills and clipped copies are SDL's; the rest is drawn by hand.
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -295,6 +297,34 @@ bool png_size_ok(SDL_RWops* rw)
     return w >= 1 && h >= 1 && w <= MAX_SIDE && h <= MAX_SIDE;
 }
 
+// libpng, under SDL_image, prints its complaints about a broken file on
+// standard error. A picture that cannot be read is not reported, so standard
+// error goes nowhere while a picture decodes (the program's thread is the
+// only one that writes there meanwhile, and it is here).
+struct QuietStderr {
+    int saved = -1;
+    QuietStderr()
+    {
+        std::fflush(stderr);
+        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0)
+            return;
+        saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
+        if (saved >= 0)
+            dup2(null, 2);
+        close(null);
+    }
+    ~QuietStderr()
+    {
+        if (saved < 0)
+            return;
+        dup2(saved, 2);
+        close(saved);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+};
+
 }  // namespace
 
 // Decoded by content whatever the name: PNG first, then any format SDL_image
@@ -308,6 +338,7 @@ int getimage(IMAGE* img, const char* file, int, int)
     if (!rw)
         return -1;
     SDL_Surface* loaded = nullptr;
+    QuietStderr quiet;
     if (IMG_isPNG(rw)) {
         if (png_size_ok(rw))
             loaded = IMG_LoadTyped_RW(rw, 0, "PNG");

@@ -215,7 +215,9 @@ TEST(Pictures, UnreadableFilesLeaveOneBlackPixel)
     };
     for (const std::string& p : paths) {
         IMAGE* img = newimage();
+        testing::internal::CaptureStderr();
         EXPECT_NE(getimage(img, p.c_str(), 10, 10), 0) << p;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << p << " is not reported";
         clear_to(WHITE);
         putimage(10, 10, img, SRCCOPY);
         EXPECT_EQ(getpixel(10, 10), BLACK) << p;
