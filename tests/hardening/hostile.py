@@ -13,8 +13,11 @@ where SANITIZED is 1 for a build with AddressSanitizer, 0 or absent otherwise.
 import ctypes
 import ctypes.util
 import os
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
@@ -68,6 +71,20 @@ class Session(harness.Session):
     def wait_err_closed(self):
         for t in self.readers:
             t.join(harness.TIMEOUT)
+
+
+def batch_reports(sales):
+    """What takeaway-batch prints for an order file (text): the reports alone."""
+    folder = tempfile.mkdtemp(prefix="takeaway-hard-")
+    try:
+        with open(os.path.join(folder, "sales.txt"), "w") as f:
+            f.write(sales)
+        done = subprocess.run([os.path.join(harness.BUILD, "takeaway-batch")], cwd=folder,
+                              env=dict(os.environ, LC_ALL="C.UTF-8"), capture_output=True,
+                              timeout=harness.TIMEOUT, check=True)
+        return done.stdout
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def rss_kib(pid):

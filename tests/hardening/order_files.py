@@ -4,8 +4,9 @@ takeaway-batch in the core's tests).
 
 A refused file ends the program with status 1 and the reader's message on
 standard error, nothing on standard output, before any window opens: run
-with no display at all, a program that tried to open its window would say
-that it cannot instead. A file written by a Windows editor (byte-order mark,
+with no display at all, a program that tried to open its window would add
+the kit's or SDL's complaints to the reader's message, which must be the very
+message takeaway-batch gives. A file written by a Windows editor (byte-order mark,
 CRLF) runs in the window to its end with the same reports as the plain file.
 """
 

@@ -66,19 +66,6 @@ def spoil(how):
     return prepare
 
 
-def expected_reports(sales):
-    folder = tempfile.mkdtemp(prefix="takeaway-hard-")
-    try:
-        with open(os.path.join(folder, "sales.txt"), "w") as f:
-            f.write(sales)
-        done = subprocess.run([os.path.join(harness.BUILD, "takeaway-batch")], cwd=folder,
-                              env=dict(os.environ, LC_ALL="C.UTF-8"), capture_output=True,
-                              timeout=harness.TIMEOUT, check=True)
-        return done.stdout
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
-
-
 def run(holds, prepare=None, env=None, at_hold=None):
     """Runs the program to its end, taking a shot at every held frame; at_hold
     (session, frame) runs at each before the shot."""
@@ -110,7 +97,7 @@ def ink(shot, box):
 class Pictures(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.reports = expected_reports(SALES)
+        cls.reports = hostile.batch_reports(SALES)
 
     def assert_normal_end(self, status, out, complaints):
         self.assertEqual(status, 0)
@@ -178,7 +165,7 @@ class Fonts(unittest.TestCase):
         finally:
             shutil.rmtree(folder, ignore_errors=True)
         self.assertEqual(status, 0)
-        self.assertEqual(out, expected_reports(SALES) + harness.PROMPT + b"\n")
+        self.assertEqual(out, hostile.batch_reports(SALES) + harness.PROMPT + b"\n")
         self.assertEqual(complaints, [], "nothing on standard error")
         return shots[TICK1]
 
