@@ -2,7 +2,7 @@
 """The kit in a real X server (Xvfb): the window's size, what it shows, the
 mouse messages it queues, and closing it.
 
-    window_test.py KIT_PROBE CLOSE_WINDOW [unittest arguments]
+    window_test.py KIT_PROBE X_HELPER [unittest arguments]
 
 Needs Xvfb, xwininfo, xdotool and imagemagick's import. Each test class runs
 its own Xvfb, which picks a free display itself (-displayfd), so several runs
@@ -18,14 +18,16 @@ import threading
 import time
 import unittest
 
-PROBE = CLOSER = None
+PROBE = HELPER = None
 TIMEOUT = 30
 
 
 def start_xvfb():
+    # No backing store (-bs): what a covered window loses, it must repaint.
     r, w = os.pipe()
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+         "-bs"],
         pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
         start_new_session=True)
     os.close(w)
@@ -132,6 +134,11 @@ class XTest(unittest.TestCase):
 
 
 class WindowTest(XTest):
+    def differing(self, wid, surface):
+        shot = self.x("import", "-window", wid, "-depth", "8", "rgb:-")
+        self.assertEqual(len(shot), 1000 * 690 * 3)
+        return sum(1 for i in range(0, len(shot), 3) if shot[i:i + 3] != surface[i:i + 3])
+
     def test_window_is_1000_by_690_and_shows_the_surface(self):
         with tempfile.TemporaryDirectory() as tmp:
             dump = os.path.join(tmp, "surface.ppm")
@@ -139,12 +146,16 @@ class WindowTest(XTest):
             p.wait_for(lambda: "takeaway: held frame 0" in p.err, "held frame 0")
             wid, info = self.window()
             self.assertEqual((info["Width"], info["Height"]), ("1000", "690"))
-            shot = self.x("import", "-window", wid, "-depth", "8", "rgb:-")
             with open(dump, "rb") as f:
                 surface = f.read().split(b"\n", 3)[3]
-            self.assertEqual(len(shot), 1000 * 690 * 3)
-            differ = sum(1 for i in range(0, len(shot), 3) if shot[i:i + 3] != surface[i:i + 3])
-            self.assertEqual(differ, 0, "pixels of the window unlike the surface")
+            self.assertEqual(self.differing(wid, surface), 0, "pixels of the window unlike the surface")
+            # Hidden and shown again while the program is held: the window
+            # thread repaints it.
+            subprocess.run([HELPER, "cover", wid], env=self.env, check=True, timeout=TIMEOUT)
+            deadline = time.monotonic() + 5
+            while self.differing(wid, surface) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.assertEqual(self.differing(wid, surface), 0, "not repainted after an expose")
             # Released, the program runs on to the next held frame.
             os.kill(p.proc.pid, signal.SIGUSR1)
             p.wait_for(lambda: "takeaway: held frame 3" in p.err, "held frame 3")
@@ -177,7 +188,7 @@ class WindowTest(XTest):
         p = self.probe("close", "20000", stdin=subprocess.PIPE)
         p.wait_for(lambda: "waiting" in p.err, "the program blocked on its input")
         wid, _ = self.window()
-        subprocess.run([CLOSER, wid], env=self.env, check=True, timeout=TIMEOUT)
+        subprocess.run([HELPER, "close", wid], env=self.env, check=True, timeout=TIMEOUT)
         self.assertEqual(p.finish(), 0)
         self.assertEqual(p.out, ["line %d" % i for i in range(20000)])
 
@@ -214,5 +225,5 @@ class HeadlessTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROBE, CLOSER = sys.argv[1], sys.argv[2]
+    PROBE, HELPER = sys.argv[1], sys.argv[2]
     unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
