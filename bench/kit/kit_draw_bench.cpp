@@ -1,0 +1,104 @@
+// The cost of the kit's drawing operations on the surface, without a window
+// (the dummy video driver): what one frame of the program spends drawing.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "kit/kit.h"
+
+namespace {
+
+const char* PANEL =
+    "Tamsik制作\n\n时间：12\n\n钱：230\n\n接单数：17\n\n完成数：9\n\n超时数：1\n\n骑手数量："
+    "3\n\n从文件读取信息";
+
+IMAGE* picture(int w, int h)
+{
+    std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                       "/kit_draw_bench_" + std::to_string(w) + ".png";
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_FillRect(s, nullptr, 0x336699);
+    IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+    IMAGE* img = newimage();
+    getimage(img, path.c_str(), 0, 0);
+    std::remove(path.c_str());
+    return img;
+}
+
+void open_once()
+{
+    static bool done = [] {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        setenv("TAKEAWAY_SPEED", "0", 1);
+        initgraph(1000, 690, 0);
+        setbkcolor(0xFFFFFF);
+        setcolor(0);
+        setfont(25, 0, "华文新魏");
+        setbkmode(TRANSPARENT);
+        return true;
+    }();
+    (void)done;
+}
+
+void BM_cleardevice(benchmark::State& state)
+{
+    open_once();
+    for (auto _ : state)
+        cleardevice();
+}
+BENCHMARK(BM_cleardevice);
+
+void BM_town_of_81_pictures(benchmark::State& state)
+{
+    open_once();
+    IMAGE* house = picture(40, 40);
+    for (auto _ : state)
+        for (int i = 0; i < 9; ++i)
+            for (int j = 0; j < 9; ++j)
+                putimage(80 * j, 80 * i, house, SRCCOPY);
+    delimage(house);
+}
+BENCHMARK(BM_town_of_81_pictures);
+
+void BM_panel_text(benchmark::State& state)
+{
+    open_once();
+    for (auto _ : state)
+        outtextrect(760, 160, 200, 400, PANEL);
+}
+BENCHMARK(BM_panel_text);
+
+void BM_drag_line_and_markers(benchmark::State& state)
+{
+    open_once();
+    setlinewidth(5);
+    for (auto _ : state) {
+        setcolor(0x0000A8);
+        line(100, 100, 700, 600);
+        setfillcolor(0x803280);
+        setcolor(0x803280);
+        pieslice(100, 100, 0, 360, 10);
+        setfillcolor(0x00A800);
+        setcolor(0x00A800);
+        pieslice(700, 600, 0, 360, 10);
+    }
+}
+BENCHMARK(BM_drag_line_and_markers);
+
+void BM_setbkcolor_recolouring(benchmark::State& state)
+{
+    open_once();
+    color_t c = 0xFFFFFF;
+    for (auto _ : state) {
+        c ^= 0x010101;
+        setbkcolor(c);
+    }
+}
+BENCHMARK(BM_setbkcolor_recolouring);
+
+}  // namespace
