@@ -30,7 +30,7 @@ DRAGS = [((20 + 80 * k, 20 + 40 * k), (700 - 80 * k, 30 + 60 * k)) for k in rang
 
 class Flood(unittest.TestCase):
     def test_queue_stays_bounded_and_clicks_keep_their_order(self):
-        with hostile.Session(hold=[BEFORE, DRAINED]) as s:
+        with hostile.Session(hold=[BEFORE, DRAINED], env=hostile.memory_env()) as s:
             s.wait_held(BEFORE)
             ox, oy = hostile.window_origin(s)
             xt = hostile.XTest(s.env["DISPLAY"])

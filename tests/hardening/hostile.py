@@ -73,6 +73,16 @@ class Session(harness.Session):
             t.join(harness.TIMEOUT)
 
 
+def memory_env():
+    """Settings under which the resident memory of the program means something:
+    AddressSanitizer's quarantine would otherwise keep every freed block."""
+    if not SANITIZED:
+        return {}
+    options = os.environ.get("ASAN_OPTIONS", "")
+    return {"ASAN_OPTIONS": (options + ":" if options else "")
+            + "quarantine_size_mb=0:thread_local_quarantine_size_kb=0"}
+
+
 def batch_reports(sales):
     """What takeaway-batch prints for an order file (text): the reports alone."""
     folder = tempfile.mkdtemp(prefix="takeaway-hard-")

@@ -8,9 +8,8 @@ frame: the resident memory at the end of the last tick stays within 1 MiB of
 that at the end of tick 10. The program is held at the last frame of every
 30th tick (also to keep each wait short) and its VmRSS read there.
 
-Under AddressSanitizer the freed memory sits in quarantine and the shadow
-grows with it, so the memory is only reported there, not compared; the run
-must still end normally with nothing on standard error.
+Under AddressSanitizer the program runs without its quarantine, which would
+keep every freed block; the run must also end with no sanitizer report.
 """
 
 import random
@@ -43,7 +42,7 @@ class LongRun(unittest.TestCase):
         holds = [frame_number(t, 1, 119) for t in marks]
 
         rss = {}
-        with hostile.Session(sales=sales, hold=holds) as s:
+        with hostile.Session(sales=sales, hold=holds, env=hostile.memory_env()) as s:
             for t, n in zip(marks, holds):
                 s.wait_held(n)
                 rss[t] = hostile.rss_kib(s.program.pid)
@@ -57,9 +56,8 @@ class LongRun(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assertEqual(complaints, [], "nothing on standard error")
         self.assertEqual(out, reports + harness.PROMPT + b"\n", "every report, then the prompt")
-        if not hostile.SANITIZED:
-            self.assertLessEqual(rss[last] - rss[10], BOUND_KIB,
-                                 "memory after tick %d against tick 10" % last)
+        self.assertLessEqual(rss[last] - rss[10], BOUND_KIB,
+                             "memory after tick %d against tick 10" % last)
 
 
 if __name__ == "__main__":
