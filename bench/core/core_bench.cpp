@@ -49,7 +49,8 @@ void busy_town()
     int id = 1;
     for (int i = 0; i < rider_num; i++) {
         for (int j = 0; j < QUEUE_MAX; j++, id++) {
-            order[id - 1] = order_entry{1, id, 0, 2 * ((i + j) % 9), 2 * (j % 9), 2 * (i % 9), 2 * ((i * j) % 9)};
+            order[id - 1] = order_entry{
+                1, id, 0, 2 * ((i + j) % 9), 2 * (j % 9), 2 * (i % 9), 2 * ((i * j) % 9)};
             rider_queue& q = rider[i];
             q.id[j] = id;
             q.restaurant_row[j] = order[id - 1].restaurant_row;

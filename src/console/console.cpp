@@ -5,15 +5,15 @@
 #include <langinfo.h>
 #include <termios.h>
 
-#include <initializer_list>
 #include <unistd.h>
+#include <initializer_list>
 
+#include <strings.h>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 

@@ -98,13 +98,15 @@ bool take(const token& t, int k, int field)
     }
     // Every stop must be a house, or route stepping would lead nowhere.
     if (field >= 2 && (value < 0 || value > 16 || value % 2 != 0)) {
-        std::snprintf(book_error, sizeof book_error,
-                      "sales.txt 第 %d 行：第 %d 条记录的%s（第 %d 个数）是 %d，应为 0 到 16 之间的偶数",
-                      t.line, k + 1, FIELD_NAME[field], field + 1, value);
+        std::snprintf(
+            book_error, sizeof book_error,
+            "sales.txt 第 %d 行：第 %d 条记录的%s（第 %d 个数）是 %d，应为 0 到 16 之间的偶数",
+            t.line, k + 1, FIELD_NAME[field], field + 1, value);
         return false;
     }
     order_entry& e = order[k];
-    int* slot[6] = {&e.id, &e.time, &e.restaurant_row, &e.restaurant_col, &e.diner_row, &e.diner_col};
+    int* slot[6] = {&e.id,        &e.time,     &e.restaurant_row, &e.restaurant_col,
+                    &e.diner_row, &e.diner_col};
     *slot[field] = value;
     return true;
 }

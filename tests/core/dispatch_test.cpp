@@ -43,7 +43,7 @@ TEST(Dispatch, ReceiverIsKeptAcrossTicks)
     fresh_world();
     place(0);
     place(1);
-    control();  // loads 1, 1, 0: receiver 2
+    control();           // loads 1, 1, 0: receiver 2
     rider[0].count = 0;  // rider 0 delivers before the next order
     place(2);
     control();

@@ -30,8 +30,10 @@ TEST(HostileFiles, EachGetsItsVerdict)
         {"byte-order mark", "\xEF\xBB\xBF" + one + "\r\n", 0, ""},
         {"text", one + "\nhello", 1,
          "sales.txt 第 2 行：第 2 条记录的编号（第 1 个数）“hello”不是整数\n"},
-        {"binary garbage", "\x7F" "ELF\x02\x01", 1,
-         "sales.txt 第 1 行：第 1 条记录的编号（第 1 个数）“\\x7FELF\\x02\\x01”不是整数\n"},
+        {"binary garbage",
+         "\x7F"
+         "ELF\x02\x01",
+         1, "sales.txt 第 1 行：第 1 条记录的编号（第 1 个数）“\\x7FELF\\x02\\x01”不是整数\n"},
         {"NUL bytes", std::string("1 0 2 4\n\0\0 12", 13), 1,
          "sales.txt 第 2 行：第 1 条记录的食客行（第 5 个数）“\\x00\\x00”不是整数\n"},
         {"beyond 32 bits", "1 0 2 4 10 4294967308", 1,
@@ -50,7 +52,8 @@ TEST(HostileFiles, EachGetsItsVerdict)
         {"truncated last record", one + "\n2 0 2 4", 0, ""},
         {"30 MB of white space", one + std::string(30 << 20, ' '), 0, ""},
         {"30 MB of digits", one + " " + std::string(30 << 20, '7'), 1,
-         "sales.txt 第 1 行：第 2 条记录的编号（第 1 个数）“77777777777777777777777777777777…”超出 32 "
+         "sales.txt 第 1 行：第 2 条记录的编号（第 1 个数）“77777777777777777777777777777777…”超出 "
+         "32 "
          "位整数的范围\n"},
     };
     std::filesystem::path dir = scratch("hostile");

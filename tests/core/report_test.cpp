@@ -83,7 +83,8 @@ TEST(Report, FinesStopsAndRunEnds)
 
 class Batch : public testing::Test {
 protected:
-    std::filesystem::path dir = scratch(testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path dir =
+        scratch(testing::UnitTest::GetInstance()->current_test_info()->name());
 };
 
 TEST_F(Batch, OneOrderRunsToItsDeliveryInBothEncodings)
