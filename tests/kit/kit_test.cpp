@@ -551,3 +551,18 @@ TEST(Mouse, UnreadClicksAreKeptBeyondTheRing)
     }
     EXPECT_EQ(mousemsg(), 0);
 }
+
+TEST(Text, CharactersTheFaceLacksComeFromAnotherFace)
+{
+    panel_setup();
+    // A Latin face: its Chinese characters must come from a fallback face,
+    // a full em wide, not its own narrow missing-glyph box.
+    int latin = kit::open_face("DejaVu Sans", 25);
+    int a = kit::text_width(latin, "a"), zhong = kit::text_width(latin, "中");
+    EXPECT_GT(a, 0);
+    EXPECT_GE(zhong, a * 3 / 2);
+    setfont(25, 0, "DejaVu Sans");
+    setbkmode(TRANSPARENT);
+    outtextrect(100, 100, 200, 25, "a中");
+    EXPECT_GT(count_not(WHITE, 100 + a, 100, 100 + a + zhong, 125), 40);
+}
