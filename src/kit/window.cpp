@@ -177,12 +177,14 @@ void fail_start(const std::string& why)
 void show(SDL_Window* window)
 {
     SDL_Surface* ws = SDL_GetWindowSurface(window);
-    if (!ws)
-        return;
     long long seq;
     {
         std::lock_guard<std::mutex> lock(frame_mu);
-        if (ws->format->format == front->format->format && ws->w == front->w && ws->h == front->h) {
+        seq = front_seq;
+        if (!ws) {
+            // Nothing to show it on; a held program must not wait for it.
+        } else if (ws->format->format == front->format->format && ws->w == front->w &&
+                   ws->h == front->h) {
             // SDL_BlitSurface's copy of such rows costs three times a memcpy.
             for (int y = 0; y < ws->h; ++y)
                 std::memcpy(static_cast<std::uint8_t*>(ws->pixels) + y * ws->pitch,
@@ -191,9 +193,9 @@ void show(SDL_Window* window)
         } else {
             SDL_BlitSurface(front, nullptr, ws, nullptr);  // converts the format
         }
-        seq = front_seq;
     }
-    SDL_UpdateWindowSurface(window);
+    if (ws)
+        SDL_UpdateWindowSurface(window);
     std::lock_guard<std::mutex> lock(shown_mu);
     if (seq > shown_seq) {
         shown_seq = seq;
@@ -229,8 +231,10 @@ void window_main(int width, int height)
     unsigned held = 0;
     SDL_Event e;
     for (;;) {
-        if (!SDL_WaitEvent(&e))
+        if (!SDL_WaitEvent(&e)) {
+            SDL_Delay(10);  // an error of the event queue: do not spin on it
             continue;
+        }
         switch (e.type) {
             case SDL_QUIT:
                 end_process(0);
