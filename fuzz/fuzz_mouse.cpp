@@ -29,8 +29,8 @@ constexpr std::size_t RECORD = 8;
 constexpr std::size_t MAX_STEPS = 2400;  // per input: 1200 drags, about 0.2 s
 
 // What the step must have done so far.
-int accepted;          // orders written, entries 0 .. accepted - 1
-bool down;             // a press since the last release
+int accepted;  // orders written, entries 0 .. accepted - 1
+bool down;     // a press since the last release
 int press_row, press_col;
 
 int cell(int pixel)
@@ -49,36 +49,36 @@ int coordinate(const std::uint8_t* p, int window)
     std::memcpy(&v, p + 1, sizeof v);
     unsigned u = std::uint16_t(v);
     switch (p[0] % 6) {
-    case 0:
-        return int(u % unsigned(window));  // inside the window
-    case 1:
-        return int(u % unsigned(window + 400)) - 200;  // around its edges
-    case 2:
-        return v;  // anywhere an X server can report
-    case 3:
-        return INT_MAX - int(u & 0xFF);
-    case 4:
-        return INT_MIN + int(u & 0xFF);
-    default:
-        return int(u << 16 | u);  // large, of either sign
+        case 0:
+            return int(u % unsigned(window));  // inside the window
+        case 1:
+            return int(u % unsigned(window + 400)) - 200;  // around its edges
+        case 2:
+            return v;  // anywhere an X server can report
+        case 3:
+            return INT_MAX - int(u & 0xFF);
+        case 4:
+            return INT_MIN + int(u & 0xFF);
+        default:
+            return int(u << 16 | u);  // large, of either sign
     }
 }
 
 int kind_of(std::uint8_t k)
 {
     switch (k % 8) {
-    case 0:
-    case 1:
-        return MOUSE_DOWN;
-    case 2:
-    case 3:
-        return MOUSE_UP;
-    case 4:
-        return MOUSE_MOVE;
-    case 5:
-        return MOUSE_WHEEL;
-    default:
-        return k;  // any other value: ignored, but takes the frame's turn
+        case 0:
+        case 1:
+            return MOUSE_DOWN;
+        case 2:
+        case 3:
+            return MOUSE_UP;
+        case 4:
+            return MOUSE_MOVE;
+        case 5:
+            return MOUSE_WHEEL;
+        default:
+            return k;  // any other value: ignored, but takes the frame's turn
     }
 }
 
@@ -124,8 +124,8 @@ void check_book()
         const order_entry& e = order[k];
         if (k < accepted) {
             expect(e.id == k + 1, "entry k holds id k + 1");
-            expect(on_grid(e.restaurant_row) && on_grid(e.restaurant_col) &&
-                       on_grid(e.diner_row) && on_grid(e.diner_col),
+            expect(on_grid(e.restaurant_row) && on_grid(e.restaurant_col) && on_grid(e.diner_row) &&
+                       on_grid(e.diner_col),
                    "an accepted order lies in the town");
         } else {
             expect(e.id == 0, "no order past the accepted ones");

@@ -6,6 +6,7 @@
 // Input: 12 bytes for the box, x, y, w and h each as a mode byte and 16 bits
 // (the mode picks around the surface, the 16-bit range, or the ends of the
 // int range); the rest is the text, up to its first NUL.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -26,37 +27,43 @@ int value(const std::uint8_t* p, int around)
     std::memcpy(&v, p + 1, sizeof v);
     unsigned u = std::uint16_t(v);
     switch (p[0] % 6) {
-    case 0:
-        return int(u % unsigned(around + 200)) - 100;  // on and around the surface
-    case 1:
-        return int(u % 64);  // small boxes, small offsets
-    case 2:
-        return v;
-    case 3:
-        return INT_MAX - int(u & 0xFFF);
-    case 4:
-        return INT_MIN + int(u & 0xFFF);
-    default:
-        return int(u << 16 | u);
+        case 0:
+            return int(u % unsigned(around + 200)) - 100;  // on and around the surface
+        case 1:
+            return int(u % 64);  // small boxes, small offsets
+        case 2:
+            return v;
+        case 3:
+            return INT_MAX - int(u & 0xFFF);
+        case 4:
+            return INT_MIN + int(u & 0xFFF);
+        default:
+            return int(u << 16 | u);
     }
 }
 
-bool inside(long long px, long long py, long long x, long long y, long long w, long long h)
-{
-    return px >= x && px < x + w && py >= y && py < y + h;
-}
+std::uint32_t clean_row[W];
 
+// Every pixel outside the box still holds the sentinel. Compared a run of a
+// row at a time: a pixel loop would make the target ten times slower.
 void check_outside(int x, int y, int w, int h, int mode)
 {
+    long long bx0 = x, by0 = y, bx1 = bx0 + w, by1 = by0 + h;  // no overflow in 64 bits
     SDL_Surface* s = kit::screen;
     for (int py = 0; py < H; ++py) {
-        auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) +
-                                                           py * s->pitch);
-        for (int px = 0; px < W; ++px) {
-            if ((row[px] & 0xFFFFFF) == SENTINEL || inside(px, py, x, y, w, h))
-                continue;
-            std::fprintf(stderr, "fuzz_text: mode %d drew (%d, %d) outside the box %d, %d, %d x %d\n",
-                         mode, px, py, x, y, w, h);
+        auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(s->pixels) + py * s->pitch);
+        long long in0 = W, in1 = W;  // the part of this row inside the box
+        if (py >= by0 && py < by1 && bx0 < bx1) {
+            in0 = std::clamp<long long>(bx0, 0, W);
+            in1 = std::clamp<long long>(bx1, 0, W);
+        }
+        bool ok = std::memcmp(row, clean_row, std::size_t(in0) * 4) == 0 &&
+                  std::memcmp(row + in1, clean_row, std::size_t(W - in1) * 4) == 0;
+        if (!ok) {
+            std::fprintf(stderr,
+                         "fuzz_text: mode %d drew in row %d outside the box %d, %d, %d x %d\n",
+                         mode, py, x, y, w, h);
             __builtin_trap();
         }
     }
@@ -73,6 +80,8 @@ extern "C" const char* __ubsan_default_options()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     initgraph(W, H, 256);
+    kit::fill_rect(kit::screen, 0, 0, W, H, SENTINEL);
+    std::memcpy(clean_row, kit::screen->pixels, sizeof clean_row);
     setbkcolor(0xFFFFFF);
     setcolor(0);
     setfont(25, 0, "华文新魏");
