@@ -28,8 +28,8 @@ TICK1, PICKUP, DELIVERY = frame_number(1, 0, 60), frame_number(6, 0, 60), frame_
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)
 PANEL = (760, 160, 200, 400)
 
-# The one-pixel pictures' corners at each held frame (rider 0 moves, so only
-# the idle riders and the markers are named).
+# Where the one-pixel pictures lie at each held frame: the 81 houses, the
+# idle riders' sprite and the frame's marker (rider 0 moves and is left out).
 HOUSES = [(80 * j, 80 * i) for i in range(9) for j in range(9)]
 DOTS = {
     TICK1: HOUSES + [(370, 330)],
