@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -25,10 +27,24 @@
 #include <vector>
 
 #include "kit/kit.h"
+#include "kit/kit_internal.h"
 
 namespace {
 
 constexpr int FRAMES = 240;
+
+// When each frame reached the window, by its number: set by the window
+// thread, read once the runs are over.
+constexpr long long MAX_SEQ = 1 << 14;
+std::atomic<std::int64_t> shown_ns[MAX_SEQ];
+long long handed = 0;  // frames handed over so far: the last one's number
+
+void on_shown(long long seq, std::int64_t ns)
+{
+    std::int64_t none = 0;
+    if (seq > 0 && seq < MAX_SEQ)
+        shown_ns[seq].compare_exchange_strong(none, ns);  // the first time only
+}
 constexpr int ROUNDS = 5;
 
 double now_ms()
@@ -78,6 +94,7 @@ std::string picture(const std::string& dir, const char* name, int w, int h, Uint
 
 struct Result {
     const char* name;
+    long long first_seq;  // the frame that starts the first interval
     std::vector<double> intervals;
     double length, cpu_per_frame, precise_cpu_per_frame;
 };
@@ -87,10 +104,11 @@ Result run(const char* name, Draw draw)
 {
     delay_fps(80);  // the start of the first interval
     double t0 = now_ms(), c0 = cpu_ms(), p0 = process_cpu_ms(), last = t0;
-    Result r{name, {}, 0, 0, 0};
+    Result r{name, ++handed, {}, 0, 0, 0};
     for (int f = 0; f < FRAMES; ++f) {
         draw(f);
         delay_fps(80);
+        ++handed;
         double t = now_ms();
         r.intervals.push_back(t - last);
         last = t;
@@ -108,6 +126,26 @@ double percentile(std::vector<double> v, double p)
     return v[i];
 }
 
+// Intervals between the frames' arrivals on the window; a frame that never
+// got there (the window thread showed a later one instead) counts as missed.
+std::vector<double> on_window(const Result& r, int* missed)
+{
+    std::vector<double> v;
+    *missed = 0;
+    std::int64_t last = shown_ns[r.first_seq].load();
+    for (long long seq = r.first_seq + 1; seq <= r.first_seq + FRAMES; ++seq) {
+        std::int64_t t = shown_ns[seq].load();
+        if (!t) {
+            ++*missed;
+            continue;
+        }
+        if (last)
+            v.push_back(double(t - last) / 1e6);
+        last = t;
+    }
+    return v;
+}
+
 void report(const Result& r)
 {
     auto [lo, hi] = std::minmax_element(r.intervals.begin(), r.intervals.end());
@@ -116,6 +154,13 @@ void report(const Result& r)
         "240 frames %8.3f ms | CPU/frame %5.3f ms (precise %5.3f)\n",
         r.name, percentile(r.intervals, 0.5), percentile(r.intervals, 0.99), *lo, *hi, r.length,
         r.cpu_per_frame, r.precise_cpu_per_frame);
+    int missed = 0;
+    std::vector<double> w = on_window(r, &missed);
+    if (!w.empty())
+        std::printf(
+            "      on the window: median %6.3f p99 %6.3f min %6.3f max %7.3f ms, %d missed\n",
+            percentile(w, 0.5), percentile(w, 0.99), *std::min_element(w.begin(), w.end()),
+            *std::max_element(w.begin(), w.end()), missed);
 }
 
 }  // namespace
@@ -129,6 +174,7 @@ int main()
     std::string house = picture(dir, "house.vzk", 40, 40, 0x010203);
     std::string rider = picture(dir, "rider.vzk", 20, 20, 0x030201);
 
+    kit::shown_hook = on_shown;
     initgraph(1000, 690, 0);
     setbkcolor(0xFFFFFF);
     setcolor(0);
@@ -185,13 +231,21 @@ int main()
             v.push_back(r.*field);
         return percentile(v, 0.5);
     };
-    std::vector<double> all;
+    std::vector<double> all, window;
+    int missed = 0;
     for (const auto* rs : {&bare, &full})
-        for (const Result& r : *rs)
+        for (const Result& r : *rs) {
             all.insert(all.end(), r.intervals.begin(), r.intervals.end());
+            int m = 0;
+            std::vector<double> w = on_window(r, &m);
+            window.insert(window.end(), w.begin(), w.end());
+            missed += m;
+        }
     std::printf(
         "\nall %zu intervals of bare and scene: median %.3f ms, p99 %.3f ms (goal 12.5 +- 1)\n",
         all.size(), percentile(all, 0.5), percentile(all, 0.99));
+    std::printf("  on the window: median %.3f ms, p99 %.3f ms, %d frames missed\n",
+                percentile(window, 0.5), percentile(window, 0.99), missed);
     std::printf("median length of 240 frames: bare %.3f ms, scene %.3f ms (goal 3000 +- 10)\n",
                 median(bare, &Result::length), median(full, &Result::length));
     for (auto field : {&Result::cpu_per_frame, &Result::precise_cpu_per_frame}) {

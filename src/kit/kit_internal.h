@@ -55,4 +55,9 @@ void play_logo(double speed);
 // The mouse queue, filled by the window thread (and by tests).
 void queue_mouse(const mouse_msg& m);
 
+// For the benchmark: called on the window thread each time a frame is on the
+// window, with the frame's number (counted from 1 over all frames handed
+// over, the logo's included) and the CLOCK_MONOTONIC time in nanoseconds.
+extern void (*shown_hook)(long long frame, std::int64_t ns);
+
 }  // namespace kit

@@ -3,9 +3,10 @@
 //
 // Every SDL video and event call happens on the window thread, which SDL on
 // X11 allows as long as it is always the same thread. The program's thread
-// draws into kit::screen only; at each frame it copies the surface into the
-// front buffer under a mutex and wakes the window thread with a user event,
-// at most one outstanding, so a fast producer never floods SDL's queue.
+// draws into kit::screen only; at each frame it copies the surface into a
+// staging buffer, swaps that with the front buffer under a mutex and wakes the
+// window thread with a user event, at most one outstanding, so that a fast
+// producer never floods SDL's queue.
 #include <SDL.h>
 #include <pthread.h>
 #include <signal.h>
@@ -87,8 +88,9 @@ bool opened = false;
 // Hand-over between the program's thread and the window thread.
 // The window thread outlives main: nothing that it touches is ever destroyed.
 std::mutex& frame_mu = *new std::mutex;
-SDL_Surface* front = nullptr;  // the last frame handed over
-long long front_seq = 0;       // its number, counted from 1
+SDL_Surface* front = nullptr;   // the last frame handed over
+SDL_Surface* staged = nullptr;  // the program thread's copy of the next one
+long long front_seq = 0;        // its number, counted from 1
 std::atomic<bool> wake_pending{false};
 Uint32 present_event = 0;
 
@@ -196,6 +198,8 @@ void show(SDL_Window* window)
     }
     if (ws)
         SDL_UpdateWindowSurface(window);
+    if (shown_hook)
+        shown_hook(seq, now_ns());
     std::lock_guard<std::mutex> lock(shown_mu);
     if (seq > shown_seq) {
         shown_seq = seq;
@@ -312,6 +316,8 @@ void hold(long long n, long long seq)
 
 }  // namespace
 
+void (*shown_hook)(long long, std::int64_t) = nullptr;
+
 void message(const char* utf8_line)
 {
     sink(utf8_line);
@@ -331,17 +337,25 @@ void sleep_until(std::int64_t ns)
     }
 }
 
+// The frame is copied into the staging buffer before its slot's wait, off
+// the deadline; at the deadline the staging and front buffers swap places
+// under the mutex, which costs nothing, and the window thread is woken.
+static void stage()
+{
+    if (staged->pitch == screen->pitch && staged->h == screen->h)
+        std::memcpy(staged->pixels, screen->pixels,
+                    std::size_t(screen->pitch) * std::size_t(screen->h));
+    else
+        SDL_BlitSurface(screen, nullptr, staged, nullptr);
+}
+
 // Returns the number of the frame handed over.
 static long long hand_over()
 {
     long long seq;
     {
         std::lock_guard<std::mutex> lock(frame_mu);
-        if (front->pitch == screen->pitch && front->h == screen->h)
-            std::memcpy(front->pixels, screen->pixels,
-                        std::size_t(screen->pitch) * std::size_t(screen->h));
-        else
-            SDL_BlitSurface(screen, nullptr, front, nullptr);
+        std::swap(front, staged);
         seq = ++front_seq;
     }
     if (!wake_pending.exchange(true)) {
@@ -355,8 +369,10 @@ static long long hand_over()
 
 void present()
 {
-    if (opened)
-        hand_over();
+    if (!opened)
+        return;
+    stage();
+    hand_over();
 }
 
 void queue_mouse(const mouse_msg& m)
@@ -407,6 +423,7 @@ void initgraph(int width, int height, int mode)
     }
     screen = new_surface(width, height);
     front = new_surface(width, height);
+    staged = new_surface(width, height);
     window_thread = std::thread(window_main, width, height);
     Start state;
     {
@@ -428,6 +445,8 @@ void initgraph(int width, int height, int mode)
 
 void delay_fps(int fps)
 {
+    if (opened)
+        stage();
     if (fps > 0 && settings.speed > 0) {
         std::int64_t period = std::llround(1e9 / (double(fps) * settings.speed));
         std::int64_t now = now_ns();
