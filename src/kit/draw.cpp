@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -47,7 +48,7 @@ inline std::uint32_t* row(SDL_Surface* s, int y)
 struct Segment {
     double ax, ay, dx, dy, len2;
     Segment(int x1, int y1, int x2, int y2)
-        : ax(x1), ay(y1), dx(x2 - x1), dy(y2 - y1), len2(dx * dx + dy * dy)
+        : ax(x1), ay(y1), dx(double(x2) - x1), dy(double(y2) - y1), len2(dx * dx + dy * dy)
     {
     }
 
@@ -78,26 +79,40 @@ void thick_line(SDL_Surface* s, int x1, int y1, int x2, int y2, float width, col
     double w2 = w * w;
     double r = w / 2;
     Segment seg(x1, y1, x2, y2);
-    int top = std::max(0, int(std::floor(std::min(y1, y2) - r)));
-    int bottom = std::min(s->h - 1, int(std::ceil(std::max(y1, y2) + r)));
+    // Rows and columns are clamped to the surface in doubles first: the ends
+    // may lie anywhere in the int range.
+    double lo = std::min(y1, y2), hi = std::max(y1, y2);
+    int top = int(std::max(0.0, std::floor(lo - r)));
+    int bottom = int(std::min(s->h - 1.0, std::ceil(hi + r)));
     std::uint32_t px = c & 0xFFFFFF;
     for (int y = top; y <= bottom; ++y) {
         // Start from a pixel that is inside whenever this row meets the line:
         // where the centre line crosses the row, or the nearer end's column.
-        int xs;
-        if (y <= std::min(y1, y2) || y >= std::max(y1, y2))
-            xs = (std::abs(y - y1) <= std::abs(y - y2)) ? x1 : x2;
+        double xs;
+        if (y <= lo || y >= hi)
+            xs = std::fabs(double(y) - y1) <= std::fabs(double(y) - y2) ? x1 : x2;
         else
-            xs = int(std::lround(x1 + double(x2 - x1) * (y - y1) / double(y2 - y1)));
+            xs = std::round(x1 + seg.dx * (double(y) - y1) / seg.dy);
         if (!seg.inside(xs, y, w2))
             continue;
-        int left = xs, right = xs;
-        while (seg.inside(left - 1, y, w2))
+        // The line's pixels on a row are one run, as the pen's shape is
+        // convex: a start off the surface needs the run to reach its edge.
+        int left, right;
+        if (xs < 0) {
+            if (!seg.inside(0, y, w2))
+                continue;
+            left = right = 0;
+        } else if (xs > s->w - 1) {
+            if (!seg.inside(s->w - 1, y, w2))
+                continue;
+            left = right = s->w - 1;
+        } else {
+            left = right = int(xs);
+        }
+        while (left > 0 && seg.inside(left - 1, y, w2))
             --left;
-        while (seg.inside(right + 1, y, w2))
+        while (right < s->w - 1 && seg.inside(right + 1, y, w2))
             ++right;
-        left = std::max(left, 0);
-        right = std::min(right, s->w - 1);
         std::uint32_t* p = row(s, y);
         for (int x = left; x <= right; ++x)
             p[x] = px;
@@ -111,7 +126,7 @@ void disc(SDL_Surface* s, int cx, int cy, float radius, color_t c)
     int ri = int(std::floor(radius));
     std::uint32_t px = c & 0xFFFFFF;
     for (int dy = -ri; dy <= ri; ++dy) {
-        int y = cy + dy;
+        long long y = (long long)cy + dy;  // the centre may lie anywhere
         if (y < 0 || y >= s->h)
             continue;
         int half = int(std::floor(std::sqrt(std::max(0.0, r2 - double(dy) * dy))));
@@ -121,9 +136,10 @@ void disc(SDL_Surface* s, int cx, int cy, float radius, color_t c)
             --half;
         if (half < 0)
             continue;
-        int left = std::max(cx - half, 0), right = std::min(cx + half, s->w - 1);
-        std::uint32_t* p = row(s, y);
-        for (int x = left; x <= right; ++x)
+        long long left = std::max((long long)cx - half, 0LL);
+        long long right = std::min((long long)cx + half, s->w - 1LL);
+        std::uint32_t* p = row(s, int(y));
+        for (long long x = left; x <= right; ++x)
             p[x] = px;
     }
 }
@@ -132,9 +148,9 @@ namespace {
 
 // Angles in degrees counter-clockwise from the positive x axis, the screen's
 // y axis pointing down, as the callers give them.
-bool in_sweep(int dx, int dy, double start, double sweep)
+bool in_sweep(double dx, double dy, double start, double sweep)
 {
-    double a = std::atan2(-double(dy), double(dx)) * 180.0 / M_PI;
+    double a = std::atan2(-dy, dx) * 180.0 / M_PI;
     double off = std::fmod(a - start, 360.0);
     if (off < 0)
         off += 360.0;
@@ -145,17 +161,16 @@ void sector_pixels(SDL_Surface* s, int cx, int cy, double rin, double rout, bool
                    double sweep, color_t c)
 {
     double in2 = rin > 0 ? rin * rin : -1.0, out2 = rout * rout;
-    int ro = int(std::ceil(rout));
+    // Only the part of the square around the centre that lies on the surface
+    // is visited, wherever the centre is and however large the radius.
+    long long ro = (long long)std::ceil(rout);
+    long long dy0 = std::max(-ro, -(long long)cy), dy1 = std::min(ro, s->h - 1LL - cy);
+    long long dx0 = std::max(-ro, -(long long)cx), dx1 = std::min(ro, s->w - 1LL - cx);
     std::uint32_t px = c & 0xFFFFFF;
-    for (int dy = -ro; dy <= ro; ++dy) {
-        int y = cy + dy;
-        if (y < 0 || y >= s->h)
-            continue;
-        std::uint32_t* p = row(s, y);
-        for (int dx = -ro; dx <= ro; ++dx) {
-            int x = cx + dx;
-            if (x < 0 || x >= s->w)
-                continue;
+    for (long long dy = dy0; dy <= dy1; ++dy) {
+        std::uint32_t* p = row(s, int(cy + dy));
+        for (long long dx = dx0; dx <= dx1; ++dx) {
+            long long x = cx + dx;
             double d2 = double(dx) * dx + double(dy) * dy;
             if (d2 > out2 || d2 < in2)
                 continue;
@@ -252,8 +267,11 @@ void pieslice(int x, int y, int start_angle, int end_angle, int radius)
     if (!full) {
         for (double a : {start, start + sweep}) {
             double rad = a * M_PI / 180.0;
-            int ex = x + int(std::lround(radius * std::cos(rad)));
-            int ey = y - int(std::lround(radius * std::sin(rad)));
+            auto to_int = [](double v) {
+                return int(std::clamp(v, double(INT_MIN), double(INT_MAX)));
+            };
+            int ex = to_int(x + std::round(radius * std::cos(rad)));
+            int ey = to_int(y - std::round(radius * std::sin(rad)));
             thick_line(screen, x, y, ex, ey, pen.width, pen.color);
         }
     }
