@@ -14,7 +14,7 @@ for target in "$BUILD"/fuzz/fuzz_*; do
   mkdir -p "$WORK/$name"
   cp "$seeds"/* "$WORK/$name"/ 2>/dev/null || true
   echo "-- $name"
-  (cd "$WORK" && SDL_VIDEODRIVER=dummy TAKEAWAY_SPEED=0 \
+  (cd "$WORK" && SDL_VIDEODRIVER=dummy TAKEAWAY_SPEED=0 UBSAN_OPTIONS=halt_on_error=1 \
     LSAN_OPTIONS=suppressions=$ROOT/tools/lsan.supp:print_suppressions=0 \
     "$target" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 "$WORK/$name" 2>"$WORK/$name.log") || {

@@ -323,10 +323,14 @@ void wrap(Face& face, const std::vector<std::uint32_t>& t, std::size_t begin, st
     }
 }
 
-void blend(SDL_Surface* s, const Glyph& g, int gx, int gy, const SDL_Rect& clip, color_t c)
+// The glyph's corner may lie anywhere; the clip lies on the surface.
+void blend(SDL_Surface* s, const Glyph& g, long long gx, long long gy, const SDL_Rect& clip,
+           color_t c)
 {
-    int x0 = std::max(gx, clip.x), x1 = std::min(gx + g.w, clip.x + clip.w);
-    int y0 = std::max(gy, clip.y), y1 = std::min(gy + g.h, clip.y + clip.h);
+    int x0 = int(std::max<long long>(gx, clip.x));
+    int x1 = int(std::min<long long>(gx + g.w, clip.x + clip.w));
+    int y0 = int(std::max<long long>(gy, clip.y));
+    int y1 = int(std::min<long long>(gy + g.h, clip.y + clip.h));
     std::uint32_t cr = c >> 16 & 0xFF, cg = c >> 8 & 0xFF, cb = c & 0xFF;
     for (int y = y0; y < y1; ++y) {
         auto* p =
@@ -418,9 +422,12 @@ void draw_text(SDL_Surface* s, int fi, int x, int y, int w, int h, const char* u
     if (!s || !utf8 || w <= 0 || h <= 0 || fi < 0 || std::size_t(fi) >= faces.size())
         return;
     Face& face = faces[std::size_t(fi)];
-    SDL_Rect box{x, y, w, h}, whole{0, 0, s->w, s->h}, clip;
-    if (!SDL_IntersectRect(&box, &whole, &clip))
+    // The box may reach past the int range: clip it in wide arithmetic.
+    long long cx0 = std::max<long long>(x, 0), cx1 = std::min<long long>((long long)x + w, s->w);
+    long long cy0 = std::max<long long>(y, 0), cy1 = std::min<long long>((long long)y + h, s->h);
+    if (cx0 >= cx1 || cy0 >= cy1)
         return;
+    SDL_Rect clip{int(cx0), int(cy0), int(cx1 - cx0), int(cy1 - cy0)};
     std::vector<std::uint32_t> t = decode(utf8);
     std::vector<Line> lines;
     std::size_t begin = 0;
@@ -439,25 +446,24 @@ void draw_text(SDL_Surface* s, int fi, int x, int y, int w, int h, const char* u
     if (!face.fonts.empty())
         base_off = (face.cell - face.fonts[0].height) / 2 + face.fonts[0].ascent;
     for (std::size_t li = 0; li < lines.size(); ++li) {
-        int top = y + int(li) * face.cell;
-        if (top >= y + h)
-            break;
+        long long top = y + (long long)li * face.cell;
+        if (top >= cy1)
+            break;  // below the box, or below the surface
+        // A line's glyphs stay within its own cell, clipped to the box.
+        long long ly0 = std::max(cy0, top), ly1 = std::min(cy1, top + face.cell);
+        if (ly0 >= ly1)
+            continue;  // above the surface
+        SDL_Rect lineclip{clip.x, int(ly0), clip.w, int(ly1 - ly0)};
         const Line& l = lines[li];
-        if (opaque && l.width > 0)
-            fill_rect(s, clip.x, std::max(top, clip.y),
-                      std::min(x + l.width, clip.x + clip.w) - clip.x,
-                      std::min(top + face.cell, clip.y + clip.h) - std::max(top, clip.y), bk);
-        int pen_x = x, base = top + base_off;
-        for (std::size_t k = l.begin; k < l.end; ++k) {
+        long long right = std::min(cx1, (long long)x + l.width);
+        if (opaque && l.width > 0 && right > cx0)
+            fill_rect(s, lineclip.x, lineclip.y, int(right - cx0), lineclip.h, bk);
+        long long pen_x = x, base = top + base_off;
+        for (std::size_t k = l.begin; k < l.end && pen_x < cx1 + face.cell; ++k) {
             if (t[k] < 0x20)
                 continue;  // control characters have no picture
             const Glyph* g = glyph(face, t[k]);
-            SDL_Rect lineclip = clip;
-            // A line's glyphs stay within its own cell, clipped to the box.
-            int ly0 = std::max(clip.y, top), ly1 = std::min(clip.y + clip.h, top + face.cell);
-            lineclip.y = ly0;
-            lineclip.h = ly1 - ly0;
-            if (lineclip.h > 0 && !g->alpha.empty())
+            if (!g->alpha.empty())
                 blend(s, *g, pen_x + g->dx, base + g->dy, lineclip, c);
             pen_x += g->advance;
         }
