@@ -211,6 +211,9 @@ void window_main(int width, int height)
 {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
+    // SDL drops a click that comes within 10 ms of the window gaining focus;
+    // every press counts here, the one that focuses the window too.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays the terminal's
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         fail_start(SDL_GetError());
@@ -266,7 +269,11 @@ void window_main(int width, int height)
                 break;
             case SDL_MOUSEBUTTONUP:
                 held &= ~button_flag(e.button.button);
-                if (!held)
+                // Let go of the mouse only when no button is down on the X
+                // server either: ending our grab also ends the server's own
+                // grab for a press that is already on its way to us, and that
+                // press's release outside the window would then be lost.
+                if (!held && SDL_GetGlobalMouseState(nullptr, nullptr) == 0)
                     SDL_CaptureMouse(SDL_FALSE);
                 queue_mouse({e.button.x, e.button.y, MOUSE_UP, button_flag(e.button.button)});
                 break;

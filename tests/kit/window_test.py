@@ -77,8 +77,8 @@ class Probe:
         with self.cond:
             if not self.cond.wait_for(lambda: test() or self.proc.poll() is not None, timeout) \
                     or not test():
-                raise AssertionError("no %s; status %s, stderr %s"
-                                     % (what, self.proc.poll(), self.err[-5:]))
+                raise AssertionError("no %s; status %s, stdout %s, stderr %s"
+                                     % (what, self.proc.poll(), self.out[-20:], self.err[-5:]))
 
     def finish(self, timeout=TIMEOUT):
         status = self.proc.wait(timeout)
@@ -169,14 +169,20 @@ class WindowTest(XTest):
         self.assertGreaterEqual(ox, 100)
         self.assertGreaterEqual(oy, 40)
         at = lambda x, y: ["mousemove", "--sync", str(ox + x), str(oy + y)]
-        # Left: press inside, drag, release above and left of the window.
-        # Right: press inside, release beyond its right edge. Middle: a click.
-        self.x("xdotool", *at(100, 120), "mousedown", "1", *at(300, 200), *at(-60, -30),
-               "mouseup", "1", *at(500, 400), "mousedown", "3", *at(1050, 400), "mouseup", "3",
-               *at(640, 20), "click", "2")
         clicks = lambda: [tuple(map(int, l.split())) for l in p.out[1:]
                           if l.split()[0] in ("16", "32")]
-        p.wait_for(lambda: len(clicks()) >= 6, "six presses and releases")
+        # Left: press inside, drag, release above and left of the window.
+        # Right: press inside, release beyond its right edge. Middle: a click.
+        # Each step waits for its message, as a hand is slower than xdotool.
+        steps = [(at(100, 120) + ["mousedown", "1"], (16, 100, 120, 1)),
+                 (at(300, 200) + at(-60, -30) + ["mouseup", "1"], (32, -60, -30, 1)),
+                 (at(500, 400) + ["mousedown", "3"], (16, 500, 400, 2)),
+                 (at(1050, 400) + ["mouseup", "3"], (32, 1050, 400, 2)),
+                 (at(640, 20) + ["click", "2"], (32, 640, 20, 4))]
+        for commands, message in steps:
+            time.sleep(0.05)
+            self.x("xdotool", *commands)
+            p.wait_for(lambda: message in clicks(), "message %s" % (message,))
         self.assertEqual(clicks(), [(16, 100, 120, 1), (32, -60, -30, 1),
                                     (16, 500, 400, 2), (32, 1050, 400, 2),
                                     (16, 640, 20, 4), (32, 640, 20, 4)])
