@@ -105,9 +105,10 @@ enum class Start { pending, ok, failed } start_state = Start::pending;
 std::string& start_error = *new std::string;
 std::thread window_thread;
 
-// Mouse queue. Movement and wheel messages fill a fixed ring of RING; once it
-// is full a new movement is merged into the newest queued movement, or the
-// oldest movement or wheel message gives way. Presses and releases are never
+// Mouse queue, in arrival order, holding at most RING messages while any of
+// them is a movement or wheel message. Once full, a new movement is merged
+// into the newest queued movement, or the oldest movement or wheel message
+// gives way. Presses and releases are never
 // dropped: they push out the oldest movement, and only when the queue holds
 // nothing but presses and releases does it grow past RING, up to HARD (a
 // million clicks that nobody reads; beyond that the newest is dropped).
