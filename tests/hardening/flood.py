@@ -22,6 +22,9 @@ from harness import frame_number
 MOVES = 100_000
 WARM_UP = 5_000
 BOUND_KIB = 1024
+# AddressSanitizer's own allocator and shadow add about a megabyte of noise;
+# an unbounded queue would still grow past this by its 100,000 messages.
+SANITIZED_BOUND_KIB = 1536
 BEFORE, DRAINED = frame_number(0, 0, 20), frame_number(7, 0, 0)
 # Press and release points (window pixels) on houses of the town.
 DRAGS = [((20 + 80 * k, 20 + 40 * k), (700 - 80 * k, 30 + 60 * k)) for k in range(8)] + \
@@ -70,7 +73,8 @@ class Flood(unittest.TestCase):
             complaints = s.complaints()
 
         print("VmRSS (KiB) before the flood %d, after %d" % (before, after))
-        self.assertLessEqual(after - before, BOUND_KIB, "the queue's memory")
+        bound = SANITIZED_BOUND_KIB if hostile.SANITIZED else BOUND_KIB
+        self.assertLessEqual(after - before, bound, "the queue's memory")
         lines = [l for l in out.splitlines() if l.startswith("mouse ")]
         want = []
         for (px, py), (rx, ry) in DRAGS:
