@@ -2,7 +2,7 @@
 
 Every script of this folder is called as
 
-    script.py BUILD-DIR SOURCE-DIR CLOSE-WINDOW-HELPER
+    script.py BUILD-DIR SOURCE-DIR X-HELPER
 
 and uses a Session: a private X server, a scratch folder holding the four
 pictures (and an order file when asked), and the program started there with
@@ -43,7 +43,7 @@ def take_arguments():
     """Reads the three folders and files off the command line, leaving the rest."""
     global BUILD, SOURCE, CLOSER
     if len(sys.argv) < 4:
-        sys.exit("usage: %s BUILD-DIR SOURCE-DIR CLOSE-WINDOW-HELPER" % sys.argv[0])
+        sys.exit("usage: %s BUILD-DIR SOURCE-DIR X-HELPER" % sys.argv[0])
     BUILD, SOURCE, CLOSER = (os.path.abspath(a) for a in sys.argv[1:4])
     del sys.argv[1:4]
 
@@ -310,7 +310,7 @@ class Session:
         self.run("xdotool", *args)
 
     def close_window(self):
-        self.run(CLOSER, self.find_window())
+        self.run(CLOSER, "close", self.find_window())
 
     def batch_output(self):
         """What takeaway-batch prints for the same folder: the reports alone."""
