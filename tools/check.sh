@@ -1,8 +1,8 @@
 #!/bin/sh
-# Installs what is missing, then builds takeaway and runs every check:
-# style, the whole test suite on a normal build and on a sanitizer build,
-# and each fuzz target for a bounded time. `tools/check.sh quick` runs the
-# normal build's tests only.
+# Installs what is missing, then builds takeaway and runs every check: style,
+# each fuzz target for a bounded time, and the whole test suite on a normal
+# build and on a sanitizer build. `tools/check.sh quick` runs the normal
+# build's tests only.
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -10,24 +10,25 @@ tools/install-deps.sh
 JOBS=$(nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 
-echo "== style"
-[ "$1" = quick ] || tools/format-check.sh
+if [ "$1" != quick ]; then
+  echo "== style"
+  tools/format-check.sh
+
+  echo "== fuzzing, $FUZZ_SECONDS s per target"
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DTAKEAWAY_FUZZ=ON -DTAKEAWAY_TESTS=OFF -DTAKEAWAY_WERROR=ON
+  cmake --build build-fuzz -j "$JOBS" --target fuzz_targets
+  tools/fuzz.sh build-fuzz "$FUZZ_SECONDS"
+
+  echo "== tests, AddressSanitizer and UndefinedBehaviorSanitizer build"
+  cmake -S . -B build-asan -DTAKEAWAY_WERROR=ON -DTAKEAWAY_SANITIZE=ON
+  cmake --build build-asan -j "$JOBS"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan --output-on-failure -j "$JOBS"
+fi
 
 echo "== tests, normal build"
 cmake -S . -B build -DTAKEAWAY_WERROR=ON
 cmake --build build -j "$JOBS"
 ctest --test-dir build --output-on-failure -j "$JOBS"
-[ "$1" = quick ] && exit 0
-
-echo "== tests, AddressSanitizer and UndefinedBehaviorSanitizer build"
-cmake -S . -B build-asan -DTAKEAWAY_WERROR=ON -DTAKEAWAY_SANITIZE=ON
-cmake --build build-asan -j "$JOBS"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0 \
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$JOBS"
-
-echo "== fuzzing, $FUZZ_SECONDS s per target"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DTAKEAWAY_FUZZ=ON -DTAKEAWAY_TESTS=OFF -DTAKEAWAY_WERROR=ON
-cmake --build build-fuzz -j "$JOBS" --target fuzz_targets
-tools/fuzz.sh build-fuzz "$FUZZ_SECONDS"

@@ -2,7 +2,7 @@
 # Runs every fuzz target of a fuzz build for a bounded time, each from a copy
 # of its seed corpus. Fails on any crash, hang, leak or sanitizer report.
 set -e
-BUILD=${1:?usage: fuzz.sh BUILD_DIR [SECONDS]}
+BUILD=$(cd "${1:?usage: fuzz.sh BUILD_DIR [SECONDS]}" && pwd)
 SECONDS_EACH=${2:-60}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 WORK=$(mktemp -d)
