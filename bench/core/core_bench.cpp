@@ -67,7 +67,7 @@ void busy_town()
 
 void BM_BusyTick(benchmark::State& st)
 {
-    static char buf[1 << 16];
+    static char buf[REPORT_SIZE];
     busy_town();
     snapshot s;
     save(s);

@@ -36,6 +36,17 @@ void fill_rect(SDL_Surface* s, int x, int y, int w, int h, color_t c)
     SDL_FillRect(s, &r, c & 0xFFFFFF);  // SDL clips to the surface
 }
 
+bool clip_to(const SDL_Surface* s, long long x, long long y, long long w, long long h,
+             SDL_Rect* out)
+{
+    long long x0 = std::max(x, 0LL), x1 = std::min(x + w, (long long)s->w);
+    long long y0 = std::max(y, 0LL), y1 = std::min(y + h, (long long)s->h);
+    if (x0 >= x1 || y0 >= y1)
+        return false;
+    *out = SDL_Rect{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+    return true;
+}
+
 namespace {
 
 inline std::uint32_t* row(SDL_Surface* s, int y)
@@ -384,7 +395,7 @@ int getimage(IMAGE* img, const char* file, int, int)
     return 0;
 }
 
-// Clipped by SDL's rectangle intersection, copied row by row with memcpy:
+// Clipped to the surface, copied row by row with memcpy:
 // SDL_BlitSurface takes an MMX path for rows of a multiple of 8 bytes that
 // costs about ten times a memcpy (4 us for a 40 x 40 picture), and the town
 // alone is 81 of them in every frame.
@@ -393,8 +404,8 @@ void putimage(int x, int y, const IMAGE* img, int)
     if (!screen || !img)
         return;
     const SDL_Surface* pic = img->pixels;
-    SDL_Rect at{x, y, pic->w, pic->h}, whole{0, 0, screen->w, screen->h}, vis;
-    if (!SDL_IntersectRect(&at, &whole, &vis))
+    SDL_Rect vis;
+    if (!clip_to(screen, x, y, pic->w, pic->h, &vis))
         return;
     const auto* src = static_cast<const std::uint8_t*>(pic->pixels) +
                       std::size_t(vis.y - y) * std::size_t(pic->pitch) + std::size_t(vis.x - x) * 4;

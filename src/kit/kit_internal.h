@@ -30,6 +30,10 @@ extern Pen pen;
 
 SDL_Surface* new_surface(int w, int h);  // black, XRGB8888
 void fill_rect(SDL_Surface* s, int x, int y, int w, int h, color_t c);
+// The part of the box (x, y, w, h) on the surface, computed in wide
+// arithmetic: the box may reach past the int range. False when it is empty.
+bool clip_to(const SDL_Surface* s, long long x, long long y, long long w, long long h,
+             SDL_Rect* out);
 
 // Thick lines and discs for the logo as well as for the pens.
 void thick_line(SDL_Surface* s, int x1, int y1, int x2, int y2, float width, color_t c);

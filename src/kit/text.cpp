@@ -422,12 +422,10 @@ void draw_text(SDL_Surface* s, int fi, int x, int y, int w, int h, const char* u
     if (!s || !utf8 || w <= 0 || h <= 0 || fi < 0 || std::size_t(fi) >= faces.size())
         return;
     Face& face = faces[std::size_t(fi)];
-    // The box may reach past the int range: clip it in wide arithmetic.
-    long long cx0 = std::max<long long>(x, 0), cx1 = std::min<long long>((long long)x + w, s->w);
-    long long cy0 = std::max<long long>(y, 0), cy1 = std::min<long long>((long long)y + h, s->h);
-    if (cx0 >= cx1 || cy0 >= cy1)
+    SDL_Rect clip;
+    if (!clip_to(s, x, y, w, h, &clip))
         return;
-    SDL_Rect clip{int(cx0), int(cy0), int(cx1 - cx0), int(cy1 - cy0)};
+    long long cx0 = clip.x, cx1 = clip.x + clip.w, cy0 = clip.y, cy1 = clip.y + clip.h;
     std::vector<std::uint32_t> t = decode(utf8);
     std::vector<Line> lines;
     std::size_t begin = 0;

@@ -350,11 +350,9 @@ void sleep_until(std::int64_t ns)
 // under the mutex, which costs nothing, and the window thread is woken.
 static void stage()
 {
-    if (staged->pitch == screen->pitch && staged->h == screen->h)
-        std::memcpy(staged->pixels, screen->pixels,
-                    std::size_t(screen->pitch) * std::size_t(screen->h));
-    else
-        SDL_BlitSurface(screen, nullptr, staged, nullptr);
+    // Both come from new_surface at the same size, so their layouts match.
+    std::memcpy(staged->pixels, screen->pixels,
+                std::size_t(screen->pitch) * std::size_t(screen->h));
 }
 
 // Returns the number of the frame handed over.

@@ -8,9 +8,6 @@
 
 namespace {
 
-// Header lines, every rider's line with both stops, every fine, the end.
-constexpr long REPORT_SIZE = 5 * 64 + RIDER_MAX * (160 + QUEUE_MAX * 12) + 64;
-
 struct out {
     char* p;
 
@@ -60,11 +57,6 @@ void init_message(int n)
         m.done_row = -1;
         m.done_col = -1;
     }
-}
-
-long report_size()
-{
-    return REPORT_SIZE;
 }
 
 long report_format(char* buf)

@@ -189,10 +189,9 @@ void get_fileInput()
         automode = 0;  // no order file: the orders come from the mouse
         return;
     }
-    bool ok = book_read(f);
+    book_read(f);  // a refusal leaves its reason in book_error for the caller
     std::fclose(f);
     automode = 1;
-    (void)ok;  // book_error tells the caller
 }
 
 void orderOccur()

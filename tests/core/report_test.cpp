@@ -36,7 +36,7 @@ std::string unhex(const char* h)
 
 std::string report()
 {
-    static char buf[1 << 16];
+    static char buf[REPORT_SIZE];
     return std::string(buf, std::size_t(report_format(buf)));
 }
 
