@@ -79,6 +79,20 @@ void mousepos(int* x, int* y);
 //   repainted meanwhile), so that a test can take a screenshot of that frame.
 void delay_fps(int fps);
 
+// The pace: kit state that may change while the program runs (the window's
+// keys, a page's controls). The speed factor divides every wait; 0 removes
+// the waits (and, when set before initgraph, the logo).
+constexpr double SPEED_MIN = 0.01;  // the slowest pace a setting may ask for
+constexpr double SPEED_MAX = 1000;  // the fastest, short of no waits at all
+// Reads a speed setting: "0" or a number from SPEED_MIN to SPEED_MAX.
+bool kit_parse_speed(const char* text, double* factor);
+// Sets the speed; before initgraph it also wins over TAKEAWAY_SPEED.
+void kit_set_speed(double factor);
+double kit_speed();
+// A pause holds the frame clock: on resume the tick goes on where it stopped.
+void kit_set_paused(bool paused);
+bool kit_paused();
+
 // Reads one pixel of the surface (for tests and screenshots); 0 outside.
 color_t getpixel(int x, int y);
 

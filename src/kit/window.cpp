@@ -40,6 +40,10 @@ void default_sink(const char* line)
 
 void (*sink)(const char*) = default_sink;
 
+double chosen_speed = 1.0;  // from kit_set_speed before initgraph
+bool speed_chosen = false;
+std::atomic<bool> paused{false};
+
 // Settings from the environment, read once.
 struct Settings {
     double speed = 1.0;           // divides every wait; 0 means no waits
@@ -49,18 +53,17 @@ struct Settings {
 Settings read_settings()
 {
     Settings s;
-    if (const char* v = std::getenv("TAKEAWAY_SPEED")) {
-        char* end = nullptr;
-        errno = 0;
-        double d = std::strtod(v, &end);
-        if (end != v && *end == '\0' && errno == 0 && std::isfinite(d) && d >= 0) {
-            s.speed = d;
-        } else {
-            std::string m =
-                std::string("TAKEAWAY_SPEED 的值 “") + v + "” 不是非负数，按正常速度运行";
+    const char* v = std::getenv("TAKEAWAY_SPEED");
+    if (v && !speed_chosen) {
+        if (!kit_parse_speed(v, &s.speed)) {
+            s.speed = 1.0;
+            std::string m = std::string("TAKEAWAY_SPEED 的值 “") + v +
+                            "” 应为 0 或 0.01 到 1000 之间的数，按正常速度运行";
             message(m.c_str());
         }
     }
+    if (speed_chosen)
+        s.speed = chosen_speed;
     if (const char* v = std::getenv("TAKEAWAY_HOLD")) {
         std::string list = v;
         std::size_t at = 0;
@@ -410,6 +413,43 @@ void kit_set_message_sink(void (*s)(const char*))
     sink = s ? s : default_sink;
 }
 
+bool kit_parse_speed(const char* text, double* factor)
+{
+    char* end = nullptr;
+    errno = 0;
+    double d = std::strtod(text, &end);
+    if (end == text || *end != '\0' || errno != 0 || !std::isfinite(d))
+        return false;
+    if (d != 0 && (d < SPEED_MIN || d > SPEED_MAX))
+        return false;
+    *factor = d;
+    return true;
+}
+
+void kit_set_speed(double factor)
+{
+    if (!opened) {
+        chosen_speed = factor;
+        speed_chosen = true;
+    }
+    settings.speed = factor;
+}
+
+double kit_speed()
+{
+    return opened || !speed_chosen ? settings.speed : chosen_speed;
+}
+
+void kit_set_paused(bool p)
+{
+    paused = p;
+}
+
+bool kit_paused()
+{
+    return paused;
+}
+
 void initgraph(int width, int height, int mode)
 {
     if (opened)
@@ -453,6 +493,11 @@ void delay_fps(int fps)
 {
     if (opened)
         stage();
+    while (paused)  // holds the frame clock; pacing starts afresh on resume
+    {
+        paced = false;
+        sleep_until(now_ns() + 10'000'000);
+    }
     if (fps > 0 && settings.speed > 0) {
         std::int64_t period = std::llround(1e9 / (double(fps) * settings.speed));
         std::int64_t now = now_ns();

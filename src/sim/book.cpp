@@ -7,6 +7,8 @@
 #include "sim/sim.h"
 
 char book_error[512];
+int book_open_error;
+const char* order_file = "sales.txt";
 
 namespace {
 
@@ -70,7 +72,7 @@ bool refuse_token(const token& t, int k, int field, const char* rule)
     char shown[160];
     show_token(t, shown, sizeof shown);
     std::snprintf(book_error, sizeof book_error,
-                  "sales.txt 第 %d 行：第 %d 条记录的%s（第 %d 个数）“%s”%s", t.line, k + 1,
+                  "%s 第 %d 行：第 %d 条记录的%s（第 %d 个数）“%s”%s", order_file, t.line, k + 1,
                   FIELD_NAME[field], field + 1, shown, rule);
     return false;
 }
@@ -85,23 +87,22 @@ bool take(const token& t, int k, int field)
         return refuse_token(t, k, field, "超出 32 位整数的范围");
     if (k == BOOK_MAX) {
         std::snprintf(book_error, sizeof book_error,
-                      "sales.txt 第 %d 行：这里开始了第 %d 条记录，而订单文件最多只能有 %d 条记录",
-                      t.line, k + 1, BOOK_MAX);
+                      "%s 第 %d 行：这里开始了第 %d 条记录，而订单文件最多只能有 %d 条记录",
+                      order_file, t.line, k + 1, BOOK_MAX);
         return false;
     }
     int value = int(v);
     if (field == 0 && value != k + 1) {
         std::snprintf(book_error, sizeof book_error,
-                      "sales.txt 第 %d 行：第 %d 条记录的编号（第 1 个数）是 %d，应为 %d", t.line,
-                      k + 1, value, k + 1);
+                      "%s 第 %d 行：第 %d 条记录的编号（第 1 个数）是 %d，应为 %d", order_file,
+                      t.line, k + 1, value, k + 1);
         return false;
     }
     // Every stop must be a house, or route stepping would lead nowhere.
     if (field >= 2 && (value < 0 || value > 16 || value % 2 != 0)) {
-        std::snprintf(
-            book_error, sizeof book_error,
-            "sales.txt 第 %d 行：第 %d 条记录的%s（第 %d 个数）是 %d，应为 0 到 16 之间的偶数",
-            t.line, k + 1, FIELD_NAME[field], field + 1, value);
+        std::snprintf(book_error, sizeof book_error,
+                      "%s 第 %d 行：第 %d 条记录的%s（第 %d 个数）是 %d，应为 0 到 16 之间的偶数",
+                      order_file, t.line, k + 1, FIELD_NAME[field], field + 1, value);
         return false;
     }
     order_entry& e = order[k];
@@ -171,9 +172,10 @@ bool book_read(std::FILE* f)
     if (std::ferror(f)) {
         int err = errno;
         if (err == EISDIR)
-            std::snprintf(book_error, sizeof book_error, "sales.txt 是一个文件夹，不是订单文件");
+            std::snprintf(book_error, sizeof book_error, "%s 是一个文件夹，不是订单文件",
+                          order_file);
         else
-            std::snprintf(book_error, sizeof book_error, "读取 sales.txt 时出错：%s",
+            std::snprintf(book_error, sizeof book_error, "读取 %s 时出错：%s", order_file,
                           std::strerror(err));
         return false;
     }
@@ -184,8 +186,9 @@ bool book_read(std::FILE* f)
 
 void get_fileInput()
 {
-    std::FILE* f = std::fopen("sales.txt", "r");
+    std::FILE* f = std::fopen(order_file, "r");
     if (!f) {
+        book_open_error = errno;
         automode = 0;  // no order file: the orders come from the mouse
         return;
     }

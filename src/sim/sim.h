@@ -74,11 +74,15 @@ extern int automode;  // 1 orders from sales.txt, 0 orders from the mouse
 void init();
 void rider_change(int money);
 
-// Order book. get_fileInput reads sales.txt; a file it refuses leaves the
-// reason in book_error (UTF-8) and the program must not start.
+// Order book. get_fileInput reads order_file; a file it refuses leaves the
+// reason in book_error (UTF-8) and the program must not start. A file that
+// cannot be opened leaves its errno in book_open_error and means mouse mode.
 void get_fileInput();
 void orderOccur();
 extern char book_error[512];
+extern int book_open_error;
+// The order file as the user named it, and so in every message about it.
+extern const char* order_file;
 
 // Reads an opened order file into the order table. Returns false and fills
 // book_error when the file breaks a rule or cannot be read to its end.

@@ -217,14 +217,14 @@ class HeadlessTest(unittest.TestCase):
         self.assertEqual(r.stdout, b"")
 
     def test_a_bad_speed_is_reported_and_the_run_goes_on(self):
-        for value in ("abc", "-1", "", "2x", "nan"):
+        for value in ("abc", "-1", "", "2x", "nan", "1e-12", "1e-300", "0.009", "1001", "inf"):
             with self.subTest(value=value):
                 r = self.run_probe(SDL_VIDEODRIVER="dummy", TAKEAWAY_SPEED=value)
                 self.assertEqual(r.returncode, 0)
-                self.assertIn("TAKEAWAY_SPEED 的值 “%s” 不是非负数，按正常速度运行" % value,
+                self.assertIn("TAKEAWAY_SPEED 的值 “%s” 应为 0 或 0.01 到 1000 之间的数，按正常速度运行" % value,
                               r.stderr.decode())
                 self.assertEqual(r.stdout, b"ok 000000\n")  # the logo ended black
-        for value in ("0", "20", "0.5e2"):
+        for value in ("0", "20", "0.5e2", "1000"):
             with self.subTest(value=value):
                 r = self.run_probe(SDL_VIDEODRIVER="dummy", TAKEAWAY_SPEED=value)
                 self.assertEqual((r.returncode, r.stderr), (0, b""))
