@@ -13,6 +13,10 @@ constexpr int BOOK_MAX = 999;    // orders a book may hold: one end marker stays
 constexpr int RIDER_MAX = 100;   // rows of every rider table
 constexpr int QUEUE_MAX = 10;    // jobs a rider's queue holds
 
+// The latest time of an order: the tick counter keeps room for the longest
+// run after the last order is placed.
+constexpr int ORDER_TIME_MAX = 2000000000;
+
 struct order_entry {
     int status;  // 0 not yet placed, 1 placed
     int id;      // entry k holds id k + 1; 0 marks the end of the book
