@@ -194,10 +194,10 @@ class Attacks(unittest.TestCase):
             finally:
                 tty.close()
 
-    def key(self, keys):
+    def key(self, keys, ending="exited 0"):
         def press(tty):
             os.write(tty.master, keys)
-            return "exited 0"
+            return ending
         self.at_the_wait(press)
 
     def ending_signal(self, sig):
@@ -272,10 +272,11 @@ class Attacks(unittest.TestCase):
     # --- speed settings ---------------------------------------------------------------
 
     def bad_speed(self, value):
-        """Reported, and the real pace kept: frames 1 to 40 take half a second at
-        80 frames per second (a lower bound no machine can beat, so no flake)."""
+        """Reported, and the real pace kept: frames 1 to 120 take 1.5 seconds at
+        80 frames per second. Half of that is a bound no machine can beat, so it
+        never fails a sound program; with no waits the frames come in a fraction."""
         with Display(sales=ONE_ORDER) as display:
-            env = dict(display.env, TAKEAWAY_SPEED=value, TAKEAWAY_HOLD="0,40", LC_ALL="C.UTF-8")
+            env = dict(display.env, TAKEAWAY_SPEED=value, TAKEAWAY_HOLD="0,120", LC_ALL="C.UTF-8")
             p = display.start([hostile.program()], env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             lines = []
@@ -293,9 +294,9 @@ class Attacks(unittest.TestCase):
                           % value, lines)
             started = time.monotonic()
             os.kill(p.pid, signal.SIGUSR1)
-            until("takeaway: held frame 40")
-            self.assertGreaterEqual(time.monotonic() - started, 0.25,
-                                    "40 frames at the real pace of 80 a second")
+            until("takeaway: held frame 120")
+            self.assertGreaterEqual(time.monotonic() - started, 0.75,
+                                    "120 frames at the real pace of 80 a second")
 
     # --- the table ----------------------------------------------------------------------
 
@@ -306,6 +307,8 @@ class Attacks(unittest.TestCase):
         ("F5", key, b"\x1b[15~"),
         ("a Chinese character", key, "中".encode()),
         ("a pasted command line", key, b"echo leaked\n" * 40),
+        ("Ctrl-C", key, b"\x03", "signaled %d" % signal.SIGINT),
+        ("Ctrl-\\", key, b"\x1c", "signaled %d" % signal.SIGQUIT),
         ("SIGTERM", ending_signal, signal.SIGTERM),
         ("SIGHUP", ending_signal, signal.SIGHUP),
         ("SIGINT", ending_signal, signal.SIGINT),
