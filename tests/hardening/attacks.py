@@ -263,7 +263,7 @@ class Attacks(unittest.TestCase):
         writer.start()
         got = subprocess.run([os.path.join(harness.BUILD, BATCH)], cwd=folder,
                              env=dict(os.environ, LC_ALL="C.UTF-8"), stdin=subprocess.DEVNULL,
-                             capture_output=True, timeout=600)
+                             capture_output=True, timeout=300)
         writer.join(harness.TIMEOUT)
         self.assertEqual(got.returncode, 1)
         self.assertEqual(got.stderr.decode(), "sales.txt 第 %d 行：第 1 条记录的编号（第 1 个数）“x”不是整数\n"
