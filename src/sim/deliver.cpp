@@ -35,7 +35,7 @@ void rider_arrive()
         // Phase 2 runs on an odd row, so a matching row means the drop-off point.
         if (n > 0 && flag[i] > 1 && state.row[i] == rider[i].diner_row[0]) {
             flag[i] = 0;
-            MONEY += 10;
+            MONEY += FARE;
             state.completed++;
             message[i].done_id = rider[i].id[0];
             message[i].done_row = order[message[i].done_id - 1].diner_row;

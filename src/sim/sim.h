@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "sim/rules.h"
+
 static_assert(sizeof(int) == 4, "every field is a 32-bit signed integer");
 
 constexpr int ORDER_MAX = 1000;  // entries of the order table
@@ -42,7 +44,7 @@ struct fleet_state {
     int pixel_y[RIDER_MAX];
     int accepted;   // orders placed so far; equals x
     int completed;  // orders delivered so far
-    int overdue;    // jobs whose clock has reached 31
+    int overdue;    // jobs whose clock has reached OVERDUE_TICK
     int clock[RIDER_MAX][QUEUE_MAX];
 };
 
@@ -67,7 +69,7 @@ extern int order_num;     // dispatch cursor: next placed entry to hand out
 extern int rider_number;  // receiver of the next order handed out
 extern int MONEY;
 extern int cnt_t;     // tick counter
-extern int exits;     // 0 running, 1 bankrupt, 2 licence revoked
+extern int exits;     // RUNNING, BANKRUPT or LICENCE_REVOKED
 extern int automode;  // 1 orders from sales.txt, 0 orders from the mouse
 
 // World state.
@@ -96,6 +98,14 @@ int min(int n);
 // Route stepping and job clocks.
 void state_trans();
 void update_xy();
+
+// The movement rule: the one-unit move that brings rider i toward its
+// waypoint along the road it stands on, one axis at a time. update_xy applies
+// it to the grid position, the animation to the sprite, one pixel a unit.
+struct road_move {
+    int row, col;  // -1, 0 or 1; at most one of them is not 0
+};
+road_move road_step(int i);
 
 // Delivery completion.
 void rider_arrive();
