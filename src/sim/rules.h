@@ -21,6 +21,8 @@ constexpr int START_COL = 9;  // the middle house, and a hired one there too
 // checks these against its own geometry).
 constexpr int START_PIXEL_X = 370;
 constexpr int START_PIXEL_Y = 330;
+// Entry 0's time until an order is written into it: a tick that never comes.
+constexpr int UNWRITTEN_TIME = -100;
 
 // Money.
 constexpr int FARE = 10;         // earned by each delivery

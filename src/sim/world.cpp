@@ -19,7 +19,7 @@ int automode;
 void init()
 {
     x = 0;
-    order[0].time = -100;  // a tick that never comes: entry 0 is not due before it is written
+    order[0].time = UNWRITTEN_TIME;
     cnt_t = 0;
     exits = RUNNING;
     order_num = 0;
