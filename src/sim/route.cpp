@@ -32,16 +32,18 @@ struct axis {
     int house;
 };
 
-// A leg of the route to a house, in two phases from `phase`: along the road
-// the rider stands on to the road beside the house (`across` that road),
-// turning the corner onto it; then along that road until level with the house.
-// Returns true when the rider starts the tick there, beside the house.
+// A leg of the route to a house, in two phases from `phase`. First the rider
+// moves on `across`, the axis of the road it stands on, to one unit short of
+// the road beside the house and takes the corner onto it; then on `along`,
+// that road's axis, until level with the house. Returns true when the tick
+// begins there, beside the house.
 bool leg(int i, int phase, axis across, axis along)
 {
     if (flag[i] == phase) {
         int dir = toward(across.at, across.house);
         if (dir == 0) {
-            // Level with the house: the road before it, or after it at the edge 0.
+            // Level with the house: the road just before it (a smaller row or
+            // column), or just after it at the edge 0, which has none before.
             across.target += across.at == 0 ? 1 : -1;
         } else if (across.at + dir == across.house - dir) {
             across.target += dir;  // one unit short of the road: the corner
@@ -58,17 +60,18 @@ bool leg(int i, int phase, axis across, axis along)
     return false;
 }
 
-// Stage A, phases 0 and 1: to the road above or below the restaurant; at the
-// pick-up point on toward the diner in the same tick. Stage B, phases 2 and 3:
-// to the road left or right of the diner, where the rider waits for delivery.
+// Stage A: to the road above or below the restaurant; at the pick-up point on
+// toward the diner in the same tick. Stage B: to the road left or right of the
+// diner, where the rider waits for delivery.
 void route_step(int i, const rider_queue& q)
 {
     int row = state.row[i], col = state.col[i];
     int& target_row = state.target_row[i];
     int& target_col = state.target_col[i];
-    if (leg(i, 0, {row, target_row, q.restaurant_row[0]}, {col, target_col, q.restaurant_col[0]}))
-        flag[i] = 2;
-    leg(i, 2, {col, target_col, q.diner_col[0]}, {row, target_row, q.diner_row[0]});
+    if (leg(i, TO_RESTAURANT_ROW, {row, target_row, q.restaurant_row[0]},
+            {col, target_col, q.restaurant_col[0]}))
+        flag[i] = TO_DINER_COL;
+    leg(i, TO_DINER_COL, {col, target_col, q.diner_col[0]}, {row, target_row, q.diner_row[0]});
 }
 
 }  // namespace
@@ -85,9 +88,9 @@ void state_trans()
             message[i].diner_stop = 1;
         route_step(i, q);
         if (state.row[i] == rr + 1 && state.col[i] == rc)
-            message[i].adjacent = 1;
+            message[i].adjacent = BELOW_RESTAURANT;
         else if (state.row[i] == rr - 1 && state.col[i] == rc)
-            message[i].adjacent = 2;
+            message[i].adjacent = ABOVE_RESTAURANT;
     }
 }
 

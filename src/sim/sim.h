@@ -48,8 +48,12 @@ struct fleet_state {
     int clock[RIDER_MAX][QUEUE_MAX];
 };
 
+// Where a rider stood beside job 0's restaurant when the tick began.
+constexpr int BELOW_RESTAURANT = 1;
+constexpr int ABOVE_RESTAURANT = 2;
+
 struct rider_notice {
-    int adjacent;  // 1 just below job 0's restaurant, 2 just above, else 0
+    int adjacent;  // BELOW_RESTAURANT, ABOVE_RESTAURANT, else 0
     int overdue_ids[QUEUE_MAX];
     int done_id;     // order delivered in this tick, 0 if none
     int diner_stop;  // job 0's restaurant is also its diner
@@ -61,7 +65,14 @@ extern order_entry order[ORDER_MAX];
 extern rider_queue rider[RIDER_MAX];
 extern fleet_state state;
 extern rider_notice message[RIDER_MAX];
-extern int flag[RIDER_MAX];  // route phase of job 0, 0 to 3
+extern int flag[RIDER_MAX];  // route phase of job 0
+
+// The route phases, the values of flag: the two legs, each first across to the
+// road beside its house, then along that road.
+constexpr int TO_RESTAURANT_ROW = 0;
+constexpr int TO_RESTAURANT_COL = 1;
+constexpr int TO_DINER_COL = 2;
+constexpr int TO_DINER_ROW = 3;
 
 extern int x;             // release cursor: next order entry to place
 extern int rider_num;     // live riders are 0 .. rider_num - 1

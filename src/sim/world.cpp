@@ -40,7 +40,7 @@ void init()
         message[i].diner_stop = 0;
         message[i].done_row = -1;
         message[i].done_col = -1;
-        flag[i] = 0;
+        flag[i] = TO_RESTAURANT_ROW;
         rider[i].count = 0;
         state.row[i] = START_ROW;
         state.target_row[i] = START_ROW;

@@ -15,7 +15,7 @@ void draw_markers(const IMAGE* delivered, const IMAGE* stop)
             putimage(marker_corner(m.done_col), marker_corner(m.done_row), delivered, SRCCOPY);
         if (m.adjacent != 0) {
             // The restaurant is the house next to the road the rider stands on.
-            int house_row = m.adjacent == 1 ? state.row[j] - 1 : state.row[j] + 1;
+            int house_row = m.adjacent == BELOW_RESTAURANT ? state.row[j] - 1 : state.row[j] + 1;
             putimage(marker_corner(state.col[j]), marker_corner(house_row),
                      m.diner_stop == 0 ? stop : delivered, SRCCOPY);
         }
