@@ -97,13 +97,14 @@ void state_trans()
 road_move road_step(int i)
 {
     int row = state.row[i], col = state.col[i];
-    int to_row = toward(row, state.target_row[i]), to_col = toward(col, state.target_col[i]);
-    if (row % 2 == 0)  // a vertical road moves the row; a house cell nothing
-        return {col % 2 != 0 ? to_row : 0, 0};
-    if (col % 2 == 0)  // a horizontal road moves the column
-        return {0, to_col};
-    // An intersection: a change of row goes first.
-    return to_row != 0 ? road_move{to_row, 0} : road_move{0, to_col};
+    bool odd_row = row % 2 != 0, odd_col = col % 2 != 0;
+    // A vertical road moves the row, and so does an intersection while the
+    // row differs: a change of row goes first.
+    if (odd_col && (!odd_row || row != state.target_row[i]))
+        return {toward(row, state.target_row[i]), 0};
+    if (odd_row)  // a horizontal road, or an intersection on the target row
+        return {0, toward(col, state.target_col[i])};
+    return {0, 0};  // a house cell: riders never stand there
 }
 
 void update_xy()
