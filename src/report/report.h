@@ -34,17 +34,31 @@ constexpr std::size_t bytes(const char (&)[N])
 
 constexpr std::size_t NUMBER_BYTES = 11;  // the longest number, "-2147483648"
 
-// The longest report there can be: every number NUMBER_BYTES long; every rider
-// of the table live, each with a delivery (a number and a space on the first
-// list), a fine on every queue slot (the second list) and both stops on its
-// line; the longer end message.
+// Bytes of the numbers 0 to n - 1 written one after another.
+constexpr std::size_t index_bytes(int n)
+{
+    std::size_t sum = 0;
+    for (int i = 0; i < n; i++)
+        for (int v = i;; v /= 10) {
+            sum++;
+            if (v < 10)
+                break;
+        }
+    return sum;
+}
+
+// The longest report there can be, to the byte: every number NUMBER_BYTES
+// long but the riders' own numbers 0 to 99; every rider of the table live,
+// each with a delivery (a number and a space on the first list), a fine on
+// every queue slot (the second list) and both stops on its line; the longer
+// end message.
 constexpr std::size_t REPORT_SIZE =
     bytes(label::TIME) + bytes(label::MONEY) + bytes(label::ACCEPTED) + bytes(label::COMPLETED) +
     4 * NUMBER_BYTES + bytes(label::CLOSED) + RIDER_MAX * (NUMBER_BYTES + 1) +
     bytes(label::OVERDUE) + NUMBER_BYTES + bytes(label::FINED) +
-    RIDER_MAX * QUEUE_MAX * (NUMBER_BYTES + 1) + bytes(label::LINE_END) +
+    RIDER_MAX * QUEUE_MAX * (NUMBER_BYTES + 1) + bytes(label::LINE_END) + index_bytes(RIDER_MAX) +
     RIDER_MAX * (bytes(label::RIDER) + bytes(label::POSITION) + bytes(label::COMMA) +
-                 bytes(label::STOP) + 3 * NUMBER_BYTES +
+                 bytes(label::STOP) + 2 * NUMBER_BYTES +
                  2 * (bytes(label::DINER) + 2 * NUMBER_BYTES + 1) + bytes(label::LINE_END)) +
     bytes(label::LICENCE_REVOKED);
 static_assert(bytes(label::DINER) == bytes(label::RESTAURANT), "a stop is either");

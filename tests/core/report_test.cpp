@@ -87,8 +87,8 @@ TEST(Report, FinesStopsAndRunEnds)
 
 // The longest report there can be: 100 live riders, each with a delivery,
 // a stop and ten fines, every number as long as a 32-bit number gets, and the
-// longer end message. It fits its buffer; one byte less is refused without a
-// byte written past the end.
+// longer end message. It fills its buffer to the last byte; one byte less is
+// refused without a byte written past the end.
 TEST(Report, TheLongestReportFitsAndOneByteLessIsRefused)
 {
     fresh_world();
@@ -105,7 +105,7 @@ TEST(Report, TheLongestReportFitsAndOneByteLessIsRefused)
 
     std::vector<char> buf(REPORT_SIZE + 16, '#');
     long n = report_format(buf.data(), REPORT_SIZE);
-    ASSERT_GT(n, 0);
+    ASSERT_EQ(n, long(REPORT_SIZE));
     std::string text(buf.data(), std::size_t(n));
     std::size_t numbers = 0;
     for (std::size_t at = text.find("-2147483648"); at != std::string::npos;
