@@ -7,7 +7,7 @@
 bool run_tick(void (*animate)())
 {
     if (MONEY < 0)
-        exits = 1;  // bankrupt; the tick still runs in full
+        exits = BANKRUPT;  // the tick still runs in full
     rider_change(MONEY);
     init_message(rider_num);
     orderOccur();
@@ -18,7 +18,7 @@ bool run_tick(void (*animate)())
     print_message();
     cnt_t++;
 
-    if (exits != 0)
+    if (exits != RUNNING)
         return false;
     if (automode == 0 || x == 0 || order[x].id != 0)
         return true;

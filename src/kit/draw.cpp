@@ -39,8 +39,8 @@ void fill_rect(SDL_Surface* s, int x, int y, int w, int h, color_t c)
 bool clip_to(const SDL_Surface* s, long long x, long long y, long long w, long long h,
              SDL_Rect* out)
 {
-    long long x0 = std::max(x, 0LL), x1 = std::min(x + w, (long long)s->w);
-    long long y0 = std::max(y, 0LL), y1 = std::min(y + h, (long long)s->h);
+    long long x0 = std::max(x, 0LL), x1 = std::min(x + w, static_cast<long long>(s->w));
+    long long y0 = std::max(y, 0LL), y1 = std::min(y + h, static_cast<long long>(s->h));
     if (x0 >= x1 || y0 >= y1)
         return false;
     *out = SDL_Rect{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
@@ -137,7 +137,7 @@ void disc(SDL_Surface* s, int cx, int cy, float radius, color_t c)
     int ri = int(std::floor(radius));
     std::uint32_t px = c & 0xFFFFFF;
     for (int dy = -ri; dy <= ri; ++dy) {
-        long long y = (long long)cy + dy;  // the centre may lie anywhere
+        long long y = static_cast<long long>(cy) + dy;  // the centre may lie anywhere
         if (y < 0 || y >= s->h)
             continue;
         int half = int(std::floor(std::sqrt(std::max(0.0, r2 - double(dy) * dy))));
@@ -147,8 +147,8 @@ void disc(SDL_Surface* s, int cx, int cy, float radius, color_t c)
             --half;
         if (half < 0)
             continue;
-        long long left = std::max((long long)cx - half, 0LL);
-        long long right = std::min((long long)cx + half, s->w - 1LL);
+        long long left = std::max(static_cast<long long>(cx) - half, 0LL);
+        long long right = std::min(static_cast<long long>(cx) + half, s->w - 1LL);
         std::uint32_t* p = row(s, int(y));
         for (long long x = left; x <= right; ++x)
             p[x] = px;
@@ -174,18 +174,18 @@ void sector_pixels(SDL_Surface* s, int cx, int cy, double rin, double rout, bool
     double in2 = rin > 0 ? rin * rin : -1.0, out2 = rout * rout;
     // Only the part of the square around the centre that lies on the surface
     // is visited, wherever the centre is and however large the radius.
-    long long ro = (long long)std::ceil(rout);
-    long long dy0 = std::max(-ro, -(long long)cy), dy1 = std::min(ro, s->h - 1LL - cy);
-    long long dx0 = std::max(-ro, -(long long)cx), dx1 = std::min(ro, s->w - 1LL - cx);
+    long long ro = static_cast<long long>(std::ceil(rout));
+    long long dy0 = std::max(-ro, -static_cast<long long>(cy)), dy1 = std::min(ro, s->h - 1LL - cy);
+    long long dx0 = std::max(-ro, -static_cast<long long>(cx)), dx1 = std::min(ro, s->w - 1LL - cx);
     std::uint32_t px = c & 0xFFFFFF;
     for (long long dy = dy0; dy <= dy1; ++dy) {
         std::uint32_t* p = row(s, int(cy + dy));
         for (long long dx = dx0; dx <= dx1; ++dx) {
             long long x = cx + dx;
-            double d2 = double(dx) * dx + double(dy) * dy;
+            double d2 = double(dx) * double(dx) + double(dy) * double(dy);
             if (d2 > out2 || d2 < in2)
                 continue;
-            if (full || (dx == 0 && dy == 0) || in_sweep(dx, dy, start, sweep))
+            if (full || (dx == 0 && dy == 0) || in_sweep(double(dx), double(dy), start, sweep))
                 p[x] = px;
         }
     }

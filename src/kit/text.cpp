@@ -444,7 +444,7 @@ void draw_text(SDL_Surface* s, int fi, int x, int y, int w, int h, const char* u
     if (!face.fonts.empty())
         base_off = (face.cell - face.fonts[0].height) / 2 + face.fonts[0].ascent;
     for (std::size_t li = 0; li < lines.size(); ++li) {
-        long long top = y + (long long)li * face.cell;
+        long long top = y + static_cast<long long>(li) * face.cell;
         if (top >= cy1)
             break;  // below the box, or below the surface
         // A line's glyphs stay within its own cell, clipped to the box.
@@ -453,7 +453,7 @@ void draw_text(SDL_Surface* s, int fi, int x, int y, int w, int h, const char* u
             continue;  // above the surface
         SDL_Rect lineclip{clip.x, int(ly0), clip.w, int(ly1 - ly0)};
         const Line& l = lines[li];
-        long long right = std::min(cx1, (long long)x + l.width);
+        long long right = std::min(cx1, static_cast<long long>(x) + l.width);
         if (opaque && l.width > 0 && right > cx0)
             fill_rect(s, lineclip.x, lineclip.y, int(right - cx0), lineclip.h, bk);
         long long pen_x = x, base = top + base_off;

@@ -64,8 +64,8 @@ Settings read_settings()
     }
     if (speed_chosen)
         s.speed = chosen_speed;
-    if (const char* v = std::getenv("TAKEAWAY_HOLD")) {
-        std::string list = v;
+    if (const char* hold = std::getenv("TAKEAWAY_HOLD")) {
+        std::string list = hold;
         std::size_t at = 0;
         while (at <= list.size()) {
             std::size_t comma = std::min(list.find(',', at), list.size());

@@ -57,11 +57,11 @@ void show_token(const token& t, char* out, std::size_t size)
     for (long i = 0; i < n && o + 8 < size;) {
         int u = s[i] >= 0x80 ? utf8_len(s + i, n - i) : 0;
         if (u > 0) {
-            std::memcpy(out + o, s + i, u);
-            o += u;
+            std::memcpy(out + o, s + i, std::size_t(u));
+            o += std::size_t(u);
             i += u;
         } else if (s[i] < 0x20 || s[i] >= 0x7F) {
-            o += std::snprintf(out + o, size - o, "\\x%02X", s[i]);
+            o += std::size_t(std::snprintf(out + o, size - o, "\\x%02X", s[i]));
             i++;
         } else {
             out[o++] = char(s[i++]);
@@ -130,12 +130,11 @@ bool take(const token& t, int k, int field)
                       order_file, static_cast<long long>(t.line), k + 1, value, ORDER_TIME_MAX);
         return false;
     }
-    // Every stop must be a house, or route stepping would lead nowhere.
-    if (field >= 2 && (value < 0 || value > 16 || value % 2 != 0)) {
+    if (field >= 2 && !house_cell(value)) {
         std::snprintf(book_error, sizeof book_error,
-                      "%s 第 %lld 行：第 %d 条记录的%s（第 %d 个数）是 %d，应为 0 到 16 之间的偶数",
+                      "%s 第 %lld 行：第 %d 条记录的%s（第 %d 个数）是 %d，应为 0 到 %d 之间的偶数",
                       order_file, static_cast<long long>(t.line), k + 1, FIELD_NAME[field],
-                      field + 1, value);
+                      field + 1, value, GRID_MAX);
         return false;
     }
     order_entry& e = order[k];
@@ -237,7 +236,7 @@ void orderOccur()
         x++;
         state.accepted = x;
     }
-    // An order left three ticks past its tick behind a stalled book costs the licence.
-    if (exits == 0 && order[x].id != 0 && std::int64_t(order[x].time) + 3 < cnt_t)
-        exits = 2;
+    // An order left past its tick behind a stalled book costs the licence.
+    if (exits == RUNNING && order[x].id != 0 && std::int64_t(order[x].time) + LICENCE_TICKS < cnt_t)
+        exits = LICENCE_REVOKED;
 }

@@ -105,8 +105,8 @@ TEST(Hiring, OneHirePerTickFromThreeHundredFifty)
         MONEY = c.money;
         for (int t = 0; t < 3; t++) {
             quiet_tick();
-            EXPECT_EQ(rider_num, c.riders[t]) << c.money << " tick " << t;
-            EXPECT_EQ(MONEY, c.money_after[t]) << c.money << " tick " << t;
+            EXPECT_EQ(rider_num, c.riders[std::size_t(t)]) << c.money << " tick " << t;
+            EXPECT_EQ(MONEY, c.money_after[std::size_t(t)]) << c.money << " tick " << t;
         }
         // A hired rider starts from the values init gave its row.
         EXPECT_EQ(state.row[rider_num - 1], 8);

@@ -158,7 +158,7 @@ def assets():
 class Session:
     """A private X server, a scratch folder and the program running in it."""
 
-    def __init__(self, sales=None, hold=(), keep_stdin_open=False):
+    def __init__(self, sales=None, hold=(), keep_stdin_open=False, program_env=None):
         self.procs = []
         self.folder = tempfile.mkdtemp(prefix="takeaway-e2e-")
         self.out = bytearray()
@@ -169,10 +169,12 @@ class Session:
             for name in PICTURES:
                 shutil.copy(os.path.join(SOURCE, "assets", name), self.folder)
             if sales is not None:
-                with open(os.path.join(self.folder, "sales.txt"), "w") as f:
-                    f.write(sales)
+                # Bytes are written as they are; text as UTF-8.
+                data = sales if isinstance(sales, bytes) else sales.encode()
+                with open(os.path.join(self.folder, "sales.txt"), "wb") as f:
+                    f.write(data)
             self._start_x()
-            self._start_program(hold, keep_stdin_open)
+            self._start_program(hold, keep_stdin_open, program_env or {})
         except BaseException:
             self.close()
             raise
@@ -206,8 +208,9 @@ class Session:
         self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
         self.env.pop("SDL_VIDEODRIVER", None)
 
-    def _start_program(self, hold, keep_stdin_open):
+    def _start_program(self, hold, keep_stdin_open, extra_env):
         env = dict(self.env, TAKEAWAY_SPEED="0", LC_ALL="C.UTF-8")
+        env.update(extra_env)  # the program's own settings, such as another locale
         if hold:
             env["TAKEAWAY_HOLD"] = ",".join(str(n) for n in hold)
         else:
