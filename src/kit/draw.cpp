@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "kit/kit_internal.h"
 #include "kit/picture.h"
@@ -299,6 +300,21 @@ IMAGE* newimage()
     return new IMAGE{new_surface(1, 1)};
 }
 
+namespace {
+
+// A picture's surface shows the decoder's cached pixels in place, holding a
+// share of them in its userdata: copying 64 MiB into fresh pages each tick
+// would cost a 4096 x 4096 picture 0.1 s. Nothing draws into a picture.
+using Shared = std::shared_ptr<const std::uint32_t[]>;
+
+void free_picture(SDL_Surface* s)
+{
+    delete static_cast<Shared*>(s->userdata);
+    SDL_FreeSurface(s);
+}
+
+}  // namespace
+
 // Decoded by content whatever the name (see picture.h). On any failure the
 // picture stays as it was.
 int getimage(IMAGE* img, const char* file, int, int)
@@ -308,15 +324,13 @@ int getimage(IMAGE* img, const char* file, int, int)
     Picture p;
     if (!read_picture(file, &p))
         return -1;
-    SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, p.w, p.h, 32, FORMAT);
+    SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(p.pixels.get()), p.w, p.h, 32, p.w * 4, FORMAT);
     if (!pic)
         return -1;
     SDL_SetSurfaceBlendMode(pic, SDL_BLENDMODE_NONE);
-    for (int y = 0; y < p.h; ++y)
-        std::memcpy(
-            static_cast<std::uint8_t*>(pic->pixels) + std::size_t(y) * std::size_t(pic->pitch),
-            p.pixels.get() + std::size_t(y) * std::size_t(p.w), std::size_t(p.w) * 4);
-    SDL_FreeSurface(img->pixels);
+    pic->userdata = new Shared(std::move(p.pixels));
+    free_picture(img->pixels);
     img->pixels = pic;
     return 0;
 }
@@ -346,6 +360,6 @@ void delimage(IMAGE* img)
 {
     if (!img)
         return;
-    SDL_FreeSurface(img->pixels);
+    free_picture(img->pixels);
     delete img;
 }
