@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -229,9 +230,94 @@ bool png_header_size(const std::vector<unsigned char>& b, int* w, int* h)
     return true;
 }
 
-// Decodes the file's bytes; an empty reason means success.
-std::string decode(const std::vector<unsigned char>& bytes, Picture* out)
+// This stb writes past its Huffman tables when a JPEG table claims more than
+// 256 codes (mended in later versions). Every table stb would build is found
+// the way it finds them: markers between any other bytes, each segment
+// skipped by its length, the tables of a DHT read one after another (the
+// last may run past the segment's end: stb reads on, as zeros past the file).
+bool jpeg_tables_fit(const std::vector<unsigned char>& b)
 {
+    auto at = [&b](std::size_t i) -> std::size_t { return i < b.size() ? b[i] : 0; };
+    std::size_t i = 0;
+    while (i + 1 < b.size()) {
+        unsigned m = b[i + 1];
+        if (b[i] != 0xFF || m == 0xFF) {  // entropy-coded data, or fill bytes
+            ++i;
+            continue;
+        }
+        if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD9)) {  // markers without a length
+            i += 2;
+            continue;
+        }
+        std::size_t len = at(i + 2) << 8 | at(i + 3);
+        if (m == 0xC4) {
+            for (std::size_t t = i + 4; t < i + 2 + len;) {
+                std::size_t codes = 0;
+                for (std::size_t k = 1; k <= 16; ++k)
+                    codes += at(t + k);
+                if (codes > 256)
+                    return false;
+                t += 17 + codes;
+            }
+        }
+        i += 2 + std::max<std::size_t>(len, 2);
+    }
+    return true;
+}
+
+// This stb reads a PPM/PGM header's numbers into an int without a bound (a
+// signed overflow). Its three numbers are found as stb finds them, between
+// white space and comments, and may have nine digits at most.
+bool pnm_numbers_fit(const std::vector<unsigned char>& b)
+{
+    std::size_t i = 2;
+    for (int number = 0; number < 3; ++number) {
+        for (;;) {
+            while (i < b.size() && std::isspace(b[i]))
+                ++i;
+            if (i >= b.size() || b[i] != '#')
+                break;
+            while (i < b.size() && b[i] != '\n' && b[i] != '\r')
+                ++i;
+        }
+        std::size_t digits = 0;
+        for (; i < b.size() && std::isdigit(b[i]); ++i)
+            if (++digits > 9)
+                return false;
+    }
+    return true;
+}
+
+// An empty IDAT chunk is allowed, but this stb then copies zero bytes to a
+// null pointer (undefined behaviour): such chunks are dropped, as they hold
+// nothing.
+void drop_empty_idat(std::vector<unsigned char>* b)
+{
+    std::size_t i = 8;  // after the signature
+    while (i + 12 <= b->size()) {
+        const unsigned char* c = b->data() + i;
+        std::uint64_t len =
+            std::uint64_t(c[0]) << 24 | std::uint64_t(c[1]) << 16 | std::uint64_t(c[2]) << 8 | c[3];
+        if (len == 0 && std::memcmp(c + 4, "IDAT", 4) == 0) {
+            b->erase(b->begin() + std::ptrdiff_t(i), b->begin() + std::ptrdiff_t(i + 12));
+            continue;
+        }
+        if (len > b->size() - i - 12)
+            return;  // cut short: stb says so
+        i += 12 + std::size_t(len);
+    }
+}
+
+// Decodes the file's bytes; an empty reason means success.
+std::string decode(std::vector<unsigned char>& bytes, Picture* out)
+{
+    // Before stb reads a header: it builds the tables that come before the size.
+    if (bytes[0] == 0xFF && !jpeg_tables_fit(bytes))  // stb skips any 0xFF before the start
+        return "JPEG 的霍夫曼表有误（一张表超过 256 个码）";
+    if (bytes[0] == 'P' && !pnm_numbers_fit(bytes))
+        return "PPM/PGM 头部的数太长";
+    if (bytes[0] == 0x89)
+        drop_empty_idat(&bytes);
     int w = 0, h = 0, n = 0;
     alloc_limit = HEADER_BUDGET;
     if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n) &&

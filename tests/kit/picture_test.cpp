@@ -269,7 +269,7 @@ std::string first_wrong(const Picture& p, const std::function<std::uint32_t(int,
 {
     for (int y = 0; y < p.h; ++y)
         for (int x = 0; x < p.w; ++x) {
-            std::uint32_t got = p.pixels[std::size_t(y) * std::size_t(p.w) + std::size_t(x)];
+            std::uint32_t got = p.pixels.get()[std::size_t(y) * std::size_t(p.w) + std::size_t(x)];
             std::uint32_t w = want(x, y);
             for (int shift : {0, 8, 16}) {
                 int d = int(got >> shift & 0xFF) - int(w >> shift & 0xFF);
@@ -578,6 +578,28 @@ TEST_F(Pictures, HugeClaimsAndUntakenFormatsAreRefusedAtTheHeader)
     EXPECT_EQ(cases.size(), said.size()) << testing::PrintToString(said);
 }
 
+// Inputs on which this stb would write out of bounds or overflow are refused
+// before it sees them; an empty IDAT chunk, which it mishandles, is dropped.
+TEST_F(Pictures, InputsTheDecoderMishandlesAreRefusedOrMended)
+{
+    std::string dht = std::string("\xFF\xC4", 2) + be16(2 + 17) + '\0' + std::string(16, '\xFF');
+    std::vector<Refusal> cases = {
+        {"codes.jpg", std::string("\xFF\xD8", 2) + dht + "\xFF\xD9", "霍夫曼表"},
+        {"fill.jpg", std::string("\xFF\xFF\xD8", 3) + dht, "霍夫曼表"},  // 0xFF before the start
+        {"digits.ppm", "P6\n# ten digits\n1234567890 1\n255\n", "太长"},
+    };
+    expect_refused(cases);
+
+    PngCase c{"rgb", 2, 8};
+    std::string whole = png(c);
+    std::size_t idat = whole.find("IDAT") - 4;
+    std::string path = write_file("empty_idat.png", whole.substr(0, idat) + chunk("IDAT", "") +
+                                                        whole.substr(idat) + chunk("IDAT", ""));
+    Picture p;
+    ASSERT_TRUE(read_picture(path.c_str(), &p)) << testing::PrintToString(said);
+    EXPECT_EQ(first_wrong(p, [&](int x, int y) { return expected(c, x, y); }), "");
+}
+
 TEST_F(Pictures, TheSideBoundIsTaken)
 {
     std::string raw = '\0' + std::string(4096, '\x50');
@@ -618,10 +640,10 @@ TEST_F(Pictures, FilesCutShortAreRefused)
         EXPECT_TRUE(read_picture(path.c_str(), &p)) << name << " uncut";
     }
     expect_refused(cases);
-    for (const Refusal& c : cases) {
-        std::string line = reason_for(temp_path(c.name));
+    for (const Refusal& r : cases) {
+        std::string line = reason_for(temp_path(r.name));
         bool cut = line.find("截断") != std::string::npos || line.find("损坏") != std::string::npos;
-        EXPECT_TRUE(cut) << c.name << ": " << line;
+        EXPECT_TRUE(cut) << r.name << ": " << line;
     }
 }
 
