@@ -1,8 +1,9 @@
 // Picture files to pixels with stb_image, which prints nothing and tells a
 // picture's size from its header. Only formats whose header says the size
-// are taken: PNG, JPEG, GIF, BMP and 8-bit PPM/PGM. TGA has no signature (almost
-// any bytes pass for one), PSD, HDR and PIC are left out as no picture of
-// ours needs them.
+// are taken: PNG, GIF, BMP and 8-bit PPM/PGM. TGA has no signature (almost
+// any bytes pass for one); PSD, HDR and PIC are left out as no picture of
+// ours needs them; JPEG because this stb (2.27, as Debian ships it) has known
+// memory faults in its JPEG decoder that a hostile file reaches.
 #include "kit/picture.h"
 
 #include <fcntl.h>
@@ -54,7 +55,6 @@ void* limited_realloc(void* p, std::size_t n)
 }  // namespace kit
 
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STBI_ONLY_GIF
 #define STBI_ONLY_BMP
 #define STBI_ONLY_PNM
@@ -230,41 +230,6 @@ bool png_header_size(const std::vector<unsigned char>& b, int* w, int* h)
     return true;
 }
 
-// This stb writes past its Huffman tables when a JPEG table claims more than
-// 256 codes (mended in later versions). Every table stb would build is found
-// the way it finds them: markers between any other bytes, each segment
-// skipped by its length, the tables of a DHT read one after another (the
-// last may run past the segment's end: stb reads on, as zeros past the file).
-bool jpeg_tables_fit(const std::vector<unsigned char>& b)
-{
-    auto at = [&b](std::size_t i) -> std::size_t { return i < b.size() ? b[i] : 0; };
-    std::size_t i = 0;
-    while (i + 1 < b.size()) {
-        unsigned m = b[i + 1];
-        if (b[i] != 0xFF || m == 0xFF) {  // entropy-coded data, or fill bytes
-            ++i;
-            continue;
-        }
-        if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD9)) {  // markers without a length
-            i += 2;
-            continue;
-        }
-        std::size_t len = at(i + 2) << 8 | at(i + 3);
-        if (m == 0xC4) {
-            for (std::size_t t = i + 4; t < i + 2 + len;) {
-                std::size_t codes = 0;
-                for (std::size_t k = 1; k <= 16; ++k)
-                    codes += at(t + k);
-                if (codes > 256)
-                    return false;
-                t += 17 + codes;
-            }
-        }
-        i += 2 + std::max<std::size_t>(len, 2);
-    }
-    return true;
-}
-
 // This stb reads a PPM/PGM header's numbers into an int without a bound (a
 // signed overflow). Its three numbers are found as stb finds them, between
 // white space and comments, and may have nine digits at most.
@@ -311,9 +276,6 @@ void drop_empty_idat(std::vector<unsigned char>* b)
 // Decodes the file's bytes; an empty reason means success.
 std::string decode(std::vector<unsigned char>& bytes, Picture* out)
 {
-    // Before stb reads a header: it builds the tables that come before the size.
-    if (bytes[0] == 0xFF && !jpeg_tables_fit(bytes))  // stb skips any 0xFF before the start
-        return "JPEG 的霍夫曼表有误（一张表超过 256 个码）";
     if (bytes[0] == 'P' && !pnm_numbers_fit(bytes))
         return "PPM/PGM 头部的数太长";
     if (bytes[0] == 0x89)
@@ -322,7 +284,7 @@ std::string decode(std::vector<unsigned char>& bytes, Picture* out)
     alloc_limit = HEADER_BUDGET;
     if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n) &&
         !png_header_size(bytes, &w, &h))
-        return "不是能读取的图片（可读 PNG、JPEG、GIF、BMP、PPM/PGM）";
+        return "不是能读取的图片（可读 PNG、GIF、BMP、PPM/PGM）";
     if (w > PICTURE_MAX_SIDE || h > PICTURE_MAX_SIDE)
         return std::to_string(w) + " × " + std::to_string(h) + " 像素，超过上限 " +
                std::to_string(PICTURE_MAX_SIDE) + " × " + std::to_string(PICTURE_MAX_SIDE);
