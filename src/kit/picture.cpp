@@ -34,10 +34,10 @@ namespace {
 // not one of ours and would only cost the memory to read it.
 constexpr off_t MAX_BYTES = off_t(2) * 4 * PICTURE_MAX_SIDE * PICTURE_MAX_SIDE;
 
-// While a picture decodes, no single block stb asks for may exceed this: a
+// No single block stb asks for may exceed alloc_limit, set for each call: a
 // compressed stream that inflates past what its header promised (a zlib
-// bomb) fails instead of taking the memory.
-// Reading a header needs only the decoder's own state (a few dozen KiB).
+// bomb) fails instead of taking the memory. Reading a header needs only the
+// decoder's own state, a few dozen KiB.
 constexpr std::size_t HEADER_BUDGET = std::size_t(1) << 20;
 std::size_t alloc_limit = 0;
 
@@ -282,8 +282,10 @@ std::string decode(std::vector<unsigned char>& bytes, Picture* out)
         drop_empty_idat(&bytes);
     int w = 0, h = 0, n = 0;
     alloc_limit = HEADER_BUDGET;
-    if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n) &&
-        !png_header_size(bytes, &w, &h))
+    bool known = stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n) ||
+                 png_header_size(bytes, &w, &h);
+    alloc_limit = 0;
+    if (!known)
         return "不是能读取的图片（可读 PNG、GIF、BMP、PPM/PGM）";
     if (w > PICTURE_MAX_SIDE || h > PICTURE_MAX_SIDE)
         return std::to_string(w) + " × " + std::to_string(h) + " 像素，超过上限 " +
@@ -292,7 +294,10 @@ std::string decode(std::vector<unsigned char>& bytes, Picture* out)
         return "图片头部有误（" + std::to_string(w) + " × " + std::to_string(h) + " 像素）";
     // This stb takes 16-bit PPM/PGM samples in the machine's byte order, not
     // the file's: the colours would be wrong, so they are not taken.
-    if (bytes[0] == 'P' && stbi_is_16_bit_from_memory(bytes.data(), int(bytes.size())))
+    alloc_limit = HEADER_BUDGET;
+    bool wide = bytes[0] == 'P' && stbi_is_16_bit_from_memory(bytes.data(), int(bytes.size()));
+    alloc_limit = 0;
+    if (wide)
         return "16 位的 PPM/PGM 不读取（只读 8 位的）";
     // The largest legitimate block: 16-bit RGBA rows with their filter
     // bytes, or the compressed data gathered in one buffer.
