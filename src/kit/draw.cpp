@@ -1,17 +1,15 @@
 // The drawing surface and the pens: fills, recolouring, thick lines, pies,
 // pictures. Fills and clipped copies are SDL's; the rest is drawn by hand.
-#include <SDL_image.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "kit/kit_internal.h"
+#include "kit/picture.h"
 
 namespace kit {
 
@@ -304,93 +302,35 @@ IMAGE* newimage()
 
 namespace {
 
-// Pictures larger than this on a side are refused: their memory (up to 64 MB
-// at this bound) is more than any picture of ours can need.
-constexpr int MAX_SIDE = 4096;
+// A picture's surface shows the decoder's cached pixels in place, holding a
+// share of them in its userdata: copying 64 MiB into fresh pages each tick
+// would cost a 4096 x 4096 picture 0.1 s. Nothing draws into a picture.
+using Shared = std::shared_ptr<const std::uint32_t[]>;
 
-// The size in a PNG's header, read before decoding, so that a huge picture
-// is refused without allocating it.
-bool png_size_ok(SDL_RWops* rw)
+void free_picture(SDL_Surface* s)
 {
-    Sint64 at = SDL_RWtell(rw);
-    unsigned char head[24];
-    bool ok = SDL_RWread(rw, head, 1, sizeof head) == sizeof head;
-    SDL_RWseek(rw, at, RW_SEEK_SET);
-    if (!ok)
-        return false;
-    auto be32 = [&](int i) {
-        return std::uint32_t(head[i]) << 24 | std::uint32_t(head[i + 1]) << 16 |
-               std::uint32_t(head[i + 2]) << 8 | head[i + 3];
-    };
-    std::uint32_t w = be32(16), h = be32(20);
-    return w >= 1 && h >= 1 && w <= MAX_SIDE && h <= MAX_SIDE;
+    delete static_cast<Shared*>(s->userdata);
+    SDL_FreeSurface(s);
 }
-
-// libpng, under SDL_image, prints its complaints about a broken file on
-// standard error. A picture that cannot be read is not reported, so standard
-// error goes nowhere while a picture decodes (the program's thread is the
-// only one that writes there meanwhile, and it is here).
-struct QuietStderr {
-    int saved = -1;
-    QuietStderr()
-    {
-        std::fflush(stderr);
-        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null < 0)
-            return;
-        saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
-        if (saved >= 0)
-            dup2(null, 2);
-        close(null);
-    }
-    ~QuietStderr()
-    {
-        if (saved < 0)
-            return;
-        dup2(saved, 2);
-        close(saved);
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-};
 
 }  // namespace
 
-// Decoded by content whatever the name: PNG first, then any format SDL_image
-// reads. Alpha is ignored (our pictures are opaque): the picture is the
-// opaque copy of its colour values. On any failure the picture stays as it was.
+// Decoded by content whatever the name (see picture.h). On any failure the
+// picture stays as it was.
 int getimage(IMAGE* img, const char* file, int, int)
 {
     if (!img || !file)
         return -1;
-    SDL_RWops* rw = SDL_RWFromFile(file, "rb");
-    if (!rw)
+    Picture p;
+    if (!read_picture(file, &p))
         return -1;
-    SDL_Surface* loaded = nullptr;
-    QuietStderr quiet;
-    if (IMG_isPNG(rw)) {
-        if (png_size_ok(rw))
-            loaded = IMG_LoadTyped_RW(rw, 0, "PNG");
-    } else {
-        loaded = IMG_Load_RW(rw, 0);
-    }
-    SDL_RWclose(rw);
-    if (!loaded)
-        return -1;
-    if (loaded->w < 1 || loaded->h < 1 || loaded->w > MAX_SIDE || loaded->h > MAX_SIDE) {
-        SDL_FreeSurface(loaded);
-        return -1;
-    }
-    // Copy the colours only: no blending with alpha, no colour key.
-    SDL_SetSurfaceBlendMode(loaded, SDL_BLENDMODE_NONE);
-    SDL_SetColorKey(loaded, SDL_FALSE, 0);
-    SDL_Surface* pic = SDL_ConvertSurfaceFormat(loaded, FORMAT, 0);
-    SDL_FreeSurface(loaded);
+    SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(p.pixels.get()), p.w, p.h, 32, p.w * 4, FORMAT);
     if (!pic)
         return -1;
     SDL_SetSurfaceBlendMode(pic, SDL_BLENDMODE_NONE);
-    SDL_SetColorKey(pic, SDL_FALSE, 0);
-    SDL_FreeSurface(img->pixels);
+    pic->userdata = new Shared(std::move(p.pixels));
+    free_picture(img->pixels);
     img->pixels = pic;
     return 0;
 }
@@ -420,6 +360,6 @@ void delimage(IMAGE* img)
 {
     if (!img)
         return;
-    SDL_FreeSurface(img->pixels);
+    free_picture(img->pixels);
     delete img;
 }
