@@ -4,6 +4,9 @@
 #include "console/console.h"
 #include "kit/kit.h"
 #include "view/steps.h"
+#include "view/view.h"
+
+void (*on_order_taken)(const order_entry& e) = nullptr;
 
 namespace {
 
@@ -69,6 +72,8 @@ void release(int px, int py)
         e.time = cnt_t;  // placed on the next tick
         e.id = f + 1;
         f++;
+        if (on_order_taken)
+            on_order_taken(e);
     }
 }
 

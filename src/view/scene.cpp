@@ -1,6 +1,7 @@
 // The first scene: the window, the town and the status panel.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "kit/kit.h"
 #include "view/steps.h"
@@ -20,10 +21,13 @@ const char MOUSE_TEXT[] =
 // Each of the six %d may become as long as "-2147483648": any value fits.
 const std::size_t PANEL_SIZE = std::max(sizeof FILE_TEXT, sizeof MOUSE_TEXT) + 6 * (11 - 2);
 
+const char* picture_folder = "";
+
 IMAGE* load_picture(const char* file)
 {
     IMAGE* picture = newimage();
-    getimage(picture, file, 10, 10);  // a missing file leaves one black pixel
+    std::string path = *picture_folder ? std::string(picture_folder) + "/" + file : file;
+    getimage(picture, path.c_str(), 10, 10);  // a missing file leaves one black pixel
     return picture;
 }
 

@@ -1,6 +1,14 @@
 // The window's side of a tick: the first scene, and the animation of a tick.
 #pragma once
 
+struct order_entry;
+
+// The folder the pictures are read from; "" is the working folder.
+extern const char* picture_folder;
+
+// Called with every order a mouse drag completes, the moment it is taken.
+extern void (*on_order_taken)(const order_entry& e);
+
 // Opens the window and draws the first scene with the status panel.
 void init_draw();
 

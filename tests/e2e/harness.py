@@ -158,7 +158,8 @@ def assets():
 class Session:
     """A private X server, a scratch folder and the program running in it."""
 
-    def __init__(self, sales=None, hold=(), keep_stdin_open=False):
+    def __init__(self, sales=None, hold=(), keep_stdin_open=False, args=(), program=None,
+                 pictures=True):
         self.procs = []
         self.folder = tempfile.mkdtemp(prefix="takeaway-e2e-")
         self.out = bytearray()
@@ -166,13 +167,14 @@ class Session:
         self.cond = threading.Condition()
         self.window = None
         try:
-            for name in PICTURES:
+            for name in PICTURES if pictures else ():
                 shutil.copy(os.path.join(SOURCE, "assets", name), self.folder)
             if sales is not None:
                 with open(os.path.join(self.folder, "sales.txt"), "w") as f:
                     f.write(sales)
             self._start_x()
-            self._start_program(hold, keep_stdin_open)
+            self._start_program(hold, keep_stdin_open,
+                                [program or os.path.join(BUILD, "takeaway")] + list(args))
         except BaseException:
             self.close()
             raise
@@ -206,14 +208,14 @@ class Session:
         self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
         self.env.pop("SDL_VIDEODRIVER", None)
 
-    def _start_program(self, hold, keep_stdin_open):
+    def _start_program(self, hold, keep_stdin_open, argv):
         env = dict(self.env, TAKEAWAY_SPEED="0", LC_ALL="C.UTF-8")
         if hold:
             env["TAKEAWAY_HOLD"] = ",".join(str(n) for n in hold)
         else:
             env.pop("TAKEAWAY_HOLD", None)
         self.program = subprocess.Popen(
-            [os.path.join(BUILD, "takeaway")], cwd=self.folder, env=env,
+            argv, cwd=self.folder, env=env,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
             preexec_fn=_own_group_dying_with_us)
         self.procs.append(self.program)
@@ -340,6 +342,19 @@ class Session:
                 except OSError:
                     pass
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class Display(Session):
+    """A private X server alone, for programs that a test starts itself."""
+
+    def __init__(self):
+        self.procs = []
+        self.folder = tempfile.mkdtemp(prefix="takeaway-x-")
+        try:
+            self._start_x()
+        except BaseException:
+            self.close()
+            raise
 
 
 def reports(text):

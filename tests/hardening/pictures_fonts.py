@@ -53,7 +53,10 @@ def spoil(how):
         for name in harness.PICTURES:
             path = os.path.join(folder, name)
             if how == "missing":
+                # A link to nowhere: a folder that holds none of the four
+                # names would take the installed set instead.
                 os.remove(path)
+                os.symlink("nowhere", path)
                 continue
             with open(path, "rb") as f:
                 data = f.read()
