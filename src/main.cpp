@@ -9,17 +9,6 @@
 #include "tick.h"
 #include "view/view.h"
 
-namespace {
-
-const char* const PICTURES[] = {"House2.vzk", "Rider4.vzk", "OK2.vzk", "Love2.vzk"};
-
-void record(const order_entry& e)
-{
-    app_record_order(e);
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     con_guard_streams();  // before anything opens a file or a connection
@@ -49,13 +38,14 @@ int main(int argc, char** argv)
         status = app_record_open(options.record, options.force);
         if (status != APP_RUN)
             return status;
-        on_order_taken = record;
+        on_order_taken = app_record_order;
     }
-    static const std::string folder = app_picture_folder(PICTURES, 4);
+    static const std::string folder = app_picture_folder(PICTURE_FILES, PICTURE_COUNT);
     picture_folder = folder.c_str();
 
     init_draw();
     while (run_tick(update_draw)) {
+        // each report has gone out whole: a closed window loses none
     }
     con_pause();
     return 0;

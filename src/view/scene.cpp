@@ -21,6 +21,8 @@ const char MOUSE_TEXT[] =
 // Each of the six %d may become as long as "-2147483648": any value fits.
 const std::size_t PANEL_SIZE = std::max(sizeof FILE_TEXT, sizeof MOUSE_TEXT) + 6 * (11 - 2);
 
+const char* const PICTURE_FILES[PICTURE_COUNT] = {"House2.vzk", "Rider4.vzk", "OK2.vzk",
+                                                  "Love2.vzk"};
 const char* picture_folder = "";
 
 IMAGE* load_picture(const char* file)

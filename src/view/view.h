@@ -3,7 +3,10 @@
 
 struct order_entry;
 
-// The folder the pictures are read from; "" is the working folder.
+// The pictures the window shows, and the folder they are read from ("" is
+// the working folder).
+constexpr int PICTURE_COUNT = 4;
+extern const char* const PICTURE_FILES[PICTURE_COUNT];
 extern const char* picture_folder;
 
 // Called with every order a mouse drag completes, the moment it is taken.

@@ -156,7 +156,10 @@ def assets():
 # --- the session ----------------------------------------------------------------
 
 class Session:
-    """A private X server, a scratch folder and the program running in it."""
+    """A private X server, a scratch folder and the program running in it:
+    by default build/takeaway without arguments in a folder with the four
+    pictures; args, another program (an installed one, or a shell that
+    redirects its streams) and a folder without pictures may be asked for."""
 
     def __init__(self, sales=None, hold=(), keep_stdin_open=False, args=(), program=None,
                  pictures=True):
