@@ -260,7 +260,7 @@ const char* con_reason(int err)
         case EPIPE:
             return "读取的一方已经关闭";
         case EBADF:
-            return "文件描述符已关闭";
+            return "文件描述符无效或不能写入";
         case EIO:
             return "输入输出错误";
         case EMFILE:

@@ -72,6 +72,7 @@ class Streams(unittest.TestCase):
             (">&-", [], 1, CLOSED, False),
             (">&- 2>&- <&-", [], 1, None, False),
             (">/dev/full", [], 1, FULL, False),
+            ("1</dev/null", [], 1, "写入标准输出失败：文件描述符无效或不能写入", False),
             (">/dev/full", ["--help"], 1, FULL, False),
             (">&-", ["--version"], 1, CLOSED, False),
         ]
