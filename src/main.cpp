@@ -19,9 +19,7 @@ int main(int argc, char** argv)
     con_init();
     kit_set_message_sink(con_err);
 
-    static char rule[96];
-    std::snprintf(rule, sizeof rule, "应为 0，或 %g 到 %g 之间的数", SPEED_MIN, SPEED_MAX);
-    const app_program program{"takeaway", true, kit_parse_speed, rule};
+    const app_program program{"takeaway", true, kit_parse_speed, SPEED_MIN, SPEED_MAX};
     app_options options;
     int status = app_parse(program, argc, argv, &options);
     if (status != APP_RUN)

@@ -11,9 +11,10 @@
 struct app_program {
     const char* name;  // "takeaway" or "takeaway-batch"
     bool window;       // the window program: --speed, --mouse, --record, --force
-    // Reads a --speed value (the kit's reader), and the rule it keeps.
+    // Reads a --speed value (the kit's reader), and the range it keeps
+    // besides 0.
     bool (*parse_speed)(const char* text, double* factor);
-    const char* speed_rule;
+    double speed_min, speed_max;
 };
 
 struct app_options {

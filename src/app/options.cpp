@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/app.h"
 #include "console/console.h"
@@ -41,7 +42,7 @@ const char WINDOW_HELP[] =
     "sales.txt 打不开时，改用鼠标派单：从餐馆的房子拖到食客的房子。\n"
     "\n"
     "选项：\n"
-    "  -s, --speed N      速度倍数：0 表示不等待，或 0.01 到 1000（优先于 TAKEAWAY_SPEED）\n"
+    "  -s, --speed N      速度倍数：0 表示不等待，或 @MIN@ 到 @MAX@（优先于 TAKEAWAY_SPEED）\n"
     "      --mouse        用鼠标派单，即使有 sales.txt\n"
     "      --record 文件  鼠标派单时把每个接受的订单立即写入文件（订单文件的格式），\n"
     "                     以后可以当订单文件重放；隐含 --mouse\n"
@@ -63,14 +64,15 @@ const char WINDOW_HELP[] =
     "a restaurant's house to a diner's house.\n"
     "\n"
     "Options:\n"
-    "  -s, --speed N      pace factor: 0 for no waits, or 0.01 to 1000 (wins over TAKEAWAY_SPEED)\n"
+    "  -s, --speed N      pace factor: 0 for no waits, or @MIN@ to @MAX@ (wins over "
+    "TAKEAWAY_SPEED)\n"
     "      --mouse        orders from the mouse, even when sales.txt exists\n"
     "      --record FILE  write every accepted mouse order to FILE at once, in the\n"
     "                     order-file format, to be replayed as ORDERS; implies --mouse\n"
     "      --force        let --record overwrite an existing FILE\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
-    "      --             the arguments after it are no options\n"
+    "      --             the arguments after it are not options\n"
     "\n"
     "Exit status:\n"
     "  0  the run ended (after the key press), or the window was closed\n"
@@ -111,13 +113,25 @@ const char BATCH_HELP[] =
     "                     completed=… fined=… riders=…\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
-    "      --             the arguments after it are no options\n"
+    "      --             the arguments after it are not options\n"
     "\n"
     "Exit status:\n"
     "  0  the run ended\n"
     "  1  the order file is missing, cannot be read or breaks a rule, or a write failed\n"
     "  2  a command-line error\n"
     "  3  the order file holds no order: such a run never ends (tick 0 is printed first)\n";
+
+// The speed range as the kit keeps it, in place of @MIN@ and @MAX@.
+std::string with_range(const app_program& p, std::string text)
+{
+    char number[32];
+    for (auto [mark, value] : {std::pair{"@MIN@", p.speed_min}, std::pair{"@MAX@", p.speed_max}}) {
+        std::snprintf(number, sizeof number, "%g", value);
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+            text.replace(at, std::strlen(mark), number);
+    }
+    return text;
+}
 
 int usage_error(const app_program& p, const std::string& what)
 {
@@ -193,7 +207,7 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
                                       (p.window ? "takeaway-batch" : "takeaway"));
         switch (opt) {
             case 'h':
-                con_out(p.window ? WINDOW_HELP : BATCH_HELP);
+                con_out(with_range(p, p.window ? WINDOW_HELP : BATCH_HELP).c_str());
                 con_flush();
                 return 0;
             case 'V': {
@@ -204,8 +218,9 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
             }
             case 's':
                 if (!p.parse_speed(optarg, &o->speed))
-                    return usage_error(p, "选项 " + quoted(name) + " 的值 " + quoted(optarg) +
-                                              " 无效：" + p.speed_rule);
+                    return usage_error(
+                        p, "选项 " + quoted(name) + " 的值 " + quoted(optarg) +
+                               with_range(p, " 无效：应为 0，或 @MIN@ 到 @MAX@ 之间的数"));
                 o->speed_set = true;
                 break;
             case OPT_MOUSE:
