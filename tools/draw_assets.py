@@ -3,7 +3,8 @@
 
     python3 tools/draw_assets.py [output folder]
 
-House2.vzk (40 x 40), Rider4.vzk (20 x 20), OK2.vzk and Love2.vzk (30 x 30).
+House2.vzk (40 x 40), Rider4.vzk (20 x 20), OK2.vzk and Love2.vzk (30 x 30),
+and the desktop entry's icon takeaway.png (64 x 64).
 The program copies them opaquely onto a white window, so every picture has a
 white background where nothing is drawn. A marker covers the middle of a
 house, 5 pixels in from its corner, so each marker is that 30 x 30 middle of
@@ -207,6 +208,24 @@ def love():
     ]
 
 
+def icon():
+    """The program's icon, 64 x 64: a takeaway bag with a heart, on a tile."""
+    tile = (255, 122, 16)
+    bag = (246, 232, 206)
+    fold = (214, 190, 150)
+    outline = (120, 70, 30)
+    return [
+        rect(1, 1, 63, 63, (196, 78, 0), 12.0),                # the tile and its rim
+        rect(3, 3, 61, 61, tile, 10.0),
+        ring(32, 20, 11, 7.5, outline),                       # the handle
+        polygon([(13, 22), (51, 22), (55, 56), (9, 56)], outline),  # the bag
+        polygon([(15, 24.2), (49, 24.2), (52.6, 53.8), (11.4, 53.8)], bag),
+        rect(15, 24.2, 49, 29, fold),                         # its folded top
+        heart(32, 41, 18, (196, 20, 64)),
+        heart(32, 41, 15, (240, 56, 96)),
+    ]
+
+
 PICTURES = [
     ("House2.vzk", 40, house),
     ("Rider4.vzk", 20, rider),
@@ -214,12 +233,15 @@ PICTURES = [
     ("Love2.vzk", 30, love),
 ]
 
+# Not read by the program: the icon of its desktop entry.
+ICONS = [("takeaway.png", 64, icon)]
+
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "assets")
     os.makedirs(out, exist_ok=True)
-    for name, size, shapes in PICTURES:
+    for name, size, shapes in PICTURES + ICONS:
         rows = render(size, size, shapes())
         with open(os.path.join(out, name), "wb") as f:
             f.write(png(size, size, rows))

@@ -5,6 +5,9 @@
 #include "kit/kit.h"
 #include "view/geometry.h"
 #include "view/steps.h"
+#include "view/view.h"
+
+void (*on_order_taken)(const order_entry& e) = nullptr;
 
 namespace {
 
@@ -54,6 +57,8 @@ void release(int px, int py)
         e.time = cnt_t;  // placed on the next tick
         e.id = f + 1;
         f++;
+        if (on_order_taken)
+            on_order_taken(e);
     }
 }
 

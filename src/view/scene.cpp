@@ -1,6 +1,7 @@
 // The first scene: the window, the town and the status panel.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "kit/kit.h"
 #include "report/report.h"
@@ -23,10 +24,15 @@ const char MOUSE_TEXT[] =
 const std::size_t PANEL_SIZE =
     std::max(sizeof FILE_TEXT, sizeof MOUSE_TEXT) + 6 * (NUMBER_BYTES - bytes("%d"));
 
+const char* const PICTURE_FILES[PICTURE_COUNT] = {"House2.vzk", "Rider4.vzk", "OK2.vzk",
+                                                  "Love2.vzk"};
+const char* picture_folder = "";
+
 IMAGE* load_picture(const char* file)
 {
     IMAGE* picture = newimage();
-    getimage(picture, file, 10, 10);  // a missing file leaves one black pixel
+    std::string path = *picture_folder ? std::string(picture_folder) + "/" + file : file;
+    getimage(picture, path.c_str(), 10, 10);  // a missing file leaves one black pixel
     return picture;
 }
 

@@ -7,8 +7,8 @@
 
 struct IMAGE;
 
-// Creates a picture and fills it from the file in the working directory.
-IMAGE* load_picture(const char* file);
+// Creates a picture and fills it from the file in the picture folder.
+IMAGE* load_picture(const char* file);  // from picture_folder
 
 // Formats the status panel of the current mode into buf, which must hold
 // PANEL_SIZE bytes; returns the text's length.

@@ -68,7 +68,7 @@ class Display(hostile.Session):
     """An X server of its own and a scratch folder with the pictures (and
     sales, when given); the test starts the program there itself."""
 
-    def _start_program(self, hold, keep_stdin_open, extra_env):
+    def _start_program(self, hold, keep_stdin_open, argv, extra_env):
         pass
 
     def close(self):
