@@ -16,6 +16,8 @@ bool run_tick(void (*animate)())
     rider_arrive();
     animate();
     print_message();
+    if (cnt_t == CLOCK_MAX)
+        return false;  // the clock has no tick left: only an endless mouse run gets here
     cnt_t++;
 
     if (exits != RUNNING)

@@ -38,6 +38,11 @@ constexpr int BANKRUPT_TICK = 61;  // the job is hopeless: the business is bankr
 // run after the last order is placed.
 constexpr int ORDER_TIME_MAX = 2000000000;
 
+// The last tick of any run. A file's run ends long before (its last order at
+// ORDER_TIME_MAX is placed, delivered or fatal within a hundred ticks); a mouse
+// run that no bankruptcy ends stops here rather than wrap the counter.
+constexpr int CLOCK_MAX = 2147483647;
+
 // An order still unplaced this many ticks after its tick, behind a stalled
 // book, costs the licence.
 constexpr int LICENCE_TICKS = 3;

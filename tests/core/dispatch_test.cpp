@@ -150,4 +150,15 @@ TEST(RunEnd, FileRunEndsOnceEverythingIsDelivered)
     EXPECT_EQ(state.completed, 1);
 }
 
+TEST(RunEnd, AnEndlessMouseRunStopsAtTheLastTickOfTheClock)
+{
+    fresh_world(0);
+    cnt_t = CLOCK_MAX - 1;
+    EXPECT_TRUE(quiet_tick());
+    EXPECT_EQ(cnt_t, CLOCK_MAX);
+    EXPECT_FALSE(quiet_tick());  // its report printed, the counter never wraps
+    EXPECT_EQ(cnt_t, CLOCK_MAX);
+    EXPECT_EQ(exits, 0);
+}
+
 }  // namespace
