@@ -13,9 +13,10 @@
 // for instance, has one thread: open, begin_frame and put draw on the canvas
 // at once; sleep_until and yield return control to the page's event loop
 // (Emscripten's Asyncify: emscripten_sleep), and the page's event handlers,
-// which run meanwhile on that same thread, call kit::deliver. The kit never
-// holds a lock of its own while it calls into the backend, and deliver takes
-// only the kit's short internal locks, so both shapes work.
+// which run meanwhile on that same thread, call kit::deliver. While the kit
+// calls into the backend it holds no lock of its own, except its title lock
+// around set_title; deliver takes only the kit's short internal locks. So
+// both shapes work, as long as set_title does not call back into the kit.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,7 @@ enum class Key {
 };
 
 struct Event {
-    enum Kind { mouse, key, close } kind = mouse;
+    enum class Kind { mouse, key, close } kind = Kind::mouse;
     // kind mouse: a message for the kit's mouse queue. x and y are client
     // coordinates; while a button is held the backend keeps reporting the
     // mouse outside the window (negative, or beyond the size), so that a
@@ -103,7 +104,8 @@ void set_title(const char* utf8);
 // *whole when they no longer hold the last frame put (the first frame, or
 // the platform gave new pixels whose content was lost): the kit then draws
 // every pixel. Returns a surface with null pixels when the window has none
-// to give (the kit then draws nothing and puts nothing this frame).
+// to give (the kit then draws nothing and calls put with no rectangles).
+// Every begin_frame is followed by one put.
 Surface begin_frame(bool* whole);
 
 // Shows the rectangles (within the window, possibly overlapping, count >= 0)
