@@ -649,3 +649,25 @@ TEST(Frames, ChangedBoxesAloneGiveTheWholeFrame)
     EXPECT_EQ(frames_checked, 400);
     EXPECT_EQ(frames_wrong, 0);
 }
+
+// Drawing on and on without a clear: the list is folded into a picture of
+// itself now and then, which the window and getpixel must not notice.
+TEST(Frames, AProgramThatNeverClearsStaysExact)
+{
+    open_kit();
+    frames_checked = frames_wrong = 0;
+    kit::check_hook = compare_frames;
+    clear_to(WHITE);
+    setlinewidth(3.0f);
+    for (int i = 0; i < 20000; ++i) {
+        setcolor(color_t(i * 2654435761u) & 0xFFFFFF);
+        line(i % 1000, (i * 7) % 690, (i * 13) % 1000, (i / 3) % 690);
+        if (i % 1000 == 999)
+            delay_fps(80);
+    }
+    kit::check_hook = nullptr;
+    EXPECT_EQ(frames_checked, 20);
+    EXPECT_EQ(frames_wrong, 0);
+    // The last line drawn is on top, where getpixel reads it.
+    EXPECT_EQ(getpixel(19999 % 1000, (19999 * 7) % 690), color_t(19999 * 2654435761u) & 0xFFFFFF);
+}
