@@ -206,6 +206,17 @@ class Fonts(unittest.TestCase):
         self.assertEqual(shot.pixel(0, 0), harness.read_png(
             os.path.join(harness.SOURCE, "assets", "House2.vzk")).pixel(0, 0), "the town is drawn")
 
+    def test_fontconfig_that_fails_to_start_is_said_once(self):
+        shim = os.path.join(harness.BUILD, "tests", "hardening", "libno_fontconfig.so")
+        asan = os.environ.get("ASAN_OPTIONS", "")
+        shots, status, out, complaints, _ = run([TICK1, DELIVERY], env={
+            "LD_PRELOAD": shim, "ASAN_OPTIONS": asan + ":verify_asan_link_order=0"})
+        self.assertEqual(status, 0)
+        self.assertEqual(out, hostile.batch_reports(SALES) + harness.PROMPT + b"\n")
+        self.assertEqual(complaints, ["无法使用字体（fontconfig 无法初始化），窗口中不显示文字"])
+        for n, shot in shots.items():
+            self.assertEqual(ink(shot, PANEL), 0, "frame %d: an empty panel" % n)
+
     def test_a_latin_face_stands_in(self):
         font = latin_font()
         if font is None:

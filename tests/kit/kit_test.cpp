@@ -587,3 +587,121 @@ TEST(Text, CharactersTheFaceLacksComeFromAnotherFace)
     outtextrect(100, 100, 200, 25, "a中");
     EXPECT_GT(count_not(WHITE, 100 + a, 100, 100 + a + zhong, 125), 40);
 }
+
+namespace {
+
+long long frames_checked = 0, frames_wrong = 0;
+
+void compare_frames(long long, const kit::Surface& window, const kit::Surface& whole)
+{
+    ++frames_checked;
+    for (int y = 0; y < whole.h; ++y)
+        for (int x = 0; x < whole.w; ++x)
+            if ((window.row(y)[x] & 0xFFFFFF) != whole.row(y)[x]) {
+                ++frames_wrong;
+                return;
+            }
+}
+
+}  // namespace
+
+// Each frame drawn only where it changed must equal the frame drawn whole:
+// lines of every slope and pen (long ones are kept as bands along them),
+// pies, text and pictures that move, appear and go, frames that only add to
+// the last one, and the background recoloured.
+TEST(Frames, ChangedBoxesAloneGiveTheWholeFrame)
+{
+    open_kit();
+    kit::check_hook = compare_frames;
+    std::string png = temp_path("pattern.vzk");
+    SDL_Surface* s = pattern_surface(40, 30);
+    ASSERT_EQ(save_png(s, png.c_str()), 0);
+    SDL_FreeSurface(s);
+    IMAGE* img = load(png);
+    setfont(25, 0, "华文新魏");
+    const float widths[] = {1, 5, 23, 60};
+    for (int f = 0; f < 400; ++f) {
+        if (f % 50 != 49)  // now and then a frame adds to the last one
+            cleardevice();
+        if (f == 200)
+            setbkcolor(0xE0F0FF);  // recolours what is drawn so far
+        putimage(100 + f % 37, 300 - f % 23, img, SRCCOPY);
+        for (int k = 0; k < 4; ++k) {
+            setlinewidth(widths[k]);
+            setcolor(0x102030u * color_t(k + 1));
+            int a = (f * (k + 3)) % 997, b = (f * (k + 7)) % 689;
+            line(500 + k * 5, 345, a, b);                    // every direction from the middle
+            line(-200 + f, 50 * k, 1300 - f, 690 - 40 * k);  // long, reaching off the surface
+            line(a, 10 + k, a + 3, 680 - k);                 // near vertical
+        }
+        setcolor(0x00A800);
+        setfillcolor(0x803280);
+        if (f % 3)
+            pieslice(990 - f, 10 + f, 0, 360, 10 + f % 20);
+        pieslice(300, 300, f % 360, f % 360 + 90, 40);
+        setbkmode(f % 2 ? OPAQUE : TRANSPARENT);
+        std::string t = "时间：" + std::to_string(f / 7) + "\n\n钱：" + std::to_string(f);
+        outtextrect(760, 160 + f % 3, 200, 400, t.c_str());
+        delay_fps(80);
+    }
+    kit::check_hook = nullptr;
+    delimage(img);
+    EXPECT_EQ(frames_checked, 400);
+    EXPECT_EQ(frames_wrong, 0);
+}
+
+// Drawing on and on without a clear: the list is folded into a picture of
+// itself now and then, which the window and getpixel must not notice.
+TEST(Frames, AProgramThatNeverClearsStaysExact)
+{
+    open_kit();
+    frames_checked = frames_wrong = 0;
+    kit::check_hook = compare_frames;
+    clear_to(WHITE);
+    setlinewidth(3.0f);
+    for (int i = 0; i < 20000; ++i) {
+        setcolor(color_t(i * 2654435761u) & 0xFFFFFF);
+        line(i % 1000, (i * 7) % 690, (i * 13) % 1000, (i / 3) % 690);
+        if (i % 1000 == 999)
+            delay_fps(80);
+    }
+    kit::check_hook = nullptr;
+    EXPECT_EQ(frames_checked, 20);
+    EXPECT_EQ(frames_wrong, 0);
+    // The last line drawn is on top, where getpixel reads it.
+    EXPECT_EQ(getpixel(19999 % 1000, (19999 * 7) % 690), color_t(19999 * 2654435761u) & 0xFFFFFF);
+}
+
+// The window's keys move the pace by halves and doubles within 1/4 x to
+// 16 x, never the wrong way; no waits (0) is the fastest pace.
+TEST(Pace, KeysDoubleAndHalveWithinTheirRange)
+{
+    struct Case {
+        double from;
+        kit::Key key;
+        double to;
+    } cases[] = {
+        {1, kit::Key::faster, 2},       {1, kit::Key::slower, 0.5},
+        {16, kit::Key::faster, 16},     {8, kit::Key::faster, 16},
+        {0.25, kit::Key::slower, 0.25}, {0.5, kit::Key::slower, 0.25},
+        {3, kit::Key::faster, 6},       {12, kit::Key::faster, 16},
+        {0.3, kit::Key::slower, 0.25},  {100, kit::Key::faster, 100},
+        {100, kit::Key::slower, 16},    {0.01, kit::Key::slower, 0.01},
+        {0.01, kit::Key::faster, 0.25}, {0, kit::Key::faster, 0},
+        {0, kit::Key::slower, 16},      {2, kit::Key::other, 2},
+    };
+    for (const Case& c : cases) {
+        kit_set_speed(c.from);
+        kit::pace_key(c.key);
+        EXPECT_EQ(kit_speed(), c.to) << c.from << " key " << int(c.key);
+    }
+    EXPECT_FALSE(kit_paused());
+    kit::pace_key(kit::Key::pause);
+    EXPECT_TRUE(kit_paused());
+    kit::pace_key(kit::Key::pause);
+    EXPECT_FALSE(kit_paused());
+    // Whatever a caller asks, the pace stays 0 or within its range.
+    for (auto [asked, got] : std::vector<std::pair<double, double>>{
+             {1e-12, SPEED_MIN}, {5000, SPEED_MAX}, {-3, 0}, {0, 0}, {0.5, 0.5}})
+        EXPECT_EQ((kit_set_speed(asked), kit_speed()), got) << asked;
+}
