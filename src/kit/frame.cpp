@@ -118,7 +118,8 @@ List& list()
 void bake(List& l)
 {
     const Surface& d = drawn();
-    auto pixels = std::make_shared<std::uint32_t[]>(std::size_t(d.w) * std::size_t(d.h));
+    // Not make_shared of an array: the browser build's library lacks it.
+    std::shared_ptr<std::uint32_t[]> pixels(new std::uint32_t[std::size_t(d.w) * std::size_t(d.h)]);
     std::copy(d.pixels, d.pixels + std::size_t(d.w) * std::size_t(d.h), pixels.get());
     static std::uint64_t bakes = 0;
     Picture snapshot{d.w, d.h, 0xBA4EDBA4ED000000u + ++bakes, std::move(pixels)};
