@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         std::uint32_t any = 0;
         for (std::size_t i = 0; i < std::size_t(p.w) * std::size_t(p.h); ++i)
-            any |= p.pixels[i];
+            any |= p.pixels.get()[i];
         if (any >> 24)
             std::abort();  // the top byte is always clear
     }
