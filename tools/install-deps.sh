@@ -4,12 +4,15 @@ set -e
 PACKAGES="cmake make g++ clang pkg-config python3
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-dev clang-format
-  fonts-wqy-zenhei xvfb xdotool x11-utils imagemagick"
+  fonts-wqy-zenhei xvfb xdotool x11-utils imagemagick
+  libstb-dev emscripten node-acorn nodejs chromium chromium-driver python3-selenium"
 
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
+# npm: Debian's own package, unless the installed nodejs carries it already.
+command -v npm >/dev/null 2>&1 || missing="$missing npm"
 [ -z "$missing" ] && exit 0
 
 SUDO=""

@@ -171,6 +171,8 @@
   // Shows a speed that is not in the list as an option of its own.
   function showSpeed(text) {
     const v = Number(text);
+    if (!Number.isFinite(v))
+      return;  // the kit says what is wrong with it, and keeps its own pace
     for (const o of speedSelect.options)
       if (Number(o.value) === v) {
         speedSelect.value = o.value;
@@ -192,6 +194,14 @@
     paused = p;
     pauseButton.textContent = p ? '继续' : '暂停';
     pauseButton.setAttribute('aria-pressed', String(p));
+  }
+
+  // The kit's pace can change from its own keys too: the controls follow it.
+  function syncPace() {
+    if (!program)
+      return;
+    showPaused(program._web_paused() !== 0);
+    showSpeed(String(program._web_speed()));
   }
 
   pauseButton.addEventListener('click', () => {
@@ -259,6 +269,7 @@
     program = await createTakeaway({
       noInitialRun: true,
       waitKey: waitKey,
+      onKitTitle: () => syncPace(),
       preRun: [(m) => {
         m.FS.init(() => null, outByte, errByte);
         for (const [name, data] of files)

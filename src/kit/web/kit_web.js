@@ -128,15 +128,20 @@ mergeInto(LibraryManager.library, {
     return performance.now();
   },
 
-  // Lets the browser run its tasks and paint, then goes on: a message to
-  // ourselves, which, unlike a zero timeout, the browser does not delay.
-  kit_web_yield__sig: 'v',
-  kit_web_yield: function() {
+  // Lets the browser run its tasks and paint, then goes on after ms
+  // milliseconds (whole ones; 0: at once). The timer is set from a message
+  // to ourselves: browsers hold a timer set from a timer's own callback, as
+  // every wake-up of a paced program would be, to at least 4 ms.
+  kit_web_sleep__deps: ['$KitWeb'],
+  kit_web_sleep: function(ms) {
     Asyncify.handleSleep(function(wakeUp) {
       var ch = new MessageChannel();
       ch.port1.onmessage = function() {
         ch.port1.close();
-        wakeUp();
+        if (ms > 0)
+          setTimeout(wakeUp, ms);
+        else
+          wakeUp();
       };
       ch.port2.postMessage(0);
     });

@@ -18,7 +18,7 @@ int kit_web_open(int width, int height);
 void kit_web_title(const char* utf8);
 void kit_web_put(const std::uint32_t* pixels, int pitch_bytes, const int* rects, int count);
 double kit_web_now_ms();
-void kit_web_yield();
+void kit_web_sleep(int ms);
 int kit_web_font(const char* family, int cell);
 void kit_web_font_metrics(int font, int* out);
 void kit_web_glyph(int font, std::uint32_t code_point, std::uint8_t* buf, int cap, int* out);
@@ -30,6 +30,8 @@ namespace {
 // Control goes back to the page at least this often when no wait is due, so
 // that it paints and handles input; browsers clamp shorter timers anyway.
 constexpr double YIELD_MS = 16.0;
+// Waits shorter than this end on time to a fraction of a millisecond.
+constexpr double SHORT_WAIT_MS = 4.0;
 
 std::vector<std::uint32_t> pixels;
 Surface window;
@@ -84,14 +86,16 @@ std::int64_t now_ns()
 
 void sleep_until(std::int64_t ns)
 {
-    // emscripten_sleep takes whole milliseconds: round up, so as never to
-    // return early; the kit's deadlines are absolute, so the rounding does
-    // not add up over frames.
+    // Timers count whole milliseconds. A long wait is rounded up: it ends
+    // less than a millisecond late, which the kit's absolute deadlines do not
+    // add up, and nothing spins. A short one (fast speeds) is rounded down
+    // and the rest given to the page in messages, so that frames shorter
+    // than a millisecond still keep their pace.
     for (;;) {
-        std::int64_t left = ns - now_ns();
+        double left = double(ns - now_ns()) / 1e6;
         if (left <= 0)
             break;
-        emscripten_sleep(unsigned(std::ceil(double(left) / 1e6)));
+        kit_web_sleep(int(left >= SHORT_WAIT_MS ? std::ceil(left) : std::floor(left)));
     }
     last_control_ms = kit_web_now_ms();
 }
@@ -101,7 +105,7 @@ void yield()
     double now = kit_web_now_ms();
     if (now - last_control_ms < YIELD_MS)
         return;
-    kit_web_yield();
+    kit_web_sleep(0);
     last_control_ms = kit_web_now_ms();
 }
 

@@ -1,0 +1,107 @@
+#!/usr/bin/python3
+"""Mouse mode in the page, with the canvas scaled down by CSS: Selenium's
+pointer actions drag from house to house, click one house, drag from the town
+onto the status panel and out of the canvas altogether. Each press and
+release prints the desktop's line in client pixels, and each accepted drag is
+placed in the tick after the one that took it.
+"""
+
+import math
+import re
+import unittest
+
+from selenium.webdriver.common.action_chains import ActionChains
+
+import browser
+
+# (press, release) in client pixels, and whether the order is taken.
+DRAGS = [
+    ((100, 180), (500, 420), True),    # house (4, 2) to house (10, 12)
+    ((260, 260), (260, 260), True),    # a click: the same house twice
+    ((620, 100), (800, 300), False),   # onto the panel: column 20 is no house
+    ((300, 500), (400, 800), False),   # released below the canvas, still reported
+]
+
+
+class MouseMode(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # Too narrow for 1 x beside or above the report: the page scales it down.
+        cls.browser = b = browser.Browser(width=820, height=1000)
+        b.open("?mode=mouse&speed=4")
+        b.wait_state("running")
+        b.wait(lambda: "时间：0\n" in b.report(), "the first report")
+        rect = b.js("const r = document.getElementById('screen').getBoundingClientRect();"
+                    "return [r.left, r.top, r.width, r.height];")
+        cls.rect = rect
+        cls.expected = []
+        for press, release, taken in DRAGS:
+            down, up = cls.viewport(press), cls.viewport(release)
+            actions = ActionChains(b.driver).w3c_actions
+            actions.pointer_action.move_to_location(*down)
+            actions.pointer_action.pointer_down()
+            actions.pointer_action.move_to_location(*up)
+            actions.pointer_action.pointer_up()
+            actions.perform()
+            cls.expected.append((cls.client(down), cls.client(up), taken))
+        lines = 2 * len(DRAGS)
+        b.wait(lambda: len(re.findall("mouse up", b.report())) == len(DRAGS), "every release")
+        # Two more reports: the tick that places the last orders has been shown.
+        text = b.report()
+        ticks = text.count("时间：")
+        b.wait(lambda: b.report().count("时间：") >= ticks + 2, "two more ticks")
+        cls.out = b.report()
+        cls.lines = lines
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+
+    @classmethod
+    def viewport(cls, client):
+        """A viewport point (whole CSS pixels) over the client pixel."""
+        left, top, width, height = cls.rect
+        return (round(left + client[0] * width / 1000), round(top + client[1] * height / 690))
+
+    @classmethod
+    def client(cls, point):
+        """The client pixel a viewport point maps to: the nearest one."""
+        left, top, width, height = cls.rect
+        return (math.floor((point[0] - left) * 1000 / width + 0.5),
+                math.floor((point[1] - top) * 690 / height + 0.5))
+
+    def test_canvas_is_scaled_down(self):
+        self.assertLess(self.rect[2], 1000 * 0.9)
+        self.assertAlmostEqual(self.rect[2] / self.rect[3], 1000 / 690, places=2)
+
+    def test_each_press_and_release_prints_its_client_pixel(self):
+        want = []
+        for down, up, _ in self.expected:
+            want += ["mouse down: %d, %d" % down, "mouse up: %d, %d" % up]
+        got = [line for line in self.out.split("\n") if line.startswith("mouse ")]
+        self.assertEqual(got, want)
+        self.assertGreater(self.expected[3][1][1], 690, "the release below the canvas")
+
+    def test_accepted_drags_are_placed_in_the_next_tick(self):
+        # Lines printed during tick t come before report t; its orders count
+        # from report t + 1 on.
+        segments = self.out.split("时间：")
+        taken = iter(t for _, _, t in self.expected)
+        placed_by = []  # accepted orders so far, after each tick's lines
+        count = 0
+        for seg in segments:
+            for line in seg.split("\n"):
+                if line.startswith("mouse up"):
+                    count += next(taken)
+            placed_by.append(count)
+        for tick, seg in enumerate(segments[1:]):
+            accepted = int(re.search(r"接单数：(\d+)", seg).group(1))
+            with self.subTest(tick=tick):
+                want = placed_by[tick - 1] if tick > 0 else 0
+                self.assertEqual(accepted, want)
+        self.assertEqual(count, 2)
+
+
+if __name__ == "__main__":
+    browser.take_arguments()
+    unittest.main()
