@@ -49,10 +49,9 @@ std::uint32_t clean_row[W];
 void check_outside(int x, int y, int w, int h, int mode)
 {
     long long bx0 = x, by0 = y, bx1 = bx0 + w, by1 = by0 + h;  // no overflow in 64 bits
-    SDL_Surface* s = kit::screen;
+    const kit::Surface& s = kit::drawn();
     for (int py = 0; py < H; ++py) {
-        auto* row = reinterpret_cast<const std::uint32_t*>(
-            static_cast<const std::uint8_t*>(s->pixels) + py * s->pitch);
+        const std::uint32_t* row = s.row(py);
         long long in0 = W, in1 = W;  // the part of this row inside the box
         if (py >= by0 && py < by1 && bx0 < bx1) {
             in0 = std::clamp<long long>(bx0, 0, W);
@@ -80,8 +79,7 @@ extern "C" const char* __ubsan_default_options()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     initgraph(W, H, 256);
-    kit::fill_rect(kit::screen, 0, 0, W, H, SENTINEL);
-    std::memcpy(clean_row, kit::screen->pixels, sizeof clean_row);
+    std::fill(std::begin(clean_row), std::end(clean_row), SENTINEL);
     setbkcolor(0xFFFFFF);
     setcolor(0);
     setfont(25, 0, "华文新魏");
@@ -96,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text(reinterpret_cast<const char*>(data + 12), size - 12);
     text.resize(std::strlen(text.c_str()));
     for (int mode : {TRANSPARENT, OPAQUE}) {
-        kit::fill_rect(kit::screen, 0, 0, W, H, SENTINEL);
+        kit::op_clear(SENTINEL);
         setbkmode(mode);
         outtextrect(x, y, w, h, text.c_str());
         check_outside(x, y, w, h, mode);

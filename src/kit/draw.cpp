@@ -1,61 +1,63 @@
-// The drawing surface and the pens: fills, recolouring, thick lines, pies,
-// pictures. Fills and clipped copies are SDL's; the rest is drawn by hand.
-#include <SDL_image.h>
-#include <fcntl.h>
-#include <unistd.h>
-
+// Drawing on the kit's own pixel buffer: fills, recolouring, pictures, thick
+// lines, discs and pies, each within a clip rectangle, by hand.
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "kit/kit_internal.h"
 
 namespace kit {
 
-SDL_Surface* screen = nullptr;
-Pen pen;
-
-SDL_Surface* new_surface(int w, int h)
+Rect clip_box(const Rect& clip, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h)
 {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, FORMAT);
-    if (!s) {
-        std::fprintf(stderr, "takeaway: out of memory for a %d x %d surface\n", w, h);
-        std::abort();
-    }
-    SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
-    SDL_FillRect(s, nullptr, 0);
-    return s;
-}
-
-void fill_rect(SDL_Surface* s, int x, int y, int w, int h, color_t c)
-{
-    SDL_Rect r{x, y, w, h};
-    SDL_FillRect(s, &r, c & 0xFFFFFF);  // SDL clips to the surface
-}
-
-bool clip_to(const SDL_Surface* s, long long x, long long y, long long w, long long h,
-             SDL_Rect* out)
-{
-    long long x0 = std::max(x, 0LL), x1 = std::min(x + w, (long long)s->w);
-    long long y0 = std::max(y, 0LL), y1 = std::min(y + h, (long long)s->h);
+    std::int64_t x0 = std::max<std::int64_t>(x, clip.x),
+                 x1 = std::min<std::int64_t>(x + w, clip.right());
+    std::int64_t y0 = std::max<std::int64_t>(y, clip.y),
+                 y1 = std::min<std::int64_t>(y + h, clip.bottom());
     if (x0 >= x1 || y0 >= y1)
-        return false;
-    *out = SDL_Rect{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
-    return true;
+        return Rect{};
+    return Rect{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+}
+
+// Ordinary stores: the next reader of these pixels is our own drawing.
+void fill(const Surface& s, const Rect& clip, std::int64_t x, std::int64_t y, std::int64_t w,
+          std::int64_t h, color_t c)
+{
+    Rect r = clip_box(clip, x, y, w, h);
+    std::uint32_t px = c & 0xFFFFFF;
+    for (int row = r.y; row < r.bottom(); ++row)
+        std::fill_n(s.row(row) + r.x, r.w, px);
+}
+
+void recolour(const Surface& s, const Rect& clip, color_t from, color_t to)
+{
+    from &= 0xFFFFFF;
+    to &= 0xFFFFFF;
+    for (int y = clip.y; y < clip.bottom(); ++y) {
+        std::uint32_t* p = s.row(y);
+        for (int x = clip.x; x < clip.right(); ++x)
+            if ((p[x] & 0xFFFFFF) == from)
+                p[x] = to;
+    }
+}
+
+void blit(const Surface& s, const Rect& clip, int x, int y, const Picture& p)
+{
+    Rect vis = clip_box(clip, x, y, p.w, p.h);
+    if (vis.empty() || !p.pixels)
+        return;
+    const std::uint32_t* src = p.pixels.get() + std::ptrdiff_t(vis.y - y) * p.w + (vis.x - x);
+    for (int r = 0; r < vis.h; ++r)
+        std::memcpy(s.row(vis.y + r) + vis.x, src + std::ptrdiff_t(r) * p.w,
+                    std::size_t(vis.w) * 4);
 }
 
 namespace {
 
-inline std::uint32_t* row(SDL_Surface* s, int y)
-{
-    return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
-}
-
-// Squared distance from (px, py) to the segment a-b, scaled: returns the pair
-// (num, den) with distance² = num / den, exact in doubles for our coordinates.
+// Squared distance from (px, py) to the segment a-b, compared exactly in
+// doubles for our coordinates.
 struct Segment {
     double ax, ay, dx, dy, len2;
     Segment(int x1, int y1, int x2, int y2)
@@ -63,7 +65,7 @@ struct Segment {
     {
     }
 
-    // Is the pixel centre (px, py) within radius² (times 4: r4 = width²) of the segment?
+    // Is the pixel centre (px, py) within width / 2 of the segment?
     bool inside(double px, double py, double width2) const
     {
         double vx = px - ax, vy = py - ay;
@@ -79,22 +81,57 @@ struct Segment {
     }
 };
 
+double pen_width(float width)
+{
+    return std::max(1.0, double(width));
+}
+
+// The whole pixels from lo to hi (doubles), clamped to [from, to).
+Rect span(double x0, double x1, double y0, double y1, const Rect& bounds)
+{
+    auto lo = [](double v, int min) { return int(std::max(double(min), std::floor(v))); };
+    auto hi = [](double v, int max) { return int(std::min(double(max), std::ceil(v) + 1)); };
+    int l = lo(x0, bounds.x), r = hi(x1, bounds.right());
+    int t = lo(y0, bounds.y), b = hi(y1, bounds.bottom());
+    if (l >= r || t >= b)
+        return Rect{};
+    return Rect{l, t, r - l, b - t};
+}
+
 }  // namespace
+
+Rect line_box(const Rect& bounds, int x1, int y1, int x2, int y2, float width)
+{
+    double r = pen_width(width) / 2;
+    return span(std::min(x1, x2) - r, std::max(x1, x2) + r, std::min(y1, y2) - r,
+                std::max(y1, y2) + r, bounds);
+}
+
+Rect pie_box(const Rect& bounds, int x, int y, int radius, float width)
+{
+    // The ring reaches radius + half the pen; the radii stay inside it.
+    double r = double(radius) + pen_width(width) / 2 + 1;
+    return span(x - r, x + r, y - r, y + r, bounds);
+}
 
 // A thick line is every pixel whose centre lies within width / 2 of the
 // segment between the two end pixels' centres: a line with round caps, the
 // same on every slope. Widths below 1 draw as 1, so a line never has gaps.
-void thick_line(SDL_Surface* s, int x1, int y1, int x2, int y2, float width, color_t c)
+void thick_line(const Surface& s, const Rect& clip, int x1, int y1, int x2, int y2, float width,
+                color_t c)
 {
-    double w = std::max(1.0, double(width));
+    if (clip.empty())
+        return;
+    double w = pen_width(width);
     double w2 = w * w;
     double r = w / 2;
     Segment seg(x1, y1, x2, y2);
-    // Rows and columns are clamped to the surface in doubles first: the ends
+    // Rows and columns are clamped to the clip in doubles first: the ends
     // may lie anywhere in the int range.
     double lo = std::min(y1, y2), hi = std::max(y1, y2);
-    int top = int(std::max(0.0, std::floor(lo - r)));
-    int bottom = int(std::min(s->h - 1.0, std::ceil(hi + r)));
+    int top = int(std::max(double(clip.y), std::floor(lo - r)));
+    int bottom = int(std::min(clip.bottom() - 1.0, std::ceil(hi + r)));
+    int cl = clip.x, cr = clip.right() - 1;
     std::uint32_t px = c & 0xFFFFFF;
     for (int y = top; y <= bottom; ++y) {
         // Start from a pixel that is inside whenever this row meets the line:
@@ -107,38 +144,36 @@ void thick_line(SDL_Surface* s, int x1, int y1, int x2, int y2, float width, col
         if (!seg.inside(xs, y, w2))
             continue;
         // The line's pixels on a row are one run, as the pen's shape is
-        // convex: a start off the surface needs the run to reach its edge.
+        // convex: a start outside the clip needs the run to reach its edge.
         int left, right;
-        if (xs < 0) {
-            if (!seg.inside(0, y, w2))
+        if (xs < cl) {
+            if (!seg.inside(cl, y, w2))
                 continue;
-            left = right = 0;
-        } else if (xs > s->w - 1) {
-            if (!seg.inside(s->w - 1, y, w2))
+            left = right = cl;
+        } else if (xs > cr) {
+            if (!seg.inside(cr, y, w2))
                 continue;
-            left = right = s->w - 1;
+            left = right = cr;
         } else {
             left = right = int(xs);
         }
-        while (left > 0 && seg.inside(left - 1, y, w2))
+        while (left > cl && seg.inside(left - 1, y, w2))
             --left;
-        while (right < s->w - 1 && seg.inside(right + 1, y, w2))
+        while (right < cr && seg.inside(right + 1, y, w2))
             ++right;
-        std::uint32_t* p = row(s, y);
-        for (int x = left; x <= right; ++x)
-            p[x] = px;
+        std::fill(s.row(y) + left, s.row(y) + right + 1, px);
     }
 }
 
 // A disc is every pixel whose centre lies within radius of (cx, cy).
-void disc(SDL_Surface* s, int cx, int cy, float radius, color_t c)
+void disc(const Surface& s, const Rect& clip, int cx, int cy, float radius, color_t c)
 {
     double r2 = double(radius) * radius;
     int ri = int(std::floor(radius));
     std::uint32_t px = c & 0xFFFFFF;
     for (int dy = -ri; dy <= ri; ++dy) {
-        long long y = (long long)cy + dy;  // the centre may lie anywhere
-        if (y < 0 || y >= s->h)
+        std::int64_t y = std::int64_t(cy) + dy;  // the centre may lie anywhere
+        if (y < clip.y || y >= clip.bottom())
             continue;
         int half = int(std::floor(std::sqrt(std::max(0.0, r2 - double(dy) * dy))));
         while (double(half + 1) * (half + 1) + double(dy) * dy <= r2)
@@ -147,10 +182,10 @@ void disc(SDL_Surface* s, int cx, int cy, float radius, color_t c)
             --half;
         if (half < 0)
             continue;
-        long long left = std::max((long long)cx - half, 0LL);
-        long long right = std::min((long long)cx + half, s->w - 1LL);
-        std::uint32_t* p = row(s, int(y));
-        for (long long x = left; x <= right; ++x)
+        std::int64_t left = std::max(std::int64_t(cx) - half, std::int64_t(clip.x));
+        std::int64_t right = std::min(std::int64_t(cx) + half, clip.right() - std::int64_t(1));
+        std::uint32_t* p = s.row(int(y));
+        for (std::int64_t x = left; x <= right; ++x)
             p[x] = px;
     }
 }
@@ -168,24 +203,26 @@ bool in_sweep(double dx, double dy, double start, double sweep)
     return off <= sweep;
 }
 
-void sector_pixels(SDL_Surface* s, int cx, int cy, double rin, double rout, bool full, double start,
-                   double sweep, color_t c)
+void sector_pixels(const Surface& s, const Rect& clip, int cx, int cy, double rin, double rout,
+                   bool full, double start, double sweep, color_t c)
 {
     double in2 = rin > 0 ? rin * rin : -1.0, out2 = rout * rout;
-    // Only the part of the square around the centre that lies on the surface
+    // Only the part of the square around the centre that lies in the clip
     // is visited, wherever the centre is and however large the radius.
-    long long ro = (long long)std::ceil(rout);
-    long long dy0 = std::max(-ro, -(long long)cy), dy1 = std::min(ro, s->h - 1LL - cy);
-    long long dx0 = std::max(-ro, -(long long)cx), dx1 = std::min(ro, s->w - 1LL - cx);
+    std::int64_t ro = std::llround(std::ceil(rout));
+    std::int64_t dy0 = std::max(-ro, std::int64_t(clip.y) - cy);
+    std::int64_t dy1 = std::min(ro, clip.bottom() - std::int64_t(1) - cy);
+    std::int64_t dx0 = std::max(-ro, std::int64_t(clip.x) - cx);
+    std::int64_t dx1 = std::min(ro, clip.right() - std::int64_t(1) - cx);
     std::uint32_t px = c & 0xFFFFFF;
-    for (long long dy = dy0; dy <= dy1; ++dy) {
-        std::uint32_t* p = row(s, int(cy + dy));
-        for (long long dx = dx0; dx <= dx1; ++dx) {
-            long long x = cx + dx;
-            double d2 = double(dx) * dx + double(dy) * dy;
+    for (std::int64_t dy = dy0; dy <= dy1; ++dy) {
+        std::uint32_t* p = s.row(int(cy + dy));
+        for (std::int64_t dx = dx0; dx <= dx1; ++dx) {
+            std::int64_t x = cx + dx;
+            double d2 = double(dx) * double(dx) + double(dy) * double(dy);
             if (d2 > out2 || d2 < in2)
                 continue;
-            if (full || (dx == 0 && dy == 0) || in_sweep(dx, dy, start, sweep))
+            if (full || (dx == 0 && dy == 0) || in_sweep(double(dx), double(dy), start, sweep))
                 p[x] = px;
         }
     }
@@ -193,74 +230,15 @@ void sector_pixels(SDL_Surface* s, int cx, int cy, double rin, double rout, bool
 
 }  // namespace
 
-}  // namespace kit
-
-using namespace kit;
-
-void setbkcolor(color_t c)
-{
-    c &= 0xFFFFFF;
-    color_t old = pen.bk;
-    pen.bk = c;
-    if (!screen || old == c)
-        return;
-    for (int y = 0; y < screen->h; ++y) {
-        std::uint32_t* p = reinterpret_cast<std::uint32_t*>(
-            static_cast<std::uint8_t*>(screen->pixels) + y * screen->pitch);
-        for (int x = 0; x < screen->w; ++x)
-            if ((p[x] & 0xFFFFFF) == old)
-                p[x] = c;
-    }
-}
-
-void cleardevice()
-{
-    if (screen)
-        SDL_FillRect(screen, nullptr, pen.bk);
-}
-
-void setbkmode(int mode)
-{
-    pen.bk_mode = mode == TRANSPARENT ? TRANSPARENT : OPAQUE;
-}
-
-void setcolor(color_t c)
-{
-    pen.color = c & 0xFFFFFF;
-    pen.width = pen.pending_width;
-}
-
-void setfillcolor(color_t c)
-{
-    pen.fill = c & 0xFFFFFF;
-}
-
-// Only solid lines exist; the thickness argument is the pen width, taken at
-// the next setcolor like setlinewidth's.
-void setlinestyle(int, unsigned short, int thickness)
-{
-    pen.pending_width = float(thickness);
-}
-
-void setlinewidth(float width)
-{
-    pen.pending_width = width;
-}
-
-void line(int x1, int y1, int x2, int y2)
-{
-    if (screen)
-        thick_line(screen, x1, y1, x2, y2, pen.width, pen.color);
-}
-
 // A pie between two angles (degrees, counter-clockwise from 3 o'clock) filled
-// with the fill colour and outlined with the pen: the arc as a ring of the
+// with the inside colour and outlined with the pen: the arc as a ring of the
 // pen's width centred on the radius, and for a part circle the two radii as
 // thick lines. A sweep of 360 degrees or more is the full disc; a sweep of 0
 // draws nothing.
-void pieslice(int x, int y, int start_angle, int end_angle, int radius)
+void pie(const Surface& s, const Rect& clip, int x, int y, int start_angle, int end_angle,
+         int radius, float width, color_t outline, color_t inside)
 {
-    if (!screen || radius < 0)
+    if (radius < 0 || clip.empty())
         return;
     double sweep = double(end_angle) - start_angle;
     bool full = std::fabs(sweep) >= 360.0;
@@ -272,9 +250,9 @@ void pieslice(int x, int y, int start_angle, int end_angle, int radius)
             return;
     }
     double start = start_angle;
-    double half = std::max(1.0, double(pen.width)) / 2;
-    sector_pixels(screen, x, y, 0, radius, full, start, sweep, pen.fill);
-    sector_pixels(screen, x, y, radius - half, radius + half, full, start, sweep, pen.color);
+    double half = pen_width(width) / 2;
+    sector_pixels(s, clip, x, y, 0, radius, full, start, sweep, inside);
+    sector_pixels(s, clip, x, y, radius - half, radius + half, full, start, sweep, outline);
     if (!full) {
         for (double a : {start, start + sweep}) {
             double rad = a * M_PI / 180.0;
@@ -283,143 +261,9 @@ void pieslice(int x, int y, int start_angle, int end_angle, int radius)
             };
             int ex = to_int(x + std::round(radius * std::cos(rad)));
             int ey = to_int(y - std::round(radius * std::sin(rad)));
-            thick_line(screen, x, y, ex, ey, pen.width, pen.color);
+            thick_line(s, clip, x, y, ex, ey, width, outline);
         }
     }
 }
 
-color_t getpixel(int x, int y)
-{
-    if (!screen || x < 0 || y < 0 || x >= screen->w || y >= screen->h)
-        return 0;
-    return row(screen, y)[x] & 0xFFFFFF;
-}
-
-// Pictures.
-
-IMAGE* newimage()
-{
-    return new IMAGE{new_surface(1, 1)};
-}
-
-namespace {
-
-// Pictures larger than this on a side are refused: their memory (up to 64 MB
-// at this bound) is more than any picture of ours can need.
-constexpr int MAX_SIDE = 4096;
-
-// The size in a PNG's header, read before decoding, so that a huge picture
-// is refused without allocating it.
-bool png_size_ok(SDL_RWops* rw)
-{
-    Sint64 at = SDL_RWtell(rw);
-    unsigned char head[24];
-    bool ok = SDL_RWread(rw, head, 1, sizeof head) == sizeof head;
-    SDL_RWseek(rw, at, RW_SEEK_SET);
-    if (!ok)
-        return false;
-    auto be32 = [&](int i) {
-        return std::uint32_t(head[i]) << 24 | std::uint32_t(head[i + 1]) << 16 |
-               std::uint32_t(head[i + 2]) << 8 | head[i + 3];
-    };
-    std::uint32_t w = be32(16), h = be32(20);
-    return w >= 1 && h >= 1 && w <= MAX_SIDE && h <= MAX_SIDE;
-}
-
-// libpng, under SDL_image, prints its complaints about a broken file on
-// standard error. A picture that cannot be read is not reported, so standard
-// error goes nowhere while a picture decodes (the program's thread is the
-// only one that writes there meanwhile, and it is here).
-struct QuietStderr {
-    int saved = -1;
-    QuietStderr()
-    {
-        std::fflush(stderr);
-        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null < 0)
-            return;
-        saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
-        if (saved >= 0)
-            dup2(null, 2);
-        close(null);
-    }
-    ~QuietStderr()
-    {
-        if (saved < 0)
-            return;
-        dup2(saved, 2);
-        close(saved);
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-};
-
-}  // namespace
-
-// Decoded by content whatever the name: PNG first, then any format SDL_image
-// reads. Alpha is ignored (our pictures are opaque): the picture is the
-// opaque copy of its colour values. On any failure the picture stays as it was.
-int getimage(IMAGE* img, const char* file, int, int)
-{
-    if (!img || !file)
-        return -1;
-    SDL_RWops* rw = SDL_RWFromFile(file, "rb");
-    if (!rw)
-        return -1;
-    SDL_Surface* loaded = nullptr;
-    QuietStderr quiet;
-    if (IMG_isPNG(rw)) {
-        if (png_size_ok(rw))
-            loaded = IMG_LoadTyped_RW(rw, 0, "PNG");
-    } else {
-        loaded = IMG_Load_RW(rw, 0);
-    }
-    SDL_RWclose(rw);
-    if (!loaded)
-        return -1;
-    if (loaded->w < 1 || loaded->h < 1 || loaded->w > MAX_SIDE || loaded->h > MAX_SIDE) {
-        SDL_FreeSurface(loaded);
-        return -1;
-    }
-    // Copy the colours only: no blending with alpha, no colour key.
-    SDL_SetSurfaceBlendMode(loaded, SDL_BLENDMODE_NONE);
-    SDL_SetColorKey(loaded, SDL_FALSE, 0);
-    SDL_Surface* pic = SDL_ConvertSurfaceFormat(loaded, FORMAT, 0);
-    SDL_FreeSurface(loaded);
-    if (!pic)
-        return -1;
-    SDL_SetSurfaceBlendMode(pic, SDL_BLENDMODE_NONE);
-    SDL_SetColorKey(pic, SDL_FALSE, 0);
-    SDL_FreeSurface(img->pixels);
-    img->pixels = pic;
-    return 0;
-}
-
-// Clipped to the surface, copied row by row with memcpy:
-// SDL_BlitSurface takes an MMX path for rows of a multiple of 8 bytes that
-// costs about ten times a memcpy (4 us for a 40 x 40 picture), and the town
-// alone is 81 of them in every frame.
-void putimage(int x, int y, const IMAGE* img, int)
-{
-    if (!screen || !img)
-        return;
-    const SDL_Surface* pic = img->pixels;
-    SDL_Rect vis;
-    if (!clip_to(screen, x, y, pic->w, pic->h, &vis))
-        return;
-    const auto* src = static_cast<const std::uint8_t*>(pic->pixels) +
-                      std::size_t(vis.y - y) * std::size_t(pic->pitch) + std::size_t(vis.x - x) * 4;
-    auto* dst = static_cast<std::uint8_t*>(screen->pixels) +
-                std::size_t(vis.y) * std::size_t(screen->pitch) + std::size_t(vis.x) * 4;
-    for (int r = 0; r < vis.h; ++r)
-        std::memcpy(dst + std::size_t(r) * std::size_t(screen->pitch),
-                    src + std::size_t(r) * std::size_t(pic->pitch), std::size_t(vis.w) * 4);
-}
-
-void delimage(IMAGE* img)
-{
-    if (!img)
-        return;
-    SDL_FreeSurface(img->pixels);
-    delete img;
-}
+}  // namespace kit

@@ -1,20 +1,24 @@
-// What the parts of the kit share: the drawing state, the text engine and the
-// hand-over of frames to the window thread. Not for callers of the kit.
+// What the portable parts of the kit share: the drawing code on the kit's
+// own pixel buffer, the retained frame lists, the text engine, the pace and
+// the test aids. Not for callers of the kit. No platform header here: what
+// the kit needs from a platform is in platform.h.
 #pragma once
 
-#include <SDL.h>
-
+#include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "kit/kit.h"
+#include "kit/picture.h"
+#include "kit/platform.h"
+#include "kit/surface.h"
 
 struct IMAGE {
-    SDL_Surface* pixels;  // XRGB8888, no blending, no colour key
+    kit::Picture picture;  // shared by every frame list that draws it
 };
 
 namespace kit {
-
-constexpr Uint32 FORMAT = SDL_PIXELFORMAT_RGB888;  // XRGB8888
 
 struct Pen {
     color_t color = 0xFFFFFF;  // lines, outlines and text
@@ -25,43 +29,97 @@ struct Pen {
     float pending_width = 1.0f;  // from setlinewidth, taken at the next setcolor
 };
 
-extern SDL_Surface* screen;  // the drawing surface; null before initgraph
 extern Pen pen;
+extern std::atomic<bool> opened;  // initgraph has opened the window
 
-SDL_Surface* new_surface(int w, int h);  // black, XRGB8888
-void fill_rect(SDL_Surface* s, int x, int y, int w, int h, color_t c);
-// The part of the box (x, y, w, h) on the surface, computed in wide
-// arithmetic: the box may reach past the int range. False when it is empty.
-bool clip_to(const SDL_Surface* s, long long x, long long y, long long w, long long h,
-             SDL_Rect* out);
+// --- drawing on a surface, within a clip that lies on it -------------------
+// Every function changes only pixels inside clip; drawing an operation
+// clipped to a box gives exactly that box of the operation drawn whole.
 
-// Thick lines and discs for the logo as well as for the pens.
-void thick_line(SDL_Surface* s, int x1, int y1, int x2, int y2, float width, color_t c);
-void disc(SDL_Surface* s, int cx, int cy, float radius, color_t c);
+void fill(const Surface& s, const Rect& clip, std::int64_t x, std::int64_t y, std::int64_t w,
+          std::int64_t h, color_t c);
+// The part of the box (x, y, w, h) inside clip, in wide arithmetic: the box
+// may reach past the int range. Empty when they do not meet.
+Rect clip_box(const Rect& clip, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h);
+void blit(const Surface& s, const Rect& clip, int x, int y, const Picture& p);
+void recolour(const Surface& s, const Rect& clip, color_t from, color_t to);
+void thick_line(const Surface& s, const Rect& clip, int x1, int y1, int x2, int y2, float width,
+                color_t c);
+void disc(const Surface& s, const Rect& clip, int cx, int cy, float radius, color_t c);
+void pie(const Surface& s, const Rect& clip, int x, int y, int start_angle, int end_angle,
+         int radius, float width, color_t outline, color_t inside);
+// The rectangle that thick_line may change, on the surface (bounds).
+Rect line_box(const Rect& bounds, int x1, int y1, int x2, int y2, float width);
+Rect pie_box(const Rect& bounds, int x, int y, int radius, float width);
 
-// Text. A face handle names one opened font family at one cell height.
+// --- text -------------------------------------------------------------------
+// A face handle names one font family at one cell height, for the run.
 int open_face(const char* family, int cell_height);  // -1 when nothing opened
-void draw_text(SDL_Surface* s, int face, int x, int y, int w, int h, const char* utf8, color_t c,
-               bool opaque, color_t bk);
-int text_width(int face, const char* utf8);  // one line, no wrapping
+int text_width(int face, const char* utf8);          // one line, no wrapping
+void draw_text(const Surface& s, const Rect& clip, int face, int x, int y, int w, int h,
+               const char* utf8, color_t c, bool opaque, color_t bk);
+extern int current_face;  // setfont's, -1 until the first text
 
-// Sends one line to the message sink.
-void message(const char* utf8_line);
+// --- retained frames ----------------------------------------------------------
+// Every operation that changes pixels is recorded in the current frame's
+// list with the box it may change, and drawn when needed: into the window's
+// pixels where the frame differs from the one on the window, and into the
+// drawing surface when getpixel asks.
 
-// Shows the current surface: hands a copy to the window thread (no pacing).
-void present();
-// Sleeps until the absolute CLOCK_MONOTONIC time in nanoseconds.
-void sleep_until(std::int64_t ns);
-std::int64_t now_ns();
+// Starts a new list on a surface filled with c (cleardevice, the logo).
+void op_clear(color_t c);
+void op_fill(int x, int y, int w, int h, color_t c);
+void op_line(int x1, int y1, int x2, int y2, float width, color_t c);
+void op_disc(int cx, int cy, float radius, color_t c);
+void op_text(int face, int x, int y, int w, int h, const char* utf8, color_t c, bool opaque,
+             color_t bk);
 
-void play_logo(double speed);
+void frames_open(int width, int height);  // at initgraph
+// Shows the current list on the window: draws and puts only what differs
+// from the frame on the window. Returns the frame's number, counted from 1.
+long long present();
 
-// The mouse queue, filled by the window thread (and by tests).
+// --- pace -----------------------------------------------------------------------
+// The frame clock: the platform's clock with every pause left out; it stands
+// still while paused.
+std::int64_t pace_clock();
+// Waits until the frame clock reaches t, holding through any pause.
+void wait_pace(std::int64_t t);
+// Waits while paused (for frames that have no wait of their own).
+void wait_unpaused();
+// The wait of one slot of 1/fps second at the current speed, in
+// nanoseconds, or 0 for no wait; never overflows.
+std::int64_t slot_ns(double fps);
+void pace_key(Key k);
+void pace_read_setting();  // TAKEAWAY_SPEED, at initgraph
+void pace_opened();        // the window is there: its title follows the pace from now on
+
+void play_logo();
+
+// The mouse queue, filled by deliver (and by tests).
 void queue_mouse(const mouse_msg& m);
 
-// For the benchmark: called on the window thread each time a frame is on the
-// window, with the frame's number (counted from 1 over all frames handed
-// over, the logo's included) and the CLOCK_MONOTONIC time in nanoseconds.
+// Ends the process with status after flushing standard output.
+[[noreturn]] void end_process(int status);
+
+// --- test aids, beside the drawing code ---------------------------------------
+
+void aids_read();  // TAKEAWAY_HOLD, at initgraph before the window opens
+// After frame n of delay_fps (counted from 0) is on the window: holds the
+// program there when TAKEAWAY_HOLD asks.
+void aids_shown(long long n);
+
+// For the benchmark: called each time a frame is on the window, with the
+// frame's number (counted from 1 over all frames presented, the logo's
+// included) and the platform clock's time.
 extern void (*shown_hook)(long long frame, std::int64_t ns);
+
+// For tests: when set, every frame also draws its list whole into a surface
+// of its own, and the hook gets it beside the window's pixels as drawn
+// (changed boxes only), before they are put.
+extern void (*check_hook)(long long frame, const Surface& window, const Surface& whole);
+
+// The drawing surface as drawn so far (what getpixel reads), for tests.
+const Surface& drawn();
 
 }  // namespace kit

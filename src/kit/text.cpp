@@ -1,8 +1,5 @@
-// Text: faces found through fontconfig, glyphs rendered antialiased by
-// SDL_ttf once and kept, then blended onto the surface in the pen's colour.
-#include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
-
+// Text: glyphs rasterised by the platform once and kept, laid out and
+// wrapped here, then blended onto the surface in the pen's colour.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -12,136 +9,26 @@
 #include "kit/kit_internal.h"
 
 namespace kit {
+
+int current_face = -1;
+
 namespace {
-
-struct Font {
-    TTF_Font* ttf;
-    int ascent;
-    int height;
-};
-
-struct Glyph {
-    int font;     // index into Face::fonts
-    int advance;  // pen advance in pixels
-    int dx, dy;   // top-left of the bitmap from the pen on the baseline
-    int w, h;     // bitmap size
-    std::vector<std::uint8_t> alpha;
-};
-
-struct Candidate {
-    std::string file;
-    int index;
-    FcCharSet* chars;  // owned by the face's font set
-    int font;          // opened font, -1 not yet, -2 failed to open
-};
 
 struct Face {
     std::string family;
     int cell = 0;
-    std::vector<Font> fonts;  // 0 is the matched face; fallbacks follow
-    FcPattern* pattern = nullptr;
-    FcFontSet* sorted = nullptr;  // fallback faces, sorted on first need
-    std::vector<Candidate> candidates;
+    int handle = -1;  // the platform's
+    FaceMetrics metrics;
     std::unordered_map<std::uint32_t, Glyph> glyphs;
 };
 
-// Faces live as long as the process, like the fonts and patterns they hold.
+// Faces live as long as the process.
 std::vector<Face>& faces = *new std::vector<Face>;
-int current = -1;
 
 // Glyphs of unusual text are dropped all at once past this many per face,
-// so the cache stays small whatever is drawn.
+// so the cache stays small whatever is drawn; the platform draws a glyph the
+// same way every time, so nothing on the window changes for it.
 constexpr std::size_t MAX_GLYPHS = 8192;
-
-bool ready()
-{
-    static bool ok = [] { return TTF_WasInit() || TTF_Init() == 0; }() && FcInit();
-    return ok;
-}
-
-// Opens a font file with its face index at the size whose line height (ascent
-// plus descent) is the largest not above cell: the size is set through the
-// resolution, which gives finer steps than whole points.
-bool open_font(const std::string& file, int index, int cell, Font* out)
-{
-    TTF_Font* f = TTF_OpenFontIndex(file.c_str(), cell, index);
-    if (!f)
-        return false;
-    int lo = 1, hi = 400, best = -1;
-    while (lo <= hi) {
-        int dpi = (lo + hi) / 2;
-        if (TTF_SetFontSizeDPI(f, cell, unsigned(dpi), unsigned(dpi)) == 0 &&
-            TTF_FontHeight(f) <= cell) {
-            best = dpi;
-            lo = dpi + 1;
-        } else {
-            hi = dpi - 1;
-        }
-    }
-    if (best < 0 || TTF_SetFontSizeDPI(f, cell, unsigned(best), unsigned(best)) != 0) {
-        TTF_CloseFont(f);
-        return false;
-    }
-    TTF_SetFontKerning(f, 0);  // glyphs are placed one by one
-    *out = Font{f, TTF_FontAscent(f), TTF_FontHeight(f)};
-    return true;
-}
-
-bool file_of(FcPattern* p, std::string* file, int* index)
-{
-    FcChar8* name = nullptr;
-    if (FcPatternGetString(p, FC_FILE, 0, &name) != FcResultMatch || !name)
-        return false;
-    *file = reinterpret_cast<const char*>(name);
-    *index = 0;
-    FcPatternGetInteger(p, FC_INDEX, 0, index);
-    return true;
-}
-
-void load_candidates(Face& face)
-{
-    if (face.sorted || !face.pattern)
-        return;
-    FcResult result;
-    face.sorted = FcFontSort(nullptr, face.pattern, FcTrue, nullptr, &result);
-    if (!face.sorted)
-        return;
-    for (int i = 0; i < face.sorted->nfont; ++i) {
-        Candidate c{{}, 0, nullptr, -1};
-        if (!file_of(face.sorted->fonts[i], &c.file, &c.index))
-            continue;
-        FcPatternGetCharSet(face.sorted->fonts[i], FC_CHARSET, 0, &c.chars);
-        face.candidates.push_back(c);
-    }
-}
-
-// The font that draws cp: the matched face when it has the character, else
-// the first fallback face, in fontconfig's order, that has it, else the
-// matched face's missing-glyph box.
-int font_for(Face& face, std::uint32_t cp)
-{
-    if (face.fonts.empty())
-        return -1;
-    if (TTF_GlyphIsProvided32(face.fonts[0].ttf, cp))
-        return 0;
-    load_candidates(face);
-    for (Candidate& c : face.candidates) {
-        if (c.font == -2 || !c.chars || !FcCharSetHasChar(c.chars, cp))
-            continue;
-        if (c.font == -1) {
-            Font f;
-            if (!open_font(c.file, c.index, face.cell, &f)) {
-                c.font = -2;
-                continue;
-            }
-            face.fonts.push_back(f);
-            c.font = int(face.fonts.size()) - 1;
-        }
-        if (TTF_GlyphIsProvided32(face.fonts[std::size_t(c.font)].ttf, cp))
-            return c.font;
-    }
-    return 0;
-}
 
 const Glyph* glyph(Face& face, std::uint32_t cp)
 {
@@ -150,42 +37,10 @@ const Glyph* glyph(Face& face, std::uint32_t cp)
         return &it->second;
     if (face.glyphs.size() >= MAX_GLYPHS)
         face.glyphs.clear();
-    Glyph g{0, 0, 0, 0, 0, 0, {}};
-    int fi = font_for(face, cp);
-    if (fi >= 0) {
-        g.font = fi;
-        const Font& f = face.fonts[std::size_t(fi)];
-        int minx = 0, maxx = 0, miny = 0, maxy = 0, adv = 0;
-        if (TTF_GlyphMetrics32(f.ttf, cp, &minx, &maxx, &miny, &maxy, &adv) == 0)
-            g.advance = adv;
-        SDL_Surface* s = TTF_RenderGlyph32_Blended(f.ttf, cp, SDL_Color{255, 255, 255, 255});
-        if (s) {
-            // SDL_ttf starts the bitmap at the pen, or at the ink when the
-            // glyph reaches left of the pen; its top is the font's ascent
-            // above the baseline, or the glyph's top when that is higher.
-            g.dx = std::min(0, minx);
-            g.dy = -std::max(f.ascent, maxy);
-            g.w = s->w;
-            g.h = s->h;
-            g.alpha.resize(std::size_t(g.w) * std::size_t(g.h));
-            SDL_Surface* argb = s->format->format == SDL_PIXELFORMAT_ARGB8888
-                                    ? s
-                                    : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-            if (argb) {
-                SDL_LockSurface(argb);
-                for (int y = 0; y < g.h; ++y) {
-                    auto* p = reinterpret_cast<const std::uint32_t*>(
-                        static_cast<const std::uint8_t*>(argb->pixels) + y * argb->pitch);
-                    for (int x = 0; x < g.w; ++x)
-                        g.alpha[std::size_t(y * g.w + x)] = std::uint8_t(p[x] >> 24);
-                }
-                SDL_UnlockSurface(argb);
-                if (argb != s)
-                    SDL_FreeSurface(argb);
-            }
-            SDL_FreeSurface(s);
-        }
-    }
+    Glyph g;
+    if (!platform::glyph(face.handle, cp, &g) ||
+        g.alpha.size() != std::size_t(std::max(0, g.w)) * std::size_t(std::max(0, g.h)))
+        g = Glyph{};
     return &face.glyphs.emplace(cp, std::move(g)).first->second;
 }
 
@@ -324,17 +179,16 @@ void wrap(Face& face, const std::vector<std::uint32_t>& t, std::size_t begin, st
 }
 
 // The glyph's corner may lie anywhere; the clip lies on the surface.
-void blend(SDL_Surface* s, const Glyph& g, long long gx, long long gy, const SDL_Rect& clip,
+void blend(const Surface& s, const Glyph& g, std::int64_t gx, std::int64_t gy, const Rect& clip,
            color_t c)
 {
-    int x0 = int(std::max<long long>(gx, clip.x));
-    int x1 = int(std::min<long long>(gx + g.w, clip.x + clip.w));
-    int y0 = int(std::max<long long>(gy, clip.y));
-    int y1 = int(std::min<long long>(gy + g.h, clip.y + clip.h));
+    int x0 = int(std::max<std::int64_t>(gx, clip.x));
+    int x1 = int(std::min<std::int64_t>(gx + g.w, clip.right()));
+    int y0 = int(std::max<std::int64_t>(gy, clip.y));
+    int y1 = int(std::min<std::int64_t>(gy + g.h, clip.bottom()));
     std::uint32_t cr = c >> 16 & 0xFF, cg = c >> 8 & 0xFF, cb = c & 0xFF;
     for (int y = y0; y < y1; ++y) {
-        auto* p =
-            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
+        std::uint32_t* p = s.row(y);
         const std::uint8_t* a = &g.alpha[std::size_t((y - gy) * g.w)];
         for (int x = x0; x < x1; ++x) {
             std::uint32_t k = a[x - gx];
@@ -357,52 +211,25 @@ void blend(SDL_Surface* s, const Glyph& g, long long gx, long long gy, const SDL
 
 int default_face()
 {
-    if (current < 0)
-        current = open_face("sans-serif", 16);
-    return current;
+    if (current_face < 0)
+        current_face = open_face("sans-serif", 16);
+    return current_face;
 }
 
 }  // namespace
 
 int open_face(const char* family, int cell_height)
 {
-    if (!ready())
-        return -1;
     std::string fam = family ? family : "";
     for (std::size_t i = 0; i < faces.size(); ++i)
         if (faces[i].family == fam && faces[i].cell == cell_height)
-            return int(i);
+            return faces[i].handle < 0 ? -1 : int(i);
     Face face;
     face.family = fam;
     face.cell = cell_height;
-    // The family as asked, preferring faces for Chinese; fontconfig fills in
-    // its substitutes and defaults, so some face is always matched.
-    face.pattern = FcPatternCreate();
-    if (!fam.empty())
-        FcPatternAddString(face.pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(fam.c_str()));
-    FcPatternAddString(face.pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
-    FcConfigSubstitute(nullptr, face.pattern, FcMatchPattern);
-    FcDefaultSubstitute(face.pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, face.pattern, &result);
-    std::string file;
-    int index = 0;
-    Font f;
-    if (match && file_of(match, &file, &index) && open_font(file, index, cell_height, &f))
-        face.fonts.push_back(f);
-    if (match)
-        FcPatternDestroy(match);
-    if (face.fonts.empty()) {
-        // The best match would not open: take the first sorted face that does.
-        load_candidates(face);
-        for (Candidate& c : face.candidates)
-            if (open_font(c.file, c.index, cell_height, &f)) {
-                face.fonts.push_back(f);
-                break;
-            }
-    }
+    face.handle = platform::open_face(fam.c_str(), cell_height, &face.metrics);
     faces.push_back(std::move(face));
-    return int(faces.size()) - 1;
+    return faces.back().handle < 0 ? -1 : int(faces.size()) - 1;
 }
 
 int text_width(int fi, const char* utf8)
@@ -416,16 +243,19 @@ int text_width(int fi, const char* utf8)
     return w;
 }
 
-void draw_text(SDL_Surface* s, int fi, int x, int y, int w, int h, const char* utf8, color_t c,
-               bool opaque, color_t bk)
+// Drawn as if on the whole surface, then kept to clip: the layout and
+// which glyphs are visited depend on the box and the surface only.
+void draw_text(const Surface& s, const Rect& clip, int fi, int x, int y, int w, int h,
+               const char* utf8, color_t c, bool opaque, color_t bk)
 {
-    if (!s || !utf8 || w <= 0 || h <= 0 || fi < 0 || std::size_t(fi) >= faces.size())
+    if (!utf8 || w <= 0 || h <= 0 || fi < 0 || std::size_t(fi) >= faces.size())
         return;
     Face& face = faces[std::size_t(fi)];
-    SDL_Rect clip;
-    if (!clip_to(s, x, y, w, h, &clip))
+    Rect box = clip_box(s.bounds(), x, y, w, h);
+    Rect keep = intersect(box, clip);
+    if (keep.empty())
         return;
-    long long cx0 = clip.x, cx1 = clip.x + clip.w, cy0 = clip.y, cy1 = clip.y + clip.h;
+    std::int64_t cx0 = box.x, cx1 = box.right(), cy1 = box.bottom();
     std::vector<std::uint32_t> t = decode(utf8);
     std::vector<Line> lines;
     std::size_t begin = 0;
@@ -440,23 +270,20 @@ void draw_text(SDL_Surface* s, int fi, int x, int y, int w, int h, const char* u
                 break;  // the rest lies below the box
         }
     }
-    int base_off = 0;
-    if (!face.fonts.empty())
-        base_off = (face.cell - face.fonts[0].height) / 2 + face.fonts[0].ascent;
+    int base_off = (face.cell - face.metrics.height) / 2 + face.metrics.ascent;
     for (std::size_t li = 0; li < lines.size(); ++li) {
-        long long top = y + (long long)li * face.cell;
-        if (top >= cy1)
-            break;  // below the box, or below the surface
+        std::int64_t top = y + std::int64_t(li) * face.cell;
+        if (top >= cy1 || top >= keep.bottom())
+            break;  // below the box, or below what is kept
         // A line's glyphs stay within its own cell, clipped to the box.
-        long long ly0 = std::max(cy0, top), ly1 = std::min(cy1, top + face.cell);
-        if (ly0 >= ly1)
-            continue;  // above the surface
-        SDL_Rect lineclip{clip.x, int(ly0), clip.w, int(ly1 - ly0)};
+        Rect lineclip = intersect(keep, clip_box(box, box.x, top, box.w, face.cell));
+        if (lineclip.empty())
+            continue;
         const Line& l = lines[li];
-        long long right = std::min(cx1, (long long)x + l.width);
+        std::int64_t right = std::min(cx1, std::int64_t(x) + l.width);
         if (opaque && l.width > 0 && right > cx0)
-            fill_rect(s, lineclip.x, lineclip.y, int(right - cx0), lineclip.h, bk);
-        long long pen_x = x, base = top + base_off;
+            fill(s, lineclip, cx0, lineclip.y, right - cx0, lineclip.h, bk);
+        std::int64_t pen_x = x, base = top + base_off;
         for (std::size_t k = l.begin; k < l.end && pen_x < cx1 + face.cell; ++k) {
             if (t[k] < 0x20)
                 continue;  // control characters have no picture
@@ -480,12 +307,10 @@ void setfont(int height, int, const char* face)
         cell = 16;
     int f = open_face(face, cell);
     if (f >= 0)
-        current = f;
+        current_face = f;
 }
 
 void outtextrect(int x, int y, int w, int h, const char* text)
 {
-    if (screen)
-        draw_text(screen, default_face(), x, y, w, h, text, pen.color, pen.bk_mode == OPAQUE,
-                  pen.bk);
+    op_text(default_face(), x, y, w, h, text, pen.color, pen.bk_mode == OPAQUE, pen.bk);
 }

@@ -1,0 +1,470 @@
+// Retained frames: each frame is a list of the drawing operations since the
+// last clear, with the box each may change. At a frame's end the list is
+// compared with the one on the window, entry by entry, and only the boxes
+// where they differ are drawn again, straight into the window's pixels, and
+// put on the window. Every operation changes each pixel by what that pixel
+// held before and its own parameters only, so drawing the list clipped to a
+// box gives exactly that box of the list drawn whole.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kit/kit_internal.h"
+
+namespace kit {
+
+Pen pen;
+
+namespace {
+
+struct Op {
+    enum Kind : std::uint8_t { fill, picture, line, disc, pie, recolour, text } kind = fill;
+    Rect box{};                             // the pixels it may change, on the surface, never empty
+    int a = 0, b = 0, c = 0, d = 0, e = 0;  // coordinates, radius, angles, box sizes, face
+    float width = 0;
+    color_t c1 = 0, c2 = 0;
+    bool opaque = false;
+    Picture pic{};
+    std::string str{};
+
+    bool operator==(const Op& o) const
+    {
+        if (kind != o.kind || box.x != o.box.x || box.y != o.box.y || box.w != o.box.w ||
+            box.h != o.box.h || a != o.a || b != o.b || c != o.c || d != o.d || e != o.e ||
+            width != o.width || c1 != o.c1 || c2 != o.c2 || opaque != o.opaque)
+            return false;
+        if (kind == picture)
+            return pic.pixels == o.pic.pixels ||
+                   (pic.w == o.pic.w && pic.h == o.pic.h && pic.hash == o.pic.hash);
+        return kind != text || str == o.str;
+    }
+
+    // Draws the part of the operation inside clip (which lies in box).
+    void draw(const Surface& s, const Rect& clip) const
+    {
+        switch (kind) {
+            case fill:
+                kit::fill(s, clip, box.x, box.y, box.w, box.h, c1);
+                break;
+            case picture:
+                blit(s, clip, a, b, pic);
+                break;
+            case line:
+                thick_line(s, clip, a, b, c, d, width, c1);
+                break;
+            case disc:
+                kit::disc(s, clip, a, b, width, c1);
+                break;
+            case pie:
+                kit::pie(s, clip, a, b, c, d, e, width, c1, c2);
+                break;
+            case recolour:
+                kit::recolour(s, clip, c1, c2);
+                break;
+            case text:
+                draw_text(s, clip, e, a, b, c, d, str.c_str(), c1, opaque, c2);
+                break;
+        }
+    }
+};
+
+struct List {
+    long long id = 0;  // a new one at every clear
+    color_t base = 0;  // what the surface is filled with before the first entry
+    std::vector<Op> ops;
+};
+
+// Past this many entries a frame is drawn whole rather than compared.
+constexpr std::size_t MAX_OPS = 4096;
+// The damage is kept as at most this many rectangles.
+constexpr std::size_t MAX_RECTS = 16;
+// A line longer than this along its main axis is recorded as several bands,
+// so that a long diagonal changes only the boxes along it.
+constexpr int BAND = 48;
+constexpr int MAX_BANDS = 16;
+
+Rect bounds;             // the surface: 0, 0, width, height
+List current;            // the frame being drawn
+List shown;              // the frame on the window
+bool continues = false;  // current is still shown: nothing drawn since it was put
+long long next_id = 1;
+bool window_known = false;  // shown is what the window's pixels hold
+
+// The drawing surface for getpixel, brought up to date only when read.
+std::vector<std::uint32_t> drawn_pixels;
+Surface drawn_surface;
+long long drawn_id = 0;
+std::size_t drawn_count = 0;
+
+std::vector<std::uint32_t> check_pixels;
+long long seq = 0;
+
+List& list()
+{
+    if (continues) {
+        current = shown;  // more drawing on the frame that is on the window
+        continues = false;
+    }
+    return current;
+}
+
+void add(Op op)
+{
+    if (!opened || op.box.empty())
+        return;
+    list().ops.push_back(std::move(op));
+}
+
+void draw_list(const List& l, const Surface& s, const Rect& r)
+{
+    kit::fill(s, r, r.x, r.y, r.w, r.h, l.base);
+    for (const Op& op : l.ops) {
+        Rect part = intersect(op.box, r);
+        if (!part.empty())
+            op.draw(s, part);
+    }
+}
+
+std::int64_t area(const Rect& r)
+{
+    return std::int64_t(r.w) * r.h;
+}
+
+Rect hull(const Rect& a, const Rect& b)
+{
+    int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    int x1 = std::max(a.right(), b.right()), y1 = std::max(a.bottom(), b.bottom());
+    return Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+// Adds r to the damage, merging rectangles that overlap or whose hull costs
+// little more than the two apart (a rectangle put costs a request of its own).
+void damage(std::vector<Rect>& rects, Rect r)
+{
+    constexpr std::int64_t SLACK = 2048;  // pixels worth one more rectangle
+    for (std::size_t i = 0; i < rects.size();) {
+        Rect h = hull(rects[i], r);
+        if (!intersect(rects[i], r).empty() || area(h) <= area(rects[i]) + area(r) + SLACK) {
+            r = h;
+            rects.erase(rects.begin() + std::ptrdiff_t(i));
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    if (rects.size() < MAX_RECTS) {
+        rects.push_back(r);
+        return;
+    }
+    // Full: grow the rectangle that grows least.
+    std::size_t best = 0;
+    std::int64_t growth = -1;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        std::int64_t g = area(hull(rects[i], r)) - area(rects[i]);
+        if (growth < 0 || g < growth) {
+            growth = g;
+            best = i;
+        }
+    }
+    Rect merged = hull(rects[best], r);
+    rects.erase(rects.begin() + std::ptrdiff_t(best));
+    damage(rects, merged);
+}
+
+// Where the current list differs from the one on the window.
+std::vector<Rect> differences()
+{
+    std::vector<Rect> rects;
+    const List& now = current;
+    if (!window_known || now.base != shown.base || now.ops.size() > MAX_OPS ||
+        shown.ops.size() > MAX_OPS) {
+        rects.push_back(bounds);
+        return rects;
+    }
+    std::size_t n = std::max(now.ops.size(), shown.ops.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i >= now.ops.size()) {
+            damage(rects, shown.ops[i].box);
+        } else if (i >= shown.ops.size()) {
+            damage(rects, now.ops[i].box);
+        } else if (!(now.ops[i] == shown.ops[i])) {
+            damage(rects, shown.ops[i].box);
+            damage(rects, now.ops[i].box);
+        }
+    }
+    return rects;
+}
+
+}  // namespace
+
+void (*check_hook)(long long, const Surface&, const Surface&) = nullptr;
+
+void frames_open(int width, int height)
+{
+    bounds = Rect{0, 0, width, height};
+    drawn_pixels.assign(std::size_t(width) * std::size_t(height), 0);
+    drawn_surface = Surface{drawn_pixels.data(), width, height, width};
+    current = List{next_id++, 0, {}};
+    drawn_id = current.id;
+    drawn_count = 0;
+}
+
+const Surface& drawn()
+{
+    const List& l = continues ? shown : current;
+    if (drawn_id != l.id || drawn_count > l.ops.size()) {
+        kit::fill(drawn_surface, bounds, 0, 0, bounds.w, bounds.h, l.base);
+        drawn_id = l.id;
+        drawn_count = 0;
+    }
+    for (; drawn_count < l.ops.size(); ++drawn_count)
+        l.ops[drawn_count].draw(drawn_surface, l.ops[drawn_count].box);
+    return drawn_surface;
+}
+
+void op_clear(color_t c)
+{
+    if (!opened)
+        return;
+    continues = false;
+    current.ops.clear();
+    current.id = next_id++;
+    current.base = c & 0xFFFFFF;
+}
+
+void op_fill(int x, int y, int w, int h, color_t c)
+{
+    add(Op{.kind = Op::fill, .box = clip_box(bounds, x, y, w, h), .c1 = c & 0xFFFFFF});
+}
+
+void op_line(int x1, int y1, int x2, int y2, float width, color_t c)
+{
+    Op op{.kind = Op::line, .a = x1, .b = y1, .c = x2, .d = y2, .width = width, .c1 = c & 0xFFFFFF};
+    Rect whole = line_box(bounds, x1, y1, x2, y2, width);
+    // Bands across the main axis: the pixels of a band lie within half the
+    // pen of the part of the segment that lies across the band widened by
+    // half the pen, so each band's box is that part's, widened by the pen.
+    double r = std::max(1.0, double(width)) / 2;
+    double dx = double(x2) - x1, dy = double(y2) - y1;
+    bool steep = std::abs(dy) >= std::abs(dx);
+    int m0 = steep ? whole.y : whole.x, m1 = steep ? whole.bottom() : whole.right();
+    int bands = std::clamp((m1 - m0) / BAND, 1, MAX_BANDS);
+    if (bands == 1 || whole.empty() || (dx == 0 && dy == 0)) {
+        op.box = whole;
+        add(std::move(op));
+        return;
+    }
+    // The other coordinate of the segment where the main one is t.
+    auto across = [&](double t) {
+        double k = std::clamp((t - (steep ? y1 : x1)) / (steep ? dy : dx), 0.0, 1.0);
+        return steep ? x1 + k * dx : y1 + k * dy;
+    };
+    std::int64_t span = m1 - m0;
+    for (int i = 0; i < bands; ++i) {
+        int from = int(m0 + span * i / bands), to = int(m0 + span * (i + 1) / bands);
+        double o0 = across(from - r), o1 = across(to - 1 + r);
+        double lo = std::floor(std::min(o0, o1) - r), hi = std::ceil(std::max(o0, o1) + r) + 1;
+        Rect band = steep ? Rect{0, from, 0, to - from} : Rect{from, 0, to - from, 0};
+        int& start = steep ? band.x : band.y;
+        int& size = steep ? band.w : band.h;
+        int olo = steep ? whole.x : whole.y, ohi = steep ? whole.right() : whole.bottom();
+        start = int(std::max(double(olo), lo));
+        size = int(std::min(double(ohi), hi)) - start;
+        if (band.empty())
+            continue;
+        Op part = op;
+        part.box = band;
+        add(std::move(part));
+    }
+}
+
+void op_disc(int cx, int cy, float radius, color_t c)
+{
+    std::int64_t r = std::int64_t(std::ceil(radius)) + 1;
+    add(Op{.kind = Op::disc,
+           .box = clip_box(bounds, cx - r, cy - r, 2 * r + 1, 2 * r + 1),
+           .a = cx,
+           .b = cy,
+           .width = radius,
+           .c1 = c & 0xFFFFFF});
+}
+
+void op_text(int face, int x, int y, int w, int h, const char* utf8, color_t c, bool opaque,
+             color_t bk)
+{
+    if (!utf8 || w <= 0 || h <= 0 || face < 0)
+        return;
+    add(Op{.kind = Op::text,
+           .box = clip_box(bounds, x, y, w, h),
+           .a = x,
+           .b = y,
+           .c = w,
+           .d = h,
+           .e = face,
+           .c1 = c & 0xFFFFFF,
+           .c2 = opaque ? bk & 0xFFFFFF : 0,
+           .opaque = opaque,
+           .str = utf8});
+}
+
+long long present()
+{
+    if (!opened)
+        return 0;
+    long long n = ++seq;
+    if (continues && window_known)
+        return n;  // nothing drawn since the frame on the window
+    std::vector<Rect> rects = differences();
+    if (!rects.empty() || check_hook) {
+        bool whole = false;
+        Surface win = platform::begin_frame(&whole);
+        if (win.pixels) {
+            if (whole || win.w != bounds.w || win.h != bounds.h) {
+                rects.assign(1, intersect(bounds, win.bounds()));
+            }
+            for (const Rect& r : rects)
+                draw_list(current, win, r);
+            if (check_hook) {
+                check_pixels.resize(std::size_t(bounds.w) * std::size_t(bounds.h));
+                Surface ref{check_pixels.data(), bounds.w, bounds.h, bounds.w};
+                draw_list(current, ref, bounds);
+                check_hook(n, win, ref);
+            }
+        }
+        platform::put(rects.data(), win.pixels ? int(rects.size()) : 0);
+        window_known = win.pixels != nullptr;
+    }
+    // The window holds the current list now; it stays on as the shown one
+    // until more is drawn.
+    std::swap(shown, current);
+    continues = true;
+    return n;
+}
+
+}  // namespace kit
+
+using namespace kit;
+
+void setbkcolor(color_t c)
+{
+    c &= 0xFFFFFF;
+    color_t old = pen.bk;
+    pen.bk = c;
+    if (!opened || old == c)
+        return;
+    add(Op{.kind = Op::recolour, .box = bounds, .c1 = old, .c2 = c});
+}
+
+void cleardevice()
+{
+    op_clear(pen.bk);
+}
+
+void setbkmode(int mode)
+{
+    pen.bk_mode = mode == TRANSPARENT ? TRANSPARENT : OPAQUE;
+}
+
+void setcolor(color_t c)
+{
+    pen.color = c & 0xFFFFFF;
+    pen.width = pen.pending_width;
+}
+
+void setfillcolor(color_t c)
+{
+    pen.fill = c & 0xFFFFFF;
+}
+
+// Only solid lines exist; the thickness argument is the pen width, taken at
+// the next setcolor like setlinewidth's.
+void setlinestyle(int, unsigned short, int thickness)
+{
+    pen.pending_width = float(thickness);
+}
+
+void setlinewidth(float width)
+{
+    pen.pending_width = width;
+}
+
+void line(int x1, int y1, int x2, int y2)
+{
+    op_line(x1, y1, x2, y2, pen.width, pen.color);
+}
+
+void pieslice(int x, int y, int start_angle, int end_angle, int radius)
+{
+    if (radius < 0)
+        return;
+    add(Op{.kind = Op::pie,
+           .box = pie_box(bounds, x, y, radius, pen.width),
+           .a = x,
+           .b = y,
+           .c = start_angle,
+           .d = end_angle,
+           .e = radius,
+           .width = pen.width,
+           .c1 = pen.color,
+           .c2 = pen.fill});
+}
+
+color_t getpixel(int x, int y)
+{
+    if (!opened || x < 0 || y < 0 || x >= bounds.w || y >= bounds.h)
+        return 0;
+    return drawn().row(y)[x] & 0xFFFFFF;
+}
+
+// Pictures: decoded by the kit's own code; a frame keeps the pixels it
+// draws, whatever the caller deletes meanwhile.
+
+namespace {
+
+Picture black_pixel()
+{
+    static const Picture one = [] {
+        Picture p;
+        p.w = p.h = 1;
+        p.hash = 0x9E3779B97F4A7C15u;  // of no decoded picture in practice
+        p.pixels = std::shared_ptr<const std::uint32_t[]>(new std::uint32_t[1]{0});
+        return p;
+    }();
+    return one;
+}
+
+}  // namespace
+
+IMAGE* newimage()
+{
+    return new IMAGE{black_pixel()};
+}
+
+// On any failure the picture stays as it was.
+int getimage(IMAGE* img, const char* file, int, int)
+{
+    if (!img || !file)
+        return -1;
+    Picture p;
+    if (!read_picture(file, &p))
+        return -1;
+    img->picture = std::move(p);
+    return 0;
+}
+
+void putimage(int x, int y, const IMAGE* img, int)
+{
+    if (!img)
+        return;
+    const Picture& p = img->picture;
+    add(Op{.kind = Op::picture, .box = clip_box(bounds, x, y, p.w, p.h), .a = x, .b = y, .pic = p});
+}
+
+void delimage(IMAGE* img)
+{
+    delete img;
+}

@@ -1,0 +1,207 @@
+// The kit's session: opening the window through the platform, frame pacing,
+// the mouse queue, events from the platform and the kit's messages.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "kit/kit_internal.h"
+
+namespace kit {
+namespace {
+
+void default_sink(const char* line)
+{
+    std::fprintf(stderr, "%s\n", line);
+    std::fflush(stderr);
+}
+
+void (*sink)(const char*) = default_sink;
+
+// Mouse queue, in arrival order, holding at most RING messages while any of
+// them is a movement or wheel message. Once full, a new movement is merged
+// into the newest queued movement, or the oldest movement or wheel message
+// gives way. Presses and releases are never dropped: they push out the
+// oldest movement, and only when the queue holds nothing but presses and
+// releases does it grow past RING, up to HARD (a million clicks that nobody
+// reads; beyond that the newest is dropped).
+constexpr std::size_t RING = 1024;
+constexpr std::size_t HARD = std::size_t(1) << 20;
+// Outlive main: the platform's thread may deliver until the process ends.
+std::mutex& mouse_mu = *new std::mutex;
+std::deque<mouse_msg>& mouse_q = *new std::deque<mouse_msg>;
+int mouse_x = 0, mouse_y = 0;
+
+bool droppable(int kind)
+{
+    return kind == MOUSE_MOVE || kind == MOUSE_WHEEL;
+}
+
+bool drop_oldest_droppable()
+{
+    auto it = std::find_if(mouse_q.begin(), mouse_q.end(),
+                           [](const mouse_msg& m) { return droppable(m.kind); });
+    if (it == mouse_q.end())
+        return false;
+    mouse_q.erase(it);
+    return true;
+}
+
+long long frame_no = 0;       // delay_fps calls so far
+std::int64_t next_slot = 0;   // on the frame clock
+std::int64_t last_shown = 0;  // when the last frame's wait ended, on the frame clock
+bool paced = false;
+
+}  // namespace
+
+std::atomic<bool> opened{false};
+
+void message(const char* utf8_line)
+{
+    sink(utf8_line);
+}
+
+[[noreturn]] void end_process(int status)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::quick_exit(status);
+}
+
+[[noreturn]] void fail(const char* utf8_line)
+{
+    message(utf8_line);
+    end_process(1);
+}
+
+void deliver(const Event& e)
+{
+    switch (e.kind) {
+        case Event::Kind::mouse:
+            queue_mouse(e.mouse);
+            break;
+        case Event::Kind::key:
+            pace_key(e.key);
+            break;
+        case Event::Kind::close:
+            end_process(0);
+    }
+}
+
+void queue_mouse(const mouse_msg& m)
+{
+    std::lock_guard<std::mutex> lock(mouse_mu);
+    mouse_x = m.x;
+    mouse_y = m.y;
+    if (mouse_q.size() < RING) {
+        mouse_q.push_back(m);
+        return;
+    }
+    if (droppable(m.kind)) {
+        if (m.kind == MOUSE_MOVE && mouse_q.back().kind == MOUSE_MOVE)
+            mouse_q.back() = m;
+        else if (drop_oldest_droppable())
+            mouse_q.push_back(m);
+        return;
+    }
+    if (drop_oldest_droppable() || mouse_q.size() < HARD)
+        mouse_q.push_back(m);
+}
+
+}  // namespace kit
+
+using namespace kit;
+
+void kit_set_message_sink(void (*s)(const char*))
+{
+    sink = s ? s : default_sink;
+}
+
+void initgraph(int width, int height, int mode)
+{
+    if (opened)
+        return;
+    if (width <= 0 || height <= 0) {
+        width = 1000;
+        height = 690;
+    }
+    pace_read_setting();
+    aids_read();
+    std::string why;
+    if (!platform::open(width, height, "takeaway", &why)) {
+        std::string m = "无法打开图形窗口：" + why;
+        message(m.c_str());
+        end_process(1);
+    }
+    opened = true;
+    frames_open(width, height);
+    pace_opened();
+    if ((mode & 256) && kit_speed() > 0)
+        play_logo();
+}
+
+// The frame waits for its slot of the frame clock. Slots are absolute
+// deadlines: a late frame is caught up so that the average rate holds; more
+// than four slots behind, the count starts afresh.
+void delay_fps(int fps)
+{
+    std::int64_t period = slot_ns(fps);
+    if (period > 0) {
+        std::int64_t now = pace_clock();
+        if (!paced) {
+            next_slot = now + period;
+            paced = true;
+        } else {
+            next_slot += period;
+            if (now - next_slot > 4 * period)
+                next_slot = now;  // a long stall: start afresh rather than race
+        }
+        // A late schedule is caught up at no more than half a slot per frame,
+        // so that an overrun is followed by a few shorter frames, not by a
+        // burst of frames shown at once.
+        std::int64_t wake = std::max(next_slot, last_shown + period / 2);
+        if (wake > now)
+            wait_pace(wake);
+        else
+            platform::yield();
+        last_shown = std::max(wake, now);
+    } else {
+        paced = false;  // a pace set later starts from its first frame
+        wait_unpaused();
+        platform::yield();
+    }
+    long long n = frame_no++;
+    if (!opened)
+        return;
+    long long seq = present();
+    if (shown_hook)
+        shown_hook(seq, platform::now_ns());
+    aids_shown(n);
+}
+
+int mousemsg()
+{
+    std::lock_guard<std::mutex> lock(mouse_mu);
+    return mouse_q.empty() ? 0 : 1;
+}
+
+mouse_msg getmouse()
+{
+    std::lock_guard<std::mutex> lock(mouse_mu);
+    if (mouse_q.empty())
+        return mouse_msg{mouse_x, mouse_y, 0, 0};
+    mouse_msg m = mouse_q.front();
+    mouse_q.pop_front();
+    return m;
+}
+
+void mousepos(int* x, int* y)
+{
+    std::lock_guard<std::mutex> lock(mouse_mu);
+    if (x)
+        *x = mouse_x;
+    if (y)
+        *y = mouse_y;
+}

@@ -1,0 +1,235 @@
+// The pace: the speed factor and the pause, kit state that changes while
+// the program runs (the window's keys arrive on the platform's thread, a page
+// calls in from its buttons), and the frame clock that a pause holds.
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "kit/kit_internal.h"
+
+namespace kit {
+namespace {
+
+// The keys' range: doubling and halving stop here.
+constexpr double KEY_MIN = 0.25;
+constexpr double KEY_MAX = 16;
+// A wait longer than this (a century) is cut to it; no arithmetic on a
+// deadline can overflow then.
+constexpr double LONGEST_NS = 3.2e18;
+
+std::mutex& mu = *new std::mutex;  // outlives main: the platform's thread may call in late
+double speed = 1.0;
+bool chosen = false;  // kit_set_speed came before initgraph
+bool paused = false;
+std::int64_t pause_start = 0;   // platform clock when the pause began
+std::int64_t paused_total = 0;  // the pauses before it, left out of the frame clock
+bool titled = false;            // the window is open: set its title
+
+// The title lock is held while the title is set, so that two changes of the
+// pace from two threads cannot leave the older title on the window.
+std::mutex& title_mu = *new std::mutex;
+
+std::string factor_text(double s)
+{
+    if (s == 0.25)
+        return "¼";
+    if (s == 0.5)
+        return "½";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", s);
+    return buf;
+}
+
+// "takeaway" at 1 x and with no waits at all (a demo and test aid), else the
+// pace after a dash.
+std::string title_for(double s, bool p)
+{
+    if (p)
+        return "takeaway — 暂停";
+    if (s == 1 || s == 0)
+        return "takeaway";
+    return "takeaway — " + factor_text(s) + " ×";
+}
+
+void retitle()
+{
+    std::lock_guard<std::mutex> t(title_mu);
+    std::string title;
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        if (!titled)
+            return;
+        title = title_for(speed, paused);
+    }
+    platform::set_title(title.c_str());
+}
+
+// What a setting may ask for: 0, or within the range.
+double in_range(double f)
+{
+    if (!(f > 0))
+        return 0;
+    return std::clamp(f, SPEED_MIN, SPEED_MAX);
+}
+
+}  // namespace
+
+std::int64_t pace_clock()
+{
+    std::int64_t now = platform::now_ns();
+    std::lock_guard<std::mutex> lock(mu);
+    return (paused ? pause_start : now) - paused_total;
+}
+
+void wait_pace(std::int64_t t)
+{
+    for (;;) {
+        std::int64_t now = platform::now_ns(), left;
+        bool p;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            p = paused;
+            left = t - (now - paused_total);
+        }
+        if (!p && left <= 0)
+            return;
+        // Paused: look again soon; the clock stands still meanwhile.
+        platform::sleep_until(now + (p ? 5'000'000 : left));
+    }
+}
+
+void wait_unpaused()
+{
+    while (kit_paused())
+        platform::sleep_until(platform::now_ns() + 5'000'000);
+}
+
+std::int64_t slot_ns(double fps)
+{
+    double s = kit_speed();
+    if (!(fps > 0) || s <= 0)
+        return 0;
+    double ns = 1e9 / (fps * s);
+    return std::llround(std::min(ns, LONGEST_NS));
+}
+
+void pace_key(Key k)
+{
+    if (k == Key::pause) {
+        bool p;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            p = !paused;
+        }
+        kit_set_paused(p);
+        return;
+    }
+    if (k != Key::faster && k != Key::slower)
+        return;
+    double next;
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        // No waits is the fastest pace: only slower leaves it, to the
+        // fastest the keys give. A key never moves the pace the wrong way.
+        double s = speed == 0 ? (k == Key::slower ? 2 * KEY_MAX : 0) : speed;
+        if (s == 0)
+            return;
+        next = std::clamp(k == Key::faster ? s * 2 : s / 2, KEY_MIN, KEY_MAX);
+        if (k == Key::faster ? next <= s : next >= s)
+            return;
+    }
+    kit_set_speed(next);
+}
+
+void pace_opened()
+{
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        titled = true;
+    }
+    retitle();
+}
+
+// The pace from TAKEAWAY_SPEED, unless a call chose it first.
+void pace_read_setting()
+{
+    const char* v = std::getenv("TAKEAWAY_SPEED");
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        if (chosen || !v)
+            return;
+    }
+    double f = 1.0;
+    if (!kit_parse_speed(v, &f)) {
+        std::string m = std::string("TAKEAWAY_SPEED 的值 “") + v +
+                        "” 应为 0 或 0.01 到 1000 之间的数，按正常速度运行";
+        message(m.c_str());
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mu);
+    speed = f;
+}
+
+}  // namespace kit
+
+using namespace kit;
+
+bool kit_parse_speed(const char* text, double* factor)
+{
+    if (!text)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    double d = std::strtod(text, &end);
+    if (end == text || *end != '\0' || errno != 0 || !std::isfinite(d))
+        return false;
+    if (d != 0 && (d < SPEED_MIN || d > SPEED_MAX))
+        return false;
+    *factor = d;
+    return true;
+}
+
+// A factor outside the range is taken at the nearer end of it (anything not
+// above 0, NaN too, as 0).
+void kit_set_speed(double factor)
+{
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        speed = in_range(factor);
+        if (!opened)
+            chosen = true;
+    }
+    retitle();
+}
+
+double kit_speed()
+{
+    std::lock_guard<std::mutex> lock(mu);
+    return speed;
+}
+
+void kit_set_paused(bool p)
+{
+    std::int64_t now = platform::now_ns();
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        if (p == paused)
+            return;
+        if (p)
+            pause_start = now;
+        else
+            paused_total += now - pause_start;
+        paused = p;
+    }
+    retitle();
+}
+
+bool kit_paused()
+{
+    std::lock_guard<std::mutex> lock(mu);
+    return paused;
+}

@@ -1,0 +1,173 @@
+// The platform seam: everything the kit needs from a platform, and the few
+// things a platform calls back. One backend implements it (src/kit/sdl/ for
+// SDL2 on X11 or Wayland; a browser page is another); the rest of the kit is
+// portable C++ that includes no platform header.
+//
+// Function list, stable: open, set_title, begin_frame, put, now_ns,
+// sleep_until, yield, open_face, glyph; and the kit's deliver, message, fail.
+//
+// Threads. The kit's caller (the "program's thread") draws, paces and calls
+// every function below except where a comment says otherwise. A backend may
+// run threads of its own (the SDL backend runs a window thread that owns every
+// SDL video and event call); a backend may as well run none. A browser page,
+// for instance, has one thread: open, begin_frame and put draw on the canvas
+// at once; sleep_until and yield return control to the page's event loop
+// (Emscripten's Asyncify: emscripten_sleep), and the page's event handlers,
+// which run meanwhile on that same thread, call kit::deliver. While the kit
+// calls into the backend it holds no lock of its own, except its title lock
+// around set_title; deliver takes only the kit's short internal locks. So
+// both shapes work, as long as set_title does not call back into the kit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/kit.h"
+#include "kit/surface.h"
+
+namespace kit {
+
+// What a backend reports to the kit.
+enum class Key {
+    pause,   // the space bar
+    faster,  // the key that types '+', also '=' and the keypad's '+'
+    slower,  // '-', also the keypad's '-'
+    other,   // any other key: ignored
+};
+
+struct Event {
+    enum class Kind { mouse, key, close } kind = Kind::mouse;
+    // kind mouse: a message for the kit's mouse queue. x and y are client
+    // coordinates; while a button is held the backend keeps reporting the
+    // mouse outside the window (negative, or beyond the size), so that a
+    // release away from the window still arrives. flags: the button of a
+    // press or release (MOUSE_LEFT, MOUSE_RIGHT, MOUSE_MIDDLE, 8 and 16 for
+    // the side buttons), the held buttons of a move or wheel message. Every
+    // press counts, the one that focuses the window too.
+    mouse_msg mouse{0, 0, 0, 0};
+    Key key = Key::other;  // kind key: a key went down in the window (repeats count)
+    // kind close: the user closed the window, or it was destroyed from
+    // outside; the kit ends the process with status 0 and does not return.
+};
+
+// Glyph coverage for one character of a face, at the face's cell height.
+struct Glyph {
+    int advance = 0;                  // pen advance in pixels
+    int dx = 0, dy = 0;               // top-left of the coverage from the pen on the baseline
+    int w = 0, h = 0;                 // coverage size; 0 x 0 for a glyph with no ink
+    std::vector<std::uint8_t> alpha;  // w * h coverage values 0..255, row by row
+};
+
+struct FaceMetrics {
+    int ascent = 0;  // baseline below the top of a line of the face's main font
+    int height = 0;  // that font's line height (ascent plus descent), at most the cell
+};
+
+namespace platform {
+
+// --- the window ---------------------------------------------------------
+
+// Opens a window of width x height client pixels (fixed size, not
+// resizable) titled title (UTF-8) and returns true once it can be drawn on,
+// showing black. On failure returns false with the reason in *why (the kit
+// then says "无法打开图形窗口：" + *why and ends with status 1): no display,
+// no driver that shows a window. Called once, before anything else here but
+// now_ns. A backend should ask only for a platform that shows a window to a
+// person (SDL: x11, then wayland; never the offscreen or dummy driver) unless
+// the user chose otherwise (SDL_VIDEODRIVER).
+//
+// From then on the backend, by itself and without the program's thread:
+// - repaints the window from its pixels whenever the platform asks (expose,
+//   map after a minimise, a size change) with the last frame put, complete,
+//   never a half-drawn one; when the platform takes its window pixels away
+//   (SDL: a new window surface) it keeps their content or, if it cannot,
+//   says so at the next begin_frame;
+// - calls kit::deliver for every mouse message, key press and close, in the
+//   order they happened, one at a time (from its own thread, or from within
+//   sleep_until or yield on a single-threaded platform);
+// - keeps the window closable at any moment, also while the program's thread
+//   is blocked elsewhere (the terminal's key-press wait): a close (or the
+//   window destroyed from outside) is delivered as Event::close whatever the
+//   program's thread is doing. A backend that cannot deliver while the
+//   program's thread is blocked (a browser page) loses only that.
+bool open(int width, int height, const char* title, std::string* why);
+
+// Sets the window's title (UTF-8). Any thread, and from within kit::deliver
+// (a key changes the pace, the pace changes the title): it must not wait for
+// the backend's own thread to get to it.
+void set_title(const char* utf8);
+
+// The window's pixels, for the kit to draw the next frame's changed boxes in
+// (width x height as opened, XRGB8888). They stay the caller's until put:
+// a backend that repaints from another thread keeps off them meanwhile. Sets
+// *whole when they no longer hold the last frame put (the first frame, or
+// the platform gave new pixels whose content was lost): the kit then draws
+// every pixel. Returns a surface with null pixels when the window has none
+// to give (the kit then draws nothing and calls put with no rectangles).
+// Every begin_frame is followed by one put.
+Surface begin_frame(bool* whole);
+
+// Shows the rectangles (within the window, possibly overlapping, count >= 0)
+// of the pixels drawn since begin_frame, gives the pixels back, and returns
+// once they are on the window: a test that is told "frame N is shown" may
+// take a screenshot at once. A backend may merge or widen the rectangles.
+// A failure of the platform here is the backend's to handle: show the whole
+// frame at the next chance, and say so through kit::message once if it
+// persists; never end the process for it.
+void put(const Rect* rects, int count);
+
+// --- time -----------------------------------------------------------------
+
+// A monotonic clock in nanoseconds (any origin); any thread.
+std::int64_t now_ns();
+
+// Returns at or after the time ns of now_ns (at once when it has passed).
+// A single-threaded backend gives the platform control meanwhile, and the
+// events delivered in that time are handled before it returns.
+void sleep_until(std::int64_t ns);
+
+// Called at every frame that has no wait due (no pace, or a frame late):
+// a backend that must give its platform control regularly (a browser page,
+// at least every ~16 ms) does it here, when that much time has passed since
+// it last had control; others do nothing.
+void yield();
+
+// --- text -----------------------------------------------------------------
+
+// A face: the font family asked by name (substitutes are the platform's
+// choice, preferring faces with Chinese characters), sized so that its line
+// height is the largest not above cell_height pixels. Returns a handle (0 or
+// more, valid for the whole run) and its metrics, or -1 when no font at all
+// can be had (the backend says why through kit::message, once). Asking the
+// same family and cell height again may return a new handle; the kit keeps
+// its own table.
+int open_face(const char* family, int cell_height, FaceMetrics* out);
+
+// Rasterises one character (a Unicode code point) of the face: coverage
+// from the face's own font, or else from a fallback font that has the
+// character, or else the face's missing-glyph box. Glyphs are placed one by
+// one by the kit: no kerning, no shaping. The same face and character give
+// the same glyph every time (the kit caches them and redraws the boxes
+// that changed from its cache: a glyph that came out differently would
+// break a frame). False only for a bad face handle.
+bool glyph(int face, std::uint32_t code_point, Glyph* out);
+
+}  // namespace platform
+
+// --- what the backend calls -------------------------------------------------
+
+// Hands one event to the kit: mouse messages go to the mouse queue, keys to
+// the pace (which may call platform::set_title), close ends the process
+// with status 0 after flushing standard output. Any one thread at a time.
+void deliver(const Event& e);
+
+// Sends one line (UTF-8, no line feed) to the kit's message sink, which
+// writes to standard error by default. Any thread.
+void message(const char* utf8_line);
+
+// Says utf8_line through the message sink and ends the process with status 1:
+// for a platform failure after open that leaves no working window.
+[[noreturn]] void fail(const char* utf8_line);
+
+}  // namespace kit

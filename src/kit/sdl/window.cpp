@@ -1,0 +1,458 @@
+// The SDL backend's window: a window thread of its own owns every SDL video
+// and event call (SDL on X11 allows that as long as it is always the same
+// thread). It repaints from the window surface, turns SDL's events into the
+// kit's, and puts the rectangles that the program's thread drew into the
+// window surface's pixels. Under X11 it also keeps a window destroyed from
+// outside from ending the process through Xlib's default error handler.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/platform.h"
+
+namespace kit {
+namespace {
+
+// Everything here outlives main: the window thread runs until the process
+// ends.
+std::mutex& mu = *new std::mutex;  // the window surface and the requests below
+std::condition_variable& put_cv = *new std::condition_variable;
+SDL_Surface* surface = nullptr;  // the window surface; its pixels are the frame on the window
+bool lost = true;                // surface does not hold the last frame put
+std::vector<SDL_Rect>& to_put = *new std::vector<SDL_Rect>;  // rectangles to put
+long long put_asked = 0, put_done = 0;
+std::string& title = *new std::string;  // to be set on the window
+bool title_asked = false;
+bool warned = false;  // a failed put was reported
+
+Uint32 wake_event = 0;  // ours, from SDL_RegisterEvents
+std::atomic<bool> wake_pending{false};
+
+std::mutex& start_mu = *new std::mutex;
+std::condition_variable& start_cv = *new std::condition_variable;
+enum class Start { pending, ok, failed } start_state = Start::pending;
+std::string& start_error = *new std::string;
+
+// X11: the window's id and display, when SDL runs on X11.
+Display* x_display = nullptr;
+Window x_window = 0;
+std::atomic<bool> x_gone{false};  // the window was destroyed from outside
+int (*sdl_x_handler)(Display*, XErrorEvent*) = nullptr;
+
+// Errors about our window once it is gone (or that tell it is gone) are
+// the window's end, not the program's; any other error goes to SDL's handler
+// as before.
+int x_error(Display* d, XErrorEvent* e)
+{
+    bool ours =
+        e->resourceid == x_window && (e->error_code == BadWindow || e->error_code == BadDrawable);
+    if (ours || x_gone) {
+        x_gone = true;
+        return 0;
+    }
+    return sdl_x_handler ? sdl_x_handler(d, e) : 0;
+}
+
+void wake()
+{
+    if (wake_pending.exchange(true))
+        return;
+    SDL_Event e{};
+    e.type = wake_event;
+    if (SDL_PushEvent(&e) <= 0)
+        wake_pending = false;  // the waiting side asks again
+}
+
+unsigned button_flag(Uint8 b)
+{
+    switch (b) {
+        case SDL_BUTTON_LEFT:
+            return MOUSE_LEFT;
+        case SDL_BUTTON_RIGHT:
+            return MOUSE_RIGHT;
+        case SDL_BUTTON_MIDDLE:
+            return MOUSE_MIDDLE;
+        case SDL_BUTTON_X1:
+            return 8;
+        case SDL_BUTTON_X2:
+            return 16;
+        default:
+            return 0;
+    }
+}
+
+unsigned held_flags(Uint32 state)
+{
+    unsigned f = 0;
+    for (Uint8 b = SDL_BUTTON_LEFT; b <= SDL_BUTTON_X2; ++b)
+        if (state & SDL_BUTTON(b))
+            f |= button_flag(b);
+    return f;
+}
+
+Key key_of(const SDL_Keysym& k)
+{
+    switch (k.sym) {
+        case SDLK_SPACE:
+            return Key::pause;
+        case SDLK_PLUS:
+        case SDLK_EQUALS:
+        case SDLK_KP_PLUS:
+            return Key::faster;
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS:
+            return Key::slower;
+        default:
+            return Key::other;
+    }
+}
+
+void fail_start(const std::string& why)
+{
+    std::lock_guard<std::mutex> lock(start_mu);
+    start_state = Start::failed;
+    start_error = why;
+    start_cv.notify_all();
+}
+
+void mouse(int x, int y, int kind, unsigned flags)
+{
+    Event e;
+    e.kind = Event::Kind::mouse;
+    e.mouse = mouse_msg{x, y, kind, flags};
+    deliver(e);
+}
+
+// Takes the window surface afresh (SDL invalidates it on a size change or
+// a failed update), keeping what the old one showed. Holds mu.
+void refetch(SDL_Window* window)
+{
+    std::vector<std::uint32_t> keep;
+    int kw = 0, kh = 0;
+    if (surface && !lost) {
+        kw = surface->w;
+        kh = surface->h;
+        keep.resize(std::size_t(kw) * std::size_t(kh));
+        for (int y = 0; y < kh; ++y)
+            std::memcpy(&keep[std::size_t(y) * std::size_t(kw)],
+                        static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch,
+                        std::size_t(kw) * 4);
+    }
+    surface = SDL_GetWindowSurface(window);
+    if (surface && surface->format->format != SDL_PIXELFORMAT_RGB888)
+        surface = nullptr;  // not XRGB8888: nothing the kit can draw in
+    lost = true;
+    if (!surface)
+        return;
+    SDL_FillRect(surface, nullptr, 0);
+    if (kw == surface->w && kh == surface->h) {
+        for (int y = 0; y < kh; ++y)
+            std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch,
+                        &keep[std::size_t(y) * std::size_t(kw)], std::size_t(kw) * 4);
+        lost = false;
+    }
+}
+
+// Shows the whole window surface (a repaint). Holds mu.
+void repaint(SDL_Window* window)
+{
+    if (surface && SDL_UpdateWindowSurface(window) != 0) {
+        refetch(window);
+        if (surface)
+            SDL_UpdateWindowSurface(window);
+    }
+}
+
+// Puts what the program's thread asked for. Holds mu.
+void put_pending(SDL_Window* window)
+{
+    if (put_done == put_asked)
+        return;
+    if (surface && !to_put.empty() &&
+        SDL_UpdateWindowSurfaceRects(window, to_put.data(), int(to_put.size())) != 0) {
+        // The surface went stale under us: take it again, with the frame
+        // just drawn, and show it whole.
+        std::string why = SDL_GetError();
+        refetch(window);
+        if (!surface || SDL_UpdateWindowSurface(window) != 0) {
+            lost = true;
+            if (!warned) {
+                warned = true;
+                std::string m = "无法更新窗口画面（" + why + "），下一帧重画整个窗口";
+                message(m.c_str());
+            }
+        }
+    }
+    to_put.clear();
+    put_done = put_asked;
+    put_cv.notify_all();
+}
+
+void handle(SDL_Window* window, const SDL_Event& e, unsigned& held)
+{
+    switch (e.type) {
+        case SDL_QUIT: {
+            Event close;
+            close.kind = Event::Kind::close;
+            deliver(close);
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: {
+                    Event close;
+                    close.kind = Event::Kind::close;
+                    deliver(close);
+                    break;
+                }
+                case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                    std::lock_guard<std::mutex> lock(mu);
+                    refetch(window);
+                    repaint(window);
+                    break;
+                }
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED: {
+                    std::lock_guard<std::mutex> lock(mu);
+                    repaint(window);
+                    break;
+                }
+                default:
+                    break;
+            }
+            break;
+        case SDL_SYSWMEVENT:
+            if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11) {
+                const XEvent& x = e.syswm.msg->msg.x11.event;
+                if (x.type == DestroyNotify && x.xdestroywindow.window == x_window)
+                    x_gone = true;
+            }
+            break;
+        case SDL_KEYDOWN: {
+            Event k;
+            k.kind = Event::Kind::key;
+            k.key = key_of(e.key.keysym);
+            deliver(k);
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            mouse(e.motion.x, e.motion.y, MOUSE_MOVE, held_flags(e.motion.state));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            held |= button_flag(e.button.button);
+            SDL_CaptureMouse(SDL_TRUE);  // a release outside still reaches us
+            mouse(e.button.x, e.button.y, MOUSE_DOWN, button_flag(e.button.button));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            held &= ~button_flag(e.button.button);
+            // Let go of the mouse only when no button is down on the X
+            // server either: ending our grab also ends the server's own
+            // grab for a press that is already on its way to us, and that
+            // press's release outside the window would then be lost.
+            if (!held && SDL_GetGlobalMouseState(nullptr, nullptr) == 0)
+                SDL_CaptureMouse(SDL_FALSE);
+            mouse(e.button.x, e.button.y, MOUSE_UP, button_flag(e.button.button));
+            break;
+        case SDL_MOUSEWHEEL:
+            mouse(e.wheel.mouseX, e.wheel.mouseY, MOUSE_WHEEL, held);
+            break;
+        default:
+            if (e.type == wake_event) {
+                wake_pending = false;
+                std::string t;
+                bool retitle = false;
+                {
+                    std::lock_guard<std::mutex> lock(mu);
+                    put_pending(window);
+                    if (title_asked) {
+                        t = title;
+                        retitle = true;
+                        title_asked = false;
+                    }
+                }
+                if (retitle)
+                    SDL_SetWindowTitle(window, t.c_str());
+            }
+            break;
+    }
+}
+
+// Only drivers that show a window to a person, unless the user chose one.
+bool init_video(std::string* why)
+{
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+            return true;
+        *why = SDL_GetError();
+        return false;
+    }
+    std::string tried;
+    for (const char* driver : {"x11", "wayland"}) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+            return true;
+        tried += std::string(tried.empty() ? "" : "；") + driver + "：" + SDL_GetError();
+    }
+    *why = "没有可用的显示（" + tried + "）";
+    return false;
+}
+
+void window_main(int width, int height, std::string first_title)
+{
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
+    // SDL drops a click that comes within 10 ms of the window gaining focus;
+    // every press counts here, the one that focuses the window too.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays the terminal's
+    std::string why;
+    if (!init_video(&why)) {
+        fail_start(why);
+        return;
+    }
+    wake_event = SDL_RegisterEvents(1);
+    if (wake_event == Uint32(-1)) {
+        fail_start("SDL 没有空余的事件类型");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return;
+    }
+    SDL_Window* window = SDL_CreateWindow(first_title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        if (window)
+            refetch(window);
+    }
+    if (!window || !surface) {
+        fail_start(SDL_GetError());
+        if (window)
+            SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return;
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        x_display = info.info.x11.display;
+        x_window = info.info.x11.window;
+        sdl_x_handler = XSetErrorHandler(x_error);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // for DestroyNotify
+    }
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        repaint(window);
+    }
+    {
+        std::lock_guard<std::mutex> lock(start_mu);
+        start_state = Start::ok;
+        start_cv.notify_all();
+    }
+    unsigned held = 0;
+    int failures = 0;
+    SDL_Event e;
+    for (;;) {
+        if (!SDL_WaitEvent(&e)) {
+            // The event queue is broken: without it the window can be
+            // neither repainted nor closed. A few in a row end the run.
+            if (++failures == 100) {
+                std::string m = std::string("窗口事件出错：") + SDL_GetError();
+                fail(m.c_str());
+            }
+            SDL_Delay(10);
+            continue;
+        }
+        failures = 0;
+        handle(window, e, held);
+        if (x_gone) {
+            Event close;
+            close.kind = Event::Kind::close;
+            deliver(close);
+        }
+    }
+}
+
+}  // namespace
+
+namespace platform {
+
+bool open(int width, int height, const char* first_title, std::string* why)
+{
+    std::thread(window_main, width, height, std::string(first_title)).detach();
+    std::unique_lock<std::mutex> lock(start_mu);
+    start_cv.wait(lock, [] { return start_state != Start::pending; });
+    if (start_state == Start::failed) {
+        *why = start_error;
+        return false;
+    }
+    return true;
+}
+
+void set_title(const char* utf8)
+{
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        title = utf8;
+        title_asked = true;
+    }
+    wake();
+}
+
+Surface begin_frame(bool* whole)
+{
+    mu.lock();
+    if (!surface)
+        return Surface{};
+    *whole = lost;
+    lost = false;
+    return Surface{static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
+                   surface->pitch / 4};
+}
+
+void put(const Rect* rects, int count)
+{
+    for (int i = 0; i < count; ++i)
+        to_put.push_back(SDL_Rect{rects[i].x, rects[i].y, rects[i].w, rects[i].h});
+    long long mine = ++put_asked;
+    mu.unlock();
+    wake();
+    std::unique_lock<std::mutex> lock(mu);
+    // A wake lost to a full event queue is asked for again.
+    while (
+        !put_cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return put_done >= mine; })) {
+        lock.unlock();
+        wake();
+        lock.lock();
+    }
+}
+
+std::int64_t now_ns()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void sleep_until(std::int64_t ns)
+{
+    timespec t{time_t(ns / 1000000000), long(ns % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+    }
+}
+
+void yield() {}
+
+}  // namespace platform
+}  // namespace kit
