@@ -38,7 +38,7 @@ def take_arguments():
         sys.exit("usage: %s SITE-DIR BUILD-DIR SOURCE-DIR" % sys.argv[0])
     SITE, BUILD, SOURCE = map(os.path.abspath, folders)
     # The desktop side's helpers: the order files, the pictures, Xvfb runs.
-    sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+    sys.path.append(os.path.join(SOURCE, "tests", "e2e"))
 
 
 class _Quiet(http.server.SimpleHTTPRequestHandler):

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -147,13 +149,23 @@ bool glyph(int face, std::uint32_t code_point, Glyph* out)
 }  // namespace platform
 }  // namespace kit
 
-// The page's pointer handlers and pace controls call these.
 extern "C" {
+
+// Emscripten's C library declares quick_exit but has none; the kit ends the
+// process with it. Nothing registers at_quick_exit handlers here: the page
+// sees the status, as a shell would.
+void quick_exit(int status)
+{
+    std::fflush(stdout);
+    std::_Exit(status);
+}
+
+// The page's pointer handlers and pace controls call these.
 
 EMSCRIPTEN_KEEPALIVE void kit_web_mouse(int kind, int x, int y, unsigned flags)
 {
     kit::Event e;
-    e.kind = kit::Event::mouse;
+    e.kind = kit::Event::Kind::mouse;
     e.mouse = mouse_msg{x, y, kind, flags};
     kit::deliver(e);
 }
@@ -162,7 +174,7 @@ EMSCRIPTEN_KEEPALIVE void kit_web_mouse(int kind, int x, int y, unsigned flags)
 EMSCRIPTEN_KEEPALIVE void kit_web_key(int code)
 {
     kit::Event e;
-    e.kind = kit::Event::key;
+    e.kind = kit::Event::Kind::key;
     e.key = code == 0 ? kit::Key::pause : code == 1 ? kit::Key::faster : kit::Key::slower;
     kit::deliver(e);
 }
