@@ -3,10 +3,6 @@
 # static site lands in build-web/site/. Serve it with tools/web-serve.sh.
 set -e
 cd "$(dirname "$0")/.."
-# emcc's JavaScript optimiser needs acorn, which Debian keeps in its shared
-# nodejs module folder, where node looks only when told.
-NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-export NODE_PATH
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 emcmake cmake -S web -B build-web -DTAKEAWAY_WERROR=ON "$@"
 cmake --build build-web -j "$JOBS"

@@ -218,6 +218,7 @@
     return new Promise((resolve) => {
       const done = (e) => {
         e.preventDefault();
+        e.stopPropagation();  // the key ends the wait and does nothing else
         document.removeEventListener('keydown', done, true);
         document.removeEventListener('pointerdown', done, true);
         setState('running');
@@ -257,7 +258,16 @@
   }
 
   // orders: the bytes of sales.txt, or null for mouse mode.
+  let runs = 0;
   async function run(orders, speed) {
+    const id = ++runs;
+    let done = false;
+    const finish = (status) => {
+      if (!done && id === runs) {
+        done = true;
+        ended(status);
+      }
+    };
     clearReport();
     resetChart();
     freshCanvas();
@@ -269,7 +279,14 @@
     program = await createTakeaway({
       noInitialRun: true,
       waitKey: waitKey,
-      onKitTitle: () => syncPace(),
+      // After the kit's own call has returned: the kit sets its title with a lock held.
+      onKitTitle: () => queueMicrotask(syncPace),
+      // exit() from anywhere in the program (the kit ends the process so when
+      // its window fails) ends the run as main's return would.
+      quit: (status, toThrow) => {
+        finish(status);
+        throw toThrow;
+      },
       preRun: [(m) => {
         m.FS.init(() => null, outByte, errByte);
         for (const [name, data] of files)
@@ -280,7 +297,10 @@
         m.ENV.TAKEAWAY_SPEED = speed;
       }],
     });
-    const status = await program.ccall('main', 'number', [], [], {async: true});
+    finish(await program.ccall('main', 'number', [], [], {async: true}));
+  }
+
+  function ended(status) {
     flushOut();
     program = null;
     if (status === 0) {
@@ -303,6 +323,7 @@
   }
 
   async function runUrl(url, speed) {
+    clearReport();
     let target;
     try {
       target = new URL(url, location.href);
@@ -318,12 +339,10 @@
     try {
       response = await fetch(target, {cache: 'no-cache'});
     } catch (e) {
-      clearReport();
       refuse('无法读取订单文件 ' + url + '：' + e.message);
       return;
     }
     if (!response.ok) {
-      clearReport();
       refuse('无法读取订单文件 ' + url + '：HTTP ' + response.status + ' ' + response.statusText);
       return;
     }

@@ -127,6 +127,32 @@ class FileMode(unittest.TestCase):
                 self.assertEqual(b.messages(), "")
                 self.assertFalse(b.js("return document.getElementById('again').hidden"))
 
+    def test_a_chosen_or_dropped_file_runs_as_sales_txt(self):
+        b = self.browser
+        out, _, _ = batch(WORKED_EXAMPLE)
+        _, err, _ = batch("1 0 2 4 10 12\n2 0 3 3 3 3\n")
+        with tempfile.TemporaryDirectory() as d:
+            chosen = os.path.join(d, "monday orders.txt")
+            with open(chosen, "w") as f:
+                f.write("1 0 2 4 10 12\n2 0 3 3 3 3\n")
+            b.open()
+            self.assertEqual(b.wait_state("idle"), "idle")
+            b.driver.find_element("id", "file").send_keys(chosen)
+            self.assertEqual(b.wait_state("refused", "waiting-key"), "refused")
+            self.assertEqual(b.report().encode(), err, "named sales.txt inside the page")
+        # A file dropped on the start screen, as the browser hands it to the page.
+        b.open("?speed=0")
+        b.wait_state("idle")
+        b.js("""const t = new DataTransfer();
+                t.items.add(new File([arguments[0]], 'dropped.txt', {type: 'text/plain'}));
+                for (const kind of ['dragover', 'drop'])
+                  document.getElementById('start').dispatchEvent(
+                      new DragEvent(kind, {dataTransfer: t, bubbles: true, cancelable: true}));""",
+             WORKED_EXAMPLE)
+        self.assertEqual(b.wait_state("waiting-key", "refused"), "waiting-key")
+        self.assertEqual(b.report().encode(), out + browser.PROMPT.encode())
+        b.press_key()
+
     def test_failed_fetch_names_the_address_and_the_status(self):
         b = self.browser
         b.open("?orders=extra/missing.txt&speed=0")

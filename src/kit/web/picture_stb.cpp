@@ -31,15 +31,16 @@ bool read_picture(const char* path, Picture* out)
     if (!rgb)
         return false;
     std::size_t count = std::size_t(w) * std::size_t(h);
-    std::shared_ptr<std::uint32_t[]> pixels(new std::uint32_t[count]);
+    auto* px = new std::uint32_t[count];
+    std::shared_ptr<const std::uint32_t[]> pixels(px);
     std::uint64_t hash = 14695981039346656037u;  // FNV-1a over the size and every pixel
     auto mix = [&](std::uint32_t v) { hash = (hash ^ v) * 1099511628211u; };
     mix(std::uint32_t(w));
     mix(std::uint32_t(h));
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned char* p = rgb + 3 * i;
-        pixels[i] = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
-        mix(pixels[i]);
+        px[i] = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+        mix(px[i]);
     }
     stbi_image_free(rgb);
     *out = Picture{w, h, hash, pixels};
