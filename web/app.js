@@ -297,7 +297,11 @@
         m.ENV.TAKEAWAY_SPEED = speed;
       }],
     });
-    finish(await program.ccall('main', 'number', [], [], {async: true}));
+    // argv as a shell gives it: the program's name, then the end.
+    const argv = program._malloc(8);
+    program.HEAP32[argv >> 2] = program.allocateUTF8('takeaway');
+    program.HEAP32[(argv >> 2) + 1] = 0;
+    finish(await program.ccall('main', 'number', ['number', 'number'], [1, argv], {async: true}));
   }
 
   function ended(status) {

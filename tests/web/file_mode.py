@@ -14,6 +14,8 @@ import subprocess
 import tempfile
 import unittest
 
+from selenium.webdriver.support.ui import Select
+
 import browser
 
 WORKED_EXAMPLE = "1 0 2 4 10 12\n"
@@ -150,6 +152,18 @@ class FileMode(unittest.TestCase):
                       new DragEvent(kind, {dataTransfer: t, bubbles: true, cancelable: true}));""",
              WORKED_EXAMPLE)
         self.assertEqual(b.wait_state("waiting-key", "refused"), "waiting-key")
+        self.assertEqual(b.report().encode(), out + browser.PROMPT.encode())
+        b.press_key()
+
+    def test_warnings_stay_out_of_the_report(self):
+        b = self.browser
+        out, _, _ = batch(WORKED_EXAMPLE)
+        b.open("?orders=%s&speed=fast" % b.server.put("sales.txt", WORKED_EXAMPLE))
+        b.wait(lambda: "TAKEAWAY_SPEED" in b.messages(), "the warning about the speed")
+        self.assertIn("“fast”", b.messages())
+        # The real pace, kept: the rest of the run at no waits, from the page.
+        Select(b.driver.find_element("id", "speed")).select_by_visible_text("最快")
+        self.assertEqual(b.wait_state("waiting-key"), "waiting-key")
         self.assertEqual(b.report().encode(), out + browser.PROMPT.encode())
         b.press_key()
 

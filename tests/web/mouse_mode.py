@@ -3,7 +3,8 @@
 pointer actions drag from house to house, click one house, drag from the town
 onto the status panel and out of the canvas altogether. Each press and
 release prints the desktop's line in client pixels, and each accepted drag is
-placed in the tick after the one that took it.
+placed in the tick after the one that took it. The first drag comes during
+the start-up logo and waits in the queue for the first tick.
 """
 
 import math
@@ -11,6 +12,7 @@ import re
 import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.support.ui import Select
 
 import browser
 
@@ -28,14 +30,15 @@ class MouseMode(unittest.TestCase):
     def setUpClass(cls):
         # Too narrow for 1 x beside or above the report: the page scales it down.
         cls.browser = b = browser.Browser(width=820, height=1000)
-        b.open("?mode=mouse&speed=4")
-        b.wait_state("running")
-        b.wait(lambda: "时间：0\n" in b.report(), "the first report")
+        b.open("?mode=mouse&speed=1")
+        # The window is open once the kit has titled it; the logo plays then,
+        # and the first drag comes during it, to wait in the queue.
+        b.wait(lambda: b.js("return document.title") == "takeaway", "the window")
         rect = b.js("const r = document.getElementById('screen').getBoundingClientRect();"
                     "return [r.left, r.top, r.width, r.height];")
         cls.rect = rect
         cls.expected = []
-        for press, release, taken in DRAGS:
+        for i, (press, release, taken) in enumerate(DRAGS):
             down, up = cls.viewport(press), cls.viewport(release)
             actions = ActionChains(b.driver).w3c_actions
             actions.pointer_action.move_to_location(*down)
@@ -44,14 +47,15 @@ class MouseMode(unittest.TestCase):
             actions.pointer_action.pointer_up()
             actions.perform()
             cls.expected.append((cls.client(down), cls.client(up), taken))
-        lines = 2 * len(DRAGS)
-        b.wait(lambda: len(re.findall("mouse up", b.report())) == len(DRAGS), "every release")
+            if i == 0:
+                cls.first_drag_state = b.state()
+                cls.report_after_first_drag = b.report()
+                Select(b.driver.find_element("id", "speed")).select_by_visible_text("4 ×")
+        b.wait(lambda: b.report().count("mouse up") == len(DRAGS), "every release")
         # Two more reports: the tick that places the last orders has been shown.
-        text = b.report()
-        ticks = text.count("时间：")
+        ticks = b.report().count("时间：")
         b.wait(lambda: b.report().count("时间：") >= ticks + 2, "two more ticks")
         cls.out = b.report()
-        cls.lines = lines
 
     @classmethod
     def tearDownClass(cls):
@@ -69,6 +73,14 @@ class MouseMode(unittest.TestCase):
         left, top, width, height = cls.rect
         return (math.floor((point[0] - left) * 1000 / width + 0.5),
                 math.floor((point[1] - top) * 690 / height + 0.5))
+
+    def test_a_drag_during_the_logo_waits_for_the_first_tick(self):
+        self.assertEqual(self.first_drag_state, "running")
+        self.assertNotIn("时间：", self.report_after_first_drag, "made before the first report")
+        down, up, _ = self.expected[0]
+        first_tick = self.out.split("时间：")[0]
+        self.assertTrue(first_tick.startswith("mouse down: %d, %d\nmouse up: %d, %d\n" % (down + up)),
+                        "printed first, during tick 0")
 
     def test_canvas_is_scaled_down(self):
         self.assertLess(self.rect[2], 1000 * 0.9)

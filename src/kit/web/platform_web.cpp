@@ -115,7 +115,10 @@ int open_face(const char* family, int cell_height, FaceMetrics* out)
 {
     int font = kit_web_font(family, cell_height);
     if (font < 0) {
-        message("浏览器给不出任何字体，文字不会显示");
+        static bool said = false;
+        if (!said)
+            message("浏览器给不出任何字体，文字不会显示");
+        said = true;
         return -1;
     }
     int m[2];
