@@ -1,9 +1,10 @@
 #!/bin/sh
 # Installs what is missing, then builds takeaway and runs every check: style,
 # each fuzz target for a bounded time, the whole test suite on a sanitizer
-# build, the web build with its tests in headless Chromium, and the whole test
-# suite on a normal build. `tools/check.sh quick` runs the normal build's
-# tests only.
+# build, the kit's tests with one end-to-end run on a ThreadSanitizer build
+# (the kit's threads share the frame), the web build with its tests in
+# headless Chromium, and the whole test suite on a normal build.
+# `tools/check.sh quick` runs the normal build's tests only.
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -27,6 +28,12 @@ if [ "$1" != quick ]; then
   LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$JOBS"
+
+  echo "== kit tests and one end-to-end run, ThreadSanitizer build"
+  cmake -S . -B build-tsan -DTAKEAWAY_WERROR=ON -DTAKEAWAY_TSAN=ON
+  cmake --build build-tsan -j "$JOBS"
+  TSAN_OPTIONS=suppressions=$PWD/tools/tsan.supp:halt_on_error=1:second_deadlock_stack=1 \
+    ctest --test-dir build-tsan --output-on-failure -j "$JOBS" -R '^kit\.|^e2e\.mouse_mode$'
 fi
 
 echo "== normal build"

@@ -2,10 +2,10 @@
 # Installs what takeaway needs to build, run and test on Debian or Ubuntu.
 set -e
 PACKAGES="cmake make g++ clang pkg-config python3
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev
+  libsdl2-dev libsdl2-ttf-dev libstb-dev libfontconfig-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-dev clang-format
   fonts-wqy-zenhei xvfb xdotool x11-utils imagemagick
-  libstb-dev emscripten node-acorn nodejs chromium chromium-driver python3-selenium"
+  emscripten node-acorn nodejs chromium chromium-driver python3-selenium"
 
 missing=""
 for p in $PACKAGES; do

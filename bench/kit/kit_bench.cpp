@@ -13,7 +13,6 @@
 // length of the 240 frames, and the CPU time per frame of all threads, from
 // getrusage and from the precise CLOCK_PROCESS_CPUTIME_ID.
 #include <SDL.h>
-#include <SDL_image.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -76,19 +75,22 @@ void busy(double ms)
     }
 }
 
+// A binary PPM: the simplest format the kit reads.
 std::string picture(const std::string& dir, const char* name, int w, int h, Uint32 seed)
 {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] =
-                (seed * Uint32(x + 7 * y)) & 0xFFFFFF;
     std::string path = dir + "/" + name;
-    if (IMG_SavePNG(s, path.c_str()) != 0) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f && std::fprintf(f, "P6\n%d %d\n255\n", w, h) > 0;
+    for (int y = 0; ok && y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Uint32 c = (seed * Uint32(x + 7 * y)) & 0xFFFFFF;
+            unsigned char rgb[3] = {Uint8(c >> 16), Uint8(c >> 8), Uint8(c)};
+            ok = ok && std::fwrite(rgb, 1, 3, f) == 3;
+        }
+    if (!f || std::fclose(f) != 0 || !ok) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(1);
     }
-    SDL_FreeSurface(s);
     return path;
 }
 

@@ -1,7 +1,6 @@
 // The cost of the kit's drawing operations on the surface, without a window
 // (the dummy video driver): what one frame of the program spends drawing.
 #include <SDL.h>
-#include <SDL_image.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,11 +18,13 @@ const char* PANEL =
 IMAGE* picture(int w, int h)
 {
     std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                       "/kit_draw_bench_" + std::to_string(w) + ".png";
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
-    SDL_FillRect(s, nullptr, 0x336699);
-    IMG_SavePNG(s, path.c_str());
-    SDL_FreeSurface(s);
+                       "/kit_draw_bench_" + std::to_string(w) + ".ppm";
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {  // one colour, 0x336699
+        std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+        for (int i = 0; i < w * h; ++i)
+            std::fwrite("\x33\x66\x99", 1, 3, f);
+        std::fclose(f);
+    }
     IMAGE* img = newimage();
     getimage(img, path.c_str(), 0, 0);
     std::remove(path.c_str());

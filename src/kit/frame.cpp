@@ -323,9 +323,14 @@ long long present()
         bool whole = false;
         Surface win = platform::begin_frame(&whole);
         if (win.pixels) {
-            if (whole || win.w != bounds.w || win.h != bounds.h) {
-                rects.assign(1, intersect(bounds, win.bounds()));
-            }
+            if (whole)
+                rects.assign(1, bounds);
+            // A window of another size (resized from outside) shows what fits.
+            std::vector<Rect> fit;
+            for (const Rect& r : rects)
+                if (Rect part = intersect(r, win.bounds()); !part.empty())
+                    fit.push_back(part);
+            rects.swap(fit);
             for (const Rect& r : rects)
                 draw_list(current, win, r);
             if (check_hook) {

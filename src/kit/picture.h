@@ -1,4 +1,5 @@
-// Pictures decoded by the kit's own code, the same on every platform.
+// Portable picture decoding: files to XRGB8888 pixels, the same on every
+// platform. No window code here; the kit's drawing code copies the pixels.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +15,11 @@ struct Picture {
     std::shared_ptr<const std::uint32_t[]> pixels;  // w * h XRGB8888 values, row by row, pitch w
 };
 
-// Reads the picture file at path. False when it is missing or refused (not a
-// regular file, too large, a format we do not take, cut short, ...).
+// Reads the picture file at path. False when it is missing or refused (not a regular file, too
+// large, a format we do not take, cut short, ...); the first failure of each path in a run is
+// reported once through kit::message, naming the picture and its folder and the reason. Decoded
+// pictures are cached by file identity (device, inode, size, mtime), so an unchanged file is not
+// decoded again; a replaced file is.
 bool read_picture(const char* path, Picture* out);
 
 }  // namespace kit

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Closing the window ends the program at once with status 0, in the middle
 of a tick and while it waits for the closing key press, and every report
-printed before stays whole."""
+printed before stays whole. A window destroyed by another program (as
+`xdotool windowclose` does) ends it the same way, with nothing said."""
 
 import unittest
 
@@ -34,6 +35,35 @@ class Close(unittest.TestCase):
             expected = s.batch_output()
         self.assertEqual(status, 0)
         self.assertEqual(out, expected + harness.PROMPT)
+
+
+    def test_destroyed_from_outside_while_held(self):
+        held = frame_number(3, 1, 20)
+        with harness.Session(sales=SALES, hold=[held]) as s:
+            s.wait_held(held)
+            s.xdotool("windowclose WINDOW")
+            status = s.wait_exit()
+            out = s.output()
+            err = list(s.err_lines)
+            expected = b"".join(harness.reports(s.batch_output())[:4])
+        self.assertEqual(status, 0)
+        self.assertEqual(out, expected, "the reports of ticks 0 to 2, nothing more")
+        self.assertEqual(err, ["takeaway: held frame %d" % held], "nothing but the held frame")
+
+    def test_destroyed_from_outside_while_drawing(self):
+        # No hold: the frames go on being put on the window as it goes away.
+        with harness.Session(sales=SALES) as s:
+            s.wait_output_contains("时间：2\n".encode())
+            s.xdotool("windowclose WINDOW")
+            status = s.wait_exit()
+            out = s.output()
+            err = list(s.err_lines)
+            expected = s.batch_output()
+        self.assertEqual(status, 0)
+        self.assertEqual(err, [], "nothing on standard error")
+        ticks = harness.reports(out)
+        self.assertEqual(out, b"".join(harness.reports(expected)[:len(ticks)]),
+                         "whole reports of the first ticks")
 
 
 if __name__ == "__main__":

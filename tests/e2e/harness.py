@@ -158,8 +158,10 @@ def assets():
 class Session:
     """A private X server, a scratch folder and the program running in it."""
 
-    def __init__(self, sales=None, hold=(), keep_stdin_open=False):
+    def __init__(self, sales=None, hold=(), keep_stdin_open=False, speed="0"):
+        """speed: TAKEAWAY_SPEED for the program; None runs it at the real pace."""
         self.procs = []
+        self.speed = speed
         self.folder = tempfile.mkdtemp(prefix="takeaway-e2e-")
         self.out = bytearray()
         self.err_lines = []
@@ -207,7 +209,10 @@ class Session:
         self.env.pop("SDL_VIDEODRIVER", None)
 
     def _start_program(self, hold, keep_stdin_open):
-        env = dict(self.env, TAKEAWAY_SPEED="0", LC_ALL="C.UTF-8")
+        env = dict(self.env, LC_ALL="C.UTF-8")
+        env.pop("TAKEAWAY_SPEED", None)
+        if self.speed is not None:
+            env["TAKEAWAY_SPEED"] = self.speed
         if hold:
             env["TAKEAWAY_HOLD"] = ",".join(str(n) for n in hold)
         else:
@@ -264,6 +269,10 @@ class Session:
         """Waits until the output so far ends with tail (bytes)."""
         self._wait(lambda: self.out.endswith(tail), "the output to end in %r" % tail)
 
+    def wait_output_contains(self, part):
+        """Waits until the output so far holds part (bytes)."""
+        self._wait(lambda: part in self.out, "the output to hold %r" % part)
+
     def output(self):
         with self.cond:
             return bytes(self.out)
@@ -311,6 +320,20 @@ class Session:
 
     def close_window(self):
         self.run(CLOSER, "close", self.find_window())
+
+    def title(self):
+        """The window's title as the window manager reads it (UTF-8)."""
+        out = self.run("xprop", "-id", self.find_window(), "-notype", "_NET_WM_NAME").stdout
+        return out.split("=", 1)[1].strip().strip('"') if "=" in out else out.strip()
+
+    def title_soon(self, expected, timeout=5.0):
+        """The title once it is expected, or what it is after timeout seconds."""
+        deadline = time.monotonic() + timeout
+        while True:
+            t = self.title()
+            if t == expected or time.monotonic() > deadline:
+                return t
+            time.sleep(0.05)
 
     def batch_output(self):
         """What takeaway-batch prints for the same folder: the reports alone."""

@@ -2,10 +2,12 @@
 """Hostile pictures and fonts against the real program in its window.
 
 Every picture that cannot be read (missing, empty, cut short, not a picture,
-or too large to be taken: 5000 x 5000) draws as one black pixel wherever the
-picture would be, and the run goes on to its normal end with every report and
-nothing said on standard error. A house picture replaced while the program
-runs shows from the next tick. Without any font, or with a Latin one only,
+too large to be taken: 5000 x 5000, a header of any format claiming
+23000 x 23000, an SVG, a FIFO) draws as one black pixel wherever the picture
+would be, and the run goes on to its normal end with every report; standard
+error gets one line for each such picture in the whole run, naming it and
+its folder. A house picture replaced while the program runs shows from the
+next tick. Without any font, or with a Latin one only,
 the panel loses its glyphs or gets a substitute face, and nothing else changes.
 
 The order "1 0 2 4 10 12": riders 1 and 2 idle at (370, 330); rider 0 stops
@@ -15,6 +17,7 @@ beside the restaurant (2, 4) in tick 6 (heart at (165, 85)) and delivers to
 
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -47,17 +50,36 @@ def huge_png():
     return HUGE
 
 
+# Headers that claim 23000 x 23000 pixels, a few dozen bytes each: a decoder
+# that believes them before checking the size allocates 1.5 GB every tick.
+BIG = 23000
+BOMBS = {
+    "PPM bomb": b"P6\n%d %d\n255\n" % (BIG, BIG),
+    "SVG": b'<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d"/>\n' % (BIG, BIG),
+    "JPEG bomb": (b"\xff\xd8"  # start, then a baseline frame of 3 components
+                  + b"\xff\xc0" + struct.pack(">HBHHB", 17, 8, BIG, BIG, 3)
+                  + b"\x01\x22\x00\x02\x11\x00\x03\x11\x00" + b"\xff\xd9"),
+    "BMP bomb": (b"BM" + struct.pack("<IHHI", 54, 0, 0, 54)
+                 + struct.pack("<IiiHHIIiiII", 40, BIG, BIG, 1, 24, 0, 0, 0, 0, 0, 0)),
+    "GIF bomb": (b"GIF89a" + struct.pack("<HHBBB", BIG, BIG, 0, 0, 0)
+                 + b"," + struct.pack("<HHHHB", 0, 0, BIG, BIG, 0) + b"\x02\x02\x44\x01\x00;"),
+}
+
+
 def spoil(how):
     """A prepare step that spoils all four pictures alike."""
     def prepare(folder):
         for name in harness.PICTURES:
             path = os.path.join(folder, name)
-            if how == "missing":
+            if how in ("missing", "FIFO"):
                 os.remove(path)
+                if how == "FIFO":  # no writer ever comes: opening it must not wait
+                    os.mkfifo(path)
                 continue
             with open(path, "rb") as f:
                 data = f.read()
-            data = {"empty": b"",
+            data = {**BOMBS,
+                    "empty": b"",
                     "truncated": data[:len(data) // 2],
                     "not a picture": b"House, rider, tick and heart: words, not pixels.\n" * 20,
                     "huge": huge_png()}[how]
@@ -79,7 +101,7 @@ def run(holds, prepare=None, env=None, at_hold=None):
             s.resume()
         status = s.wait_exit()
         s.wait_err_closed()
-        return shots, status, s.output(), s.complaints()
+        return shots, status, s.output(), s.complaints(), os.path.realpath(s.folder)
 
 
 def ink(shot, box):
@@ -99,15 +121,20 @@ class Pictures(unittest.TestCase):
     def setUpClass(cls):
         cls.reports = hostile.batch_reports(SALES)
 
-    def assert_normal_end(self, status, out, complaints):
+    def assert_normal_end(self, status, out, complaints, refused=(), folder=None):
+        """refused: the pictures that each get their one line on standard error."""
         self.assertEqual(status, 0)
         self.assertEqual(out, self.reports + harness.PROMPT + b"\n", "every report, then the prompt")
-        self.assertEqual(complaints, [], "nothing on standard error")
+        self.assertEqual(len(complaints), len(refused), complaints)
+        for name in refused:
+            said = [l for l in complaints if "“%s”" % name in l]
+            self.assertEqual(len(said), 1, "%s once in %s" % (name, complaints))
+            self.assertIn("（文件夹 %s）" % folder, said[0])
 
     def test_unreadable_pictures_draw_one_black_pixel(self):
-        for how in ("missing", "empty", "truncated", "not a picture", "huge"):
+        for how in ("missing", "empty", "truncated", "not a picture", "huge", "FIFO", *BOMBS):
             with self.subTest(how):
-                shots, status, out, complaints = run(DOTS, prepare=spoil(how))
+                shots, status, out, complaints, folder = run(DOTS, prepare=spoil(how))
                 for n, dots in DOTS.items():
                     shot = shots[n]
                     for x, y in dots:
@@ -116,7 +143,7 @@ class Pictures(unittest.TestCase):
                         self.assertEqual(shot.pixel(x, y + 1), WHITE, "frame %d: below (%d, %d)" % (n, x, y))
                     # The town is white but for the dots (and rider 0's): nothing else drawn.
                     self.assertLessEqual(ink(shot, (0, 0, 720, 690)), len(dots) + 1, "frame %d" % n)
-                self.assert_normal_end(status, out, complaints)
+                self.assert_normal_end(status, out, complaints, harness.PICTURES, folder)
 
     def test_a_picture_replaced_while_running_shows_from_the_next_tick(self):
         swap, same_tick, next_tick = frame_number(2, 0, 10), frame_number(2, 1, 100), frame_number(3, 0, 10)
@@ -129,7 +156,7 @@ class Pictures(unittest.TestCase):
                     f.write(hostile.png(40, 40, blue))
                 os.replace(new, os.path.join(s.folder, "House2.vzk"))
 
-        shots, status, out, complaints = run([swap, same_tick, next_tick], at_hold=replace)
+        shots, status, out, complaints, _ = run([swap, same_tick, next_tick], at_hold=replace)
         house = harness.read_png(os.path.join(harness.SOURCE, "assets", "House2.vzk"))
         for i in range(9):
             for j in range(9):
@@ -160,7 +187,7 @@ class Fonts(unittest.TestCase):
             for f in font_files:
                 shutil.copy(f, fonts)
             conf = hostile.font_config(folder, [fonts] if font_files else [])
-            shots, status, out, complaints = run([TICK1], env={"FONTCONFIG_FILE": conf,
+            shots, status, out, complaints, _ = run([TICK1], env={"FONTCONFIG_FILE": conf,
                                                                "FONTCONFIG_PATH": None})
         finally:
             shutil.rmtree(folder, ignore_errors=True)
@@ -174,6 +201,17 @@ class Fonts(unittest.TestCase):
         self.assertEqual(ink(shot, PANEL), 0, "an empty panel")
         self.assertEqual(shot.pixel(0, 0), harness.read_png(
             os.path.join(harness.SOURCE, "assets", "House2.vzk")).pixel(0, 0), "the town is drawn")
+
+    def test_fontconfig_that_fails_to_start_is_said_once(self):
+        shim = os.path.join(harness.BUILD, "tests", "hardening", "libno_fontconfig.so")
+        asan = os.environ.get("ASAN_OPTIONS", "")
+        shots, status, out, complaints, _ = run([TICK1, DELIVERY], env={
+            "LD_PRELOAD": shim, "ASAN_OPTIONS": asan + ":verify_asan_link_order=0"})
+        self.assertEqual(status, 0)
+        self.assertEqual(out, hostile.batch_reports(SALES) + harness.PROMPT + b"\n")
+        self.assertEqual(complaints, ["无法使用字体（fontconfig 无法初始化），窗口中不显示文字"])
+        for n, shot in shots.items():
+            self.assertEqual(ink(shot, PANEL), 0, "frame %d: an empty panel" % n)
 
     def test_a_latin_face_stands_in(self):
         font = latin_font()

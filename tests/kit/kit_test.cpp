@@ -3,7 +3,6 @@
 // dummy video driver and TAKEAWAY_SPEED=0, so every test starts from a fresh
 // kit and needs no X server.
 #include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +15,10 @@
 
 #include "kit/kit.h"
 #include "kit/kit_internal.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
 
 namespace {
 
@@ -56,6 +59,17 @@ SDL_Surface* pattern_surface(int w, int h, Uint32 format = SDL_PIXELFORMAT_RGB88
             static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] = px;
         }
     return s;
+}
+
+// Writes the surface as an 8-bit RGBA PNG; 0 on success.
+int save_png(SDL_Surface* s, const char* path)
+{
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba)
+        return -1;
+    int ok = stbi_write_png(path, rgba->w, rgba->h, 4, rgba->pixels, rgba->pitch);
+    SDL_FreeSurface(rgba);
+    return ok ? 0 : -1;
 }
 
 IMAGE* load(const std::string& path)
@@ -118,7 +132,7 @@ TEST(Pictures, PutimageClipsAtEveryEdge)
     open_kit();
     std::string png = temp_path("pattern.vzk");  // decoded by content, not by name
     SDL_Surface* s = pattern_surface(40, 30);
-    ASSERT_EQ(IMG_SavePNG(s, png.c_str()), 0);
+    ASSERT_EQ(save_png(s, png.c_str()), 0);
     SDL_FreeSurface(s);
     IMAGE* img = load(png);
     struct Case {
@@ -160,7 +174,7 @@ TEST(Pictures, LoadsPngAndOtherFormatsAtTheirSize)
         if (c.format == SDL_PIXELFORMAT_ARGB8888)  // half the pixels fully transparent
             for (int i = 0; i < 37 * 23; i += 2)
                 static_cast<Uint32*>(s->pixels)[i] &= 0x00FFFFFF;
-        ASSERT_EQ(c.png ? IMG_SavePNG(s, path.c_str()) : SDL_SaveBMP(s, path.c_str()), 0);
+        ASSERT_EQ(c.png ? save_png(s, path.c_str()) : SDL_SaveBMP(s, path.c_str()), 0);
         SDL_FreeSurface(s);
         IMAGE* img = newimage();
         EXPECT_EQ(getimage(img, path.c_str(), 10, 10), 0) << c.name;
@@ -180,7 +194,7 @@ TEST(Pictures, UnreadableFilesLeaveOneBlackPixel)
     open_kit();
     std::string good = temp_path("good.png");
     SDL_Surface* s = pattern_surface(64, 48);
-    ASSERT_EQ(IMG_SavePNG(s, good.c_str()), 0);
+    ASSERT_EQ(save_png(s, good.c_str()), 0);
     SDL_FreeSurface(s);
     std::string bytes;
     {
@@ -194,7 +208,7 @@ TEST(Pictures, UnreadableFilesLeaveOneBlackPixel)
     };
     SDL_Surface* huge = SDL_CreateRGBSurfaceWithFormat(0, 5000, 4, 32, SDL_PIXELFORMAT_RGB888);
     std::string huge_path = temp_path("huge.png");
-    ASSERT_EQ(IMG_SavePNG(huge, huge_path.c_str()), 0);
+    ASSERT_EQ(save_png(huge, huge_path.c_str()), 0);
     SDL_FreeSurface(huge);
     std::string claims_huge = bytes;  // a header that claims 100000 x 100000
     for (int i : {16, 20}) {
@@ -217,7 +231,14 @@ TEST(Pictures, UnreadableFilesLeaveOneBlackPixel)
         IMAGE* img = newimage();
         testing::internal::CaptureStderr();
         EXPECT_NE(getimage(img, p.c_str(), 10, 10), 0) << p;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << p << " is not reported";
+        std::string said = testing::internal::GetCapturedStderr();
+        std::string name = p.substr(0, p.find_last_not_of('/') + 1);
+        name = name.substr(name.rfind('/') + 1);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find("“" + name + "”"), std::string::npos) << said;
+        testing::internal::CaptureStderr();
+        EXPECT_NE(getimage(img, p.c_str(), 10, 10), 0) << p;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << p << " is reported once";
         clear_to(WHITE);
         putimage(10, 10, img, SRCCOPY);
         EXPECT_EQ(getpixel(10, 10), BLACK) << p;

@@ -216,6 +216,22 @@ class HeadlessTest(unittest.TestCase):
         self.assertIn("无法打开图形窗口：", r.stderr.decode())
         self.assertEqual(r.stdout, b"")
 
+    def test_without_a_display_no_invisible_driver_stands_in(self):
+        # SDL would fall back to its offscreen driver: a run nobody sees.
+        full = dict(os.environ, TAKEAWAY_SPEED="0")
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TAKEAWAY_HOLD"):
+            full.pop(name, None)
+        for display in (None, ":987"):
+            with self.subTest(display=display):
+                env = dict(full, DISPLAY=display) if display else full
+                r = subprocess.run([PROBE, "once"], env=env, capture_output=True, timeout=TIMEOUT,
+                                   stdin=subprocess.DEVNULL)
+                self.assertEqual(r.returncode, 1)
+                err = r.stderr.decode()
+                self.assertIn("无法打开图形窗口：", err)
+                self.assertIn("x11", err)
+                self.assertEqual(r.stdout, b"")
+
     def test_a_bad_speed_is_reported_and_the_run_goes_on(self):
         for value in ("abc", "-1", "", "2x", "nan", "1e-12", "1e-300", "0.009", "1001", "inf"):
             with self.subTest(value=value):

@@ -301,6 +301,12 @@ bool init_video(std::string* why)
     }
     std::string tried;
     for (const char* driver : {"x11", "wayland"}) {
+        // Without its runtime folder Wayland cannot work, and its library
+        // would say so on standard error.
+        if (std::string(driver) == "wayland" && !std::getenv("XDG_RUNTIME_DIR")) {
+            tried += "；wayland：XDG_RUNTIME_DIR 未设置";
+            continue;
+        }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
             return true;

@@ -1,0 +1,357 @@
+// Picture files to pixels with stb_image, which prints nothing and tells a
+// picture's size from its header. Only formats whose header says the size
+// are taken: PNG, JPEG, GIF, BMP and 8-bit PPM/PGM. TGA has no signature (almost
+// any bytes pass for one), PSD, HDR and PIC are left out as no picture of
+// ours needs them.
+#include "kit/picture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+// The kit's message sink (kit_internal.h, which brings the window library
+// with it).
+void message(const char* utf8_line);
+
+namespace {
+
+// The largest file taken: room for an uncompressed picture at the side
+// bound (a 32-bit BMP holds 64 MiB of pixels) twice over. Anything larger is
+// not one of ours and would only cost the memory to read it.
+constexpr off_t MAX_BYTES = off_t(2) * 4 * PICTURE_MAX_SIDE * PICTURE_MAX_SIDE;
+
+// While a picture decodes, no single block stb asks for may exceed this: a
+// compressed stream that inflates past what its header promised (a zlib
+// bomb) fails instead of taking the memory.
+// Reading a header needs only the decoder's own state (a few dozen KiB).
+constexpr std::size_t HEADER_BUDGET = std::size_t(1) << 20;
+std::size_t alloc_limit = 0;
+
+void* limited_malloc(std::size_t n)
+{
+    return n <= alloc_limit ? std::malloc(n) : nullptr;
+}
+
+void* limited_realloc(void* p, std::size_t n)
+{
+    return n <= alloc_limit ? std::realloc(p, n) : nullptr;
+}
+
+}  // namespace
+}  // namespace kit
+
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_GIF
+#define STBI_ONLY_BMP
+#define STBI_ONLY_PNM
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STBI_NO_FAILURE_STRINGS
+#define STBI_MALLOC(n) kit::limited_malloc(n)
+#define STBI_REALLOC(p, n) kit::limited_realloc(p, n)
+#define STBI_FREE(p) std::free(p)
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+// Our allocator macros expand inside stb's casts: its warnings, not ours.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wold-style-cast"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace kit {
+
+namespace {
+
+struct Identity {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    timespec mtime;
+
+    bool operator==(const Identity& o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+// The last outcome for a path: a picture, or the reason it was refused. A
+// refused file that has not changed is not read again either.
+struct Entry {
+    bool known = false;  // the file was opened and id is its identity
+    Identity id{};
+    std::string reason;  // empty when picture holds the decoded file
+    Picture picture;
+};
+
+std::mutex mu;  // guards everything below
+std::map<std::string, Entry> cache;
+std::set<std::string> reported;
+
+std::string cwd()
+{
+    std::vector<char> buf(256);
+    while (!getcwd(buf.data(), buf.size())) {
+        if (errno != ERANGE)
+            return "（当前文件夹）";
+        buf.resize(buf.size() * 2);
+    }
+    return buf.data();
+}
+
+// The picture's name and the folder it was looked for in, made absolute.
+void name_and_folder(const std::string& path, std::string* name, std::string* folder)
+{
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    std::size_t slash = p.rfind('/');
+    if (slash == std::string::npos) {
+        *name = p;
+        *folder = cwd();
+        return;
+    }
+    *name = p.substr(slash + 1);
+    std::string dir = slash == 0 ? "/" : p.substr(0, slash);
+    *folder = dir[0] == '/' ? dir : cwd() + "/" + dir;
+}
+
+void report(const std::string& path, const std::string& reason)
+{
+    if (!reported.insert(path).second)
+        return;
+    std::string name, folder;
+    name_and_folder(path, &name, &folder);
+    std::string line = "图片 “" + name + "” 无法使用（文件夹 " + folder + "）：" + reason;
+    message(line.c_str());
+}
+
+std::string open_reason(int err)
+{
+    switch (err) {
+        case ENOENT:
+            return "文件不存在";
+        case EACCES:
+        case EPERM:
+            return "没有读取权限";
+        case ELOOP:
+            return "符号链接太多层（也许成环）";
+        default:
+            return std::string("无法打开（") + std::strerror(err) + "）";
+    }
+}
+
+// stb reads through these, so that a decoder asking for bytes past the end
+// (a file cut short, which stb would otherwise fill with zeros) is caught.
+struct Source {
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t at = 0;
+    bool overrun = false;
+};
+
+// stb refills its context buffer with requests of this size, and a short
+// one near the end is normal; any other request is for bytes it needs.
+constexpr int STB_REFILL = 128;
+
+int source_read(void* user, char* out, int n)
+{
+    auto* s = static_cast<Source*>(user);
+    std::size_t want = n > 0 ? std::size_t(n) : 0;
+    std::size_t got = std::min(want, s->size - s->at);
+    if (got == 0 || (got < want && n != STB_REFILL))
+        s->overrun = true;
+    std::memcpy(out, s->data + s->at, got);
+    s->at += got;
+    return int(got);
+}
+
+void source_skip(void* user, int n)
+{
+    auto* s = static_cast<Source*>(user);
+    if (n < 0) {
+        s->at -= std::min(s->at, std::size_t(-static_cast<long long>(n)));
+        return;
+    }
+    if (std::size_t(n) > s->size - s->at)
+        s->overrun = true;
+    s->at += std::min(std::size_t(n), s->size - s->at);
+}
+
+int source_eof(void* user)
+{
+    auto* s = static_cast<Source*>(user);
+    return s->at >= s->size;
+}
+
+std::uint64_t hash_of(int w, int h, const std::uint32_t* px, std::size_t n)
+{
+    std::uint64_t x = 0xCBF29CE484222325u;  // FNV-1a's basis and prime, a word at a time
+    auto mix = [&x](std::uint64_t v) { x = (x ^ v) * 0x100000001B3u; };
+    mix(std::uint64_t(std::uint32_t(w)) << 32 | std::uint32_t(h));
+    for (std::size_t i = 0; i < n; ++i)
+        mix(px[i]);
+    x ^= x >> 33;  // spread the last words over every bit
+    x *= 0xFF51AFD7ED558CCDu;
+    x ^= x >> 33;
+    return x;
+}
+
+// stb's PNG header check refuses a picture of more than 1 GiB as corrupt
+// without giving its size; the size is plainly in the header.
+bool png_header_size(const std::vector<unsigned char>& b, int* w, int* h)
+{
+    static const unsigned char SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (b.size() < 24 || std::memcmp(b.data(), SIGNATURE, sizeof SIGNATURE) != 0 ||
+        std::memcmp(b.data() + 12, "IHDR", 4) != 0)
+        return false;
+    auto be31 = [&b](std::size_t i) {
+        return int((std::uint32_t(b[i]) << 24 | std::uint32_t(b[i + 1]) << 16 |
+                    std::uint32_t(b[i + 2]) << 8 | b[i + 3]) &
+                   0x7FFFFFFF);
+    };
+    *w = be31(16);
+    *h = be31(20);
+    return true;
+}
+
+// Decodes the file's bytes; an empty reason means success.
+std::string decode(const std::vector<unsigned char>& bytes, Picture* out)
+{
+    int w = 0, h = 0, n = 0;
+    alloc_limit = HEADER_BUDGET;
+    if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n) &&
+        !png_header_size(bytes, &w, &h))
+        return "不是能读取的图片（可读 PNG、JPEG、GIF、BMP、PPM/PGM）";
+    if (w > PICTURE_MAX_SIDE || h > PICTURE_MAX_SIDE)
+        return std::to_string(w) + " × " + std::to_string(h) + " 像素，超过上限 " +
+               std::to_string(PICTURE_MAX_SIDE) + " × " + std::to_string(PICTURE_MAX_SIDE);
+    if (w < 1 || h < 1)
+        return "图片头部有误（" + std::to_string(w) + " × " + std::to_string(h) + " 像素）";
+    // This stb takes 16-bit PPM/PGM samples in the machine's byte order, not
+    // the file's: the colours would be wrong, so they are not taken.
+    if (bytes[0] == 'P' && stbi_is_16_bit_from_memory(bytes.data(), int(bytes.size())))
+        return "16 位的 PPM/PGM 不读取（只读 8 位的）";
+    // The largest legitimate block: 16-bit RGBA rows with their filter
+    // bytes, or the compressed data gathered in one buffer.
+    std::size_t area = std::size_t(w) * std::size_t(h);
+    alloc_limit = std::max(area * 8 + std::size_t(h), 2 * bytes.size()) + HEADER_BUDGET;
+    Source src{bytes.data(), bytes.size()};
+    stbi_io_callbacks io{source_read, source_skip, source_eof};
+    int dw = 0, dh = 0;
+    unsigned char* rgb = stbi_load_from_callbacks(&io, &src, &dw, &dh, &n, 3);
+    alloc_limit = 0;
+    if (src.overrun) {
+        stbi_image_free(rgb);
+        return "文件不完整（图片数据被截断）";
+    }
+    if (!rgb || dw != w || dh != h) {
+        stbi_image_free(rgb);
+        return "图片数据已损坏，无法解码";
+    }
+    std::shared_ptr<std::uint32_t[]> px(new std::uint32_t[area]);
+    std::uint32_t* dst = px.get();
+    for (std::size_t i = 0; i < area; ++i) {
+        const unsigned char* c = rgb + 3 * i;
+        dst[i] = std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2];
+    }
+    stbi_image_free(rgb);
+    out->w = w;
+    out->h = h;
+    out->hash = hash_of(w, h, px.get(), area);
+    out->pixels = std::move(px);
+    return {};
+}
+
+// Reads all of a regular file of the given size; an empty reason means success.
+std::string read_all(int fd, off_t size, std::vector<unsigned char>* bytes)
+{
+    bytes->resize(std::size_t(size));
+    std::size_t got = 0;
+    while (got < bytes->size()) {
+        ssize_t r = read(fd, bytes->data() + got, bytes->size() - got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return std::string("读取出错（") + std::strerror(errno) + "）";
+        if (r == 0)
+            return "文件在读取时变短了";
+        got += std::size_t(r);
+    }
+    return {};
+}
+
+// Opens, checks and, unless the file is the one the entry holds, decodes.
+// Returns the reason of a refusal, or an empty string.
+std::string load(const char* path, Entry* e)
+{
+    // Non-blocking, so that opening a FIFO returns at once; it is refused below.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *e = Entry{};
+        return open_reason(errno);
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        int err = errno;
+        close(fd);
+        *e = Entry{};
+        return std::string("无法读取文件信息（") + std::strerror(err) + "）";
+    }
+    Identity id{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    if (e->known && e->id == id) {
+        close(fd);
+        return e->reason;
+    }
+    *e = Entry{};
+    e->known = true;
+    e->id = id;
+    std::vector<unsigned char> bytes;
+    if (!S_ISREG(st.st_mode))
+        e->reason = S_ISDIR(st.st_mode) ? "这是一个文件夹，不是图片文件"
+                                        : "不是普通文件（管道、设备之类不读取）";
+    else if (st.st_size == 0)
+        e->reason = "文件是空的";
+    else if (st.st_size > MAX_BYTES)
+        e->reason = "文件有 " + std::to_string(st.st_size) + " 字节，超过上限 " +
+                    std::to_string(MAX_BYTES) + " 字节";
+    else
+        e->reason = read_all(fd, st.st_size, &bytes);
+    close(fd);
+    if (e->reason.empty())
+        e->reason = decode(bytes, &e->picture);
+    return e->reason;
+}
+
+}  // namespace
+
+bool read_picture(const char* path, Picture* out)
+{
+    if (!path || !out)
+        return false;
+    std::lock_guard<std::mutex> lock(mu);
+    Entry& e = cache[path];
+    std::string why = load(path, &e);
+    if (!why.empty()) {
+        report(path, why);
+        return false;
+    }
+    *out = e.picture;
+    return true;
+}
+
+}  // namespace kit

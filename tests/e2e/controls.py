@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Keys in the window change the pace and nothing else, at the real pace.
+
+Space pauses and resumes: a pause of 2 s in the middle of a tick makes that
+tick 2 s longer, with no burst of catch-up frames after it. The key that
+types '+' doubles the speed, '-' halves it, and the title says the pace.
+The reports stay those of takeaway-batch, tick for tick.
+"""
+
+import time
+import unittest
+
+import harness
+
+# An order that keeps a rider busy for 13 ticks: enough ticks to time.
+SALES = "1 0 2 4 10 12\n"
+TICK = 3.0
+
+
+class Controls(unittest.TestCase):
+    def test_pause_speed_keys_and_title(self):
+        with harness.Session(sales=SALES, speed=None) as s:
+            stamps = {}  # tick -> when its report ended
+
+            def wait_tick(t):  # until the report of tick t is out
+                s.wait_output_contains(("时间：%d\n" % t).encode())
+                stamps[t] = time.monotonic()
+
+            s.find_window()
+            self.assertEqual(s.title(), "takeaway")
+            keys = lambda *k: s.xdotool("mousemove --window WINDOW 400 300", "key " + " ".join(k))
+            wait_tick(1)
+            time.sleep(TICK / 2)  # in the middle of tick 2
+            keys("space")
+            self.assertEqual(s.title_soon("takeaway — 暂停"), "takeaway — 暂停")
+            time.sleep(2.0)
+            keys("space")
+            self.assertEqual(s.title_soon("takeaway"), "takeaway")
+            wait_tick(2)
+            wait_tick(3)
+            keys("plus", "plus")
+            self.assertEqual(s.title_soon("takeaway — 4 ×"), "takeaway — 4 ×")
+            wait_tick(4)
+            wait_tick(5)
+            wait_tick(6)
+            keys("minus", "minus", "minus")
+            self.assertEqual(s.title_soon("takeaway — ½ ×"), "takeaway — ½ ×")
+            keys("KP_Add")
+            self.assertEqual(s.title_soon("takeaway"), "takeaway")
+            s.close_window()
+            self.assertEqual(s.wait_exit(), 0)
+            out = s.output()
+            expected = s.batch_output()
+        self.assertTrue(expected.startswith(out), "the reports are takeaway-batch's")
+        self.assertGreaterEqual(len(harness.reports(out)), 8)
+        paused = stamps[2] - stamps[1]
+        self.assertGreater(paused, TICK + 2 - 0.25, "the paused tick")
+        self.assertLess(paused, TICK + 2 + 0.25, "the paused tick")
+        third = stamps[3] - stamps[2]
+        self.assertGreater(third, TICK - 0.25, "no catch-up after the pause")
+        for t in (5, 6):  # whole ticks at four times the speed
+            self.assertGreater(stamps[t] - stamps[t - 1], TICK / 4 - 0.1, "tick %d at 4 x" % t)
+            self.assertLess(stamps[t] - stamps[t - 1], TICK / 4 + 0.15, "tick %d at 4 x" % t)
+
+
+if __name__ == "__main__":
+    harness.take_arguments()
+    unittest.main()
