@@ -6,7 +6,6 @@
 (function() {
   const WIDTH = 1000, HEIGHT = 690;
   const PICTURES = ['House2.vzk', 'Rider4.vzk', 'OK2.vzk', 'Love2.vzk'];
-  const PROMPT = '请按任意键继续. . .';
 
   const $ = (id) => document.getElementById(id);
   const body = document.body;

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""The page's pace controls during a run of the demo: a faster speed, a
-pause that holds the run, then 最快 (no waits) to the end. The pace changes
+"""The page's pace controls during a run of the demo: the window's key for
+faster, a faster speed from the list, a pause that holds the run, then 最快
+(no waits) to the end. The pace changes
 only the waits: the report is the batch runner's, byte for byte. At the end
 the page's screenshot is taken for the README.
 """
@@ -28,6 +29,11 @@ class Pace(unittest.TestCase):
             b.wait(lambda: ticks(b.report()) >= 1, "the first report")
             speed = Select(b.driver.find_element("id", "speed"))
             self.assertEqual(speed.first_selected_option.text, "1 ×")
+
+            # The window's own key, on the focused canvas: the controls follow the kit.
+            b.driver.find_element("id", "screen").send_keys("+")
+            b.wait(lambda: speed.first_selected_option.text == "2 ×", "the list to show 2 ×", 5)
+            self.assertEqual(b.js("return document.title"), "takeaway — 2 ×")
 
             # 16 x: a tick takes 3 s / 16; at 1 x these 2 s would hold one tick at most.
             speed.select_by_visible_text("16 ×")

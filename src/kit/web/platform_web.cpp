@@ -30,7 +30,7 @@ namespace kit {
 namespace {
 
 // Control goes back to the page at least this often when no wait is due, so
-// that it paints and handles input; browsers clamp shorter timers anyway.
+// that it paints (a display frame lasts about 16 ms) and handles input.
 constexpr double YIELD_MS = 16.0;
 // Waits shorter than this end on time to a fraction of a millisecond.
 constexpr double SHORT_WAIT_MS = 4.0;
