@@ -242,6 +242,7 @@
   }
 
   function refuse(text) {
+    starting = false;
     appendReport(text + '\n');
     setState('refused');
   }
@@ -258,8 +259,10 @@
 
   // orders: the bytes of sales.txt, or null for mouse mode.
   let runs = 0;
+  let starting = false;  // from the choice of a way in to the program's end
   async function run(orders, speed) {
     const id = ++runs;
+    starting = true;
     let done = false;
     const finish = (status) => {
       if (!done && id === runs) {
@@ -274,28 +277,35 @@
     errLines = [];
     showPaused(false);
     setState('running');
-    const files = await fetchPictures();
-    program = await createTakeaway({
-      noInitialRun: true,
-      waitKey: waitKey,
-      // After the kit's own call has returned: the kit sets its title with a lock held.
-      onKitTitle: () => queueMicrotask(syncPace),
-      // exit() from anywhere in the program (the kit ends the process so when
-      // its window fails) ends the run as main's return would.
-      quit: (status, toThrow) => {
-        finish(status);
-        throw toThrow;
-      },
-      preRun: [(m) => {
-        m.FS.init(() => null, outByte, errByte);
-        for (const [name, data] of files)
-          if (data)
-            m.FS.writeFile(name, data);
-        if (orders)
-          m.FS.writeFile('sales.txt', orders);
-        m.ENV.TAKEAWAY_SPEED = speed;
-      }],
-    });
+    let files;
+    try {
+      files = await fetchPictures();
+      program = await createTakeaway({
+        noInitialRun: true,
+        waitKey: waitKey,
+        // After the kit's own call has returned: the kit sets its title with a lock held.
+        onKitTitle: () => queueMicrotask(syncPace),
+        // exit() from anywhere in the program (the kit ends the process so when
+        // its window fails) ends the run as main's return would.
+        quit: (status, toThrow) => {
+          finish(status);
+          throw toThrow;
+        },
+        preRun: [(m) => {
+          m.FS.init(() => null, outByte, errByte);
+          for (const [name, data] of files)
+            if (data)
+              m.FS.writeFile(name, data);
+          if (orders)
+            m.FS.writeFile('sales.txt', orders);
+          m.ENV.TAKEAWAY_SPEED = speed;
+        }],
+      });
+    } catch (e) {
+      program = null;
+      refuse('无法载入程序：' + e);
+      return;
+    }
     // argv as a shell gives it: the program's name, then the end.
     const argv = program._malloc(8);
     program.HEAP32[argv >> 2] = program.allocateUTF8('takeaway');
@@ -306,6 +316,7 @@
   function ended(status) {
     flushOut();
     program = null;
+    starting = false;
     if (status === 0) {
       setState('ended');
     } else {
@@ -318,6 +329,14 @@
       }
       setState('refused');
     }
+  }
+
+  // One run at a time: a second choice while one starts is ignored.
+  function begin() {
+    if (starting)
+      return false;
+    starting = true;
+    return true;
   }
 
   async function runFile(file) {
@@ -354,13 +373,13 @@
 
   // --- the start screen -----------------------------------------------------
 
-  $('demo').addEventListener('click', () => runUrl('sales.txt', chosenSpeed()));
-  $('mouse').addEventListener('click', () => run(null, chosenSpeed()));
+  $('demo').addEventListener('click', () => begin() && runUrl('sales.txt', chosenSpeed()));
+  $('mouse').addEventListener('click', () => begin() && run(null, chosenSpeed()));
   $('open').addEventListener('click', () => $('file').click());
   $('file').addEventListener('change', (e) => {
     const f = e.target.files[0];
     e.target.value = '';
-    if (f)
+    if (f && begin())
       runFile(f);
   });
 
@@ -377,7 +396,7 @@
       return;
     e.preventDefault();
     const f = e.dataTransfer.files[0];
-    if (f)
+    if (f && begin())
       runFile(f);
   });
 
@@ -396,9 +415,9 @@
   const speed = params.get('speed');
   if (speed !== null)
     showSpeed(speed);
-  if (params.has('orders'))
+  if (params.has('orders') && begin())
     runUrl(params.get('orders'), speed !== null ? speed : chosenSpeed());
-  else if (params.get('mode') === 'mouse')
+  else if (params.get('mode') === 'mouse' && begin())
     run(null, speed !== null ? speed : chosenSpeed());
   else
     setState('idle');
