@@ -13,8 +13,9 @@ browser.take_arguments()
 import file_mode  # noqa: E402
 import mouse_mode  # noqa: E402
 import pace  # noqa: E402
+import serve  # noqa: E402
 
 suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromModule(m)
-                           for m in (file_mode, mouse_mode, pace))
+                           for m in (file_mode, mouse_mode, pace, serve))
 result = unittest.TextTestRunner(verbosity=2).run(suite)
 sys.exit(0 if result.wasSuccessful() else 1)
