@@ -52,6 +52,11 @@ class MouseMode(unittest.TestCase):
                 cls.report_after_first_drag = b.report()
                 Select(b.driver.find_element("id", "speed")).select_by_visible_text("4 ×")
         b.wait(lambda: b.report().count("mouse up") == len(DRAGS), "every release")
+        # The list had the focus; the presses gave it to the canvas and its keys.
+        ActionChains(b.driver).send_keys("+").perform()
+        cls.speed_after_key = b.wait(
+            lambda: Select(b.driver.find_element("id", "speed")).first_selected_option.text
+            == "8 ×", "the key for faster", 5)
         # Two more reports: the tick that places the last orders has been shown.
         ticks = b.report().count("时间：")
         b.wait(lambda: b.report().count("时间：") >= ticks + 2, "two more ticks")
@@ -81,6 +86,9 @@ class MouseMode(unittest.TestCase):
         first_tick = self.out.split("时间：")[0]
         self.assertTrue(first_tick.startswith("mouse down: %d, %d\nmouse up: %d, %d\n" % (down + up)),
                         "printed first, during tick 0")
+
+    def test_a_press_on_the_canvas_gives_it_the_keys(self):
+        self.assertTrue(self.speed_after_key)
 
     def test_canvas_is_scaled_down(self):
         self.assertLess(self.rect[2], 1000 * 0.9)

@@ -37,7 +37,8 @@ mergeInto(LibraryManager.library, {
         KitWeb.held |= f;
         // A release outside the canvas still comes here, with its position.
         c.setPointerCapture(e.pointerId);
-        e.preventDefault();
+        e.preventDefault();  // no text selection, no emulated mouse events
+        c.focus({preventScroll: true});  // which the keys need, and the default would give
         send(16, e, f);
       });
       c.addEventListener('pointerup', function(e) {
