@@ -129,6 +129,16 @@ void draw_list(const List& l, const Surface& s, const Rect& r)
     }
 }
 
+// The list drawn whole, every operation unclipped by its box: what the
+// retained frames must come to. A line recorded in bands is drawn whole once
+// for each band, which changes nothing.
+void draw_whole(const List& l, const Surface& s)
+{
+    kit::fill(s, bounds, 0, 0, bounds.w, bounds.h, l.base);
+    for (const Op& op : l.ops)
+        op.draw(s, bounds);
+}
+
 std::int64_t area(const Rect& r)
 {
     return std::int64_t(r.w) * r.h;
@@ -222,7 +232,7 @@ const Surface& drawn()
         drawn_count = 0;
     }
     for (; drawn_count < l.ops.size(); ++drawn_count)
-        l.ops[drawn_count].draw(drawn_surface, l.ops[drawn_count].box);
+        l.ops[drawn_count].draw(drawn_surface, bounds);
     return drawn_surface;
 }
 
@@ -336,7 +346,7 @@ long long present()
             if (check_hook) {
                 check_pixels.resize(std::size_t(bounds.w) * std::size_t(bounds.h));
                 Surface ref{check_pixels.data(), bounds.w, bounds.h, bounds.w};
-                draw_list(current, ref, bounds);
+                draw_whole(current, ref);
                 check_hook(n, win, ref);
             }
         }

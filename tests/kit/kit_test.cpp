@@ -587,3 +587,65 @@ TEST(Text, CharactersTheFaceLacksComeFromAnotherFace)
     outtextrect(100, 100, 200, 25, "a中");
     EXPECT_GT(count_not(WHITE, 100 + a, 100, 100 + a + zhong, 125), 40);
 }
+
+namespace {
+
+long long frames_checked = 0, frames_wrong = 0;
+
+void compare_frames(long long, const kit::Surface& window, const kit::Surface& whole)
+{
+    ++frames_checked;
+    for (int y = 0; y < whole.h; ++y)
+        for (int x = 0; x < whole.w; ++x)
+            if ((window.row(y)[x] & 0xFFFFFF) != whole.row(y)[x]) {
+                ++frames_wrong;
+                return;
+            }
+}
+
+}  // namespace
+
+// Each frame drawn only where it changed must equal the frame drawn whole:
+// lines of every slope and pen (long ones are kept as bands along them),
+// pies, text and pictures that move, appear and go, frames that only add to
+// the last one, and the background recoloured.
+TEST(Frames, ChangedBoxesAloneGiveTheWholeFrame)
+{
+    open_kit();
+    kit::check_hook = compare_frames;
+    std::string png = temp_path("pattern.vzk");
+    SDL_Surface* s = pattern_surface(40, 30);
+    ASSERT_EQ(save_png(s, png.c_str()), 0);
+    SDL_FreeSurface(s);
+    IMAGE* img = load(png);
+    setfont(25, 0, "华文新魏");
+    const float widths[] = {1, 5, 23, 60};
+    for (int f = 0; f < 400; ++f) {
+        if (f % 50 != 49)  // now and then a frame adds to the last one
+            cleardevice();
+        if (f == 200)
+            setbkcolor(0xE0F0FF);  // recolours what is drawn so far
+        putimage(100 + f % 37, 300 - f % 23, img, SRCCOPY);
+        for (int k = 0; k < 4; ++k) {
+            setlinewidth(widths[k]);
+            setcolor(0x102030u * color_t(k + 1));
+            int a = (f * (k + 3)) % 997, b = (f * (k + 7)) % 689;
+            line(500 + k * 5, 345, a, b);                    // every direction from the middle
+            line(-200 + f, 50 * k, 1300 - f, 690 - 40 * k);  // long, reaching off the surface
+            line(a, 10 + k, a + 3, 680 - k);                 // near vertical
+        }
+        setcolor(0x00A800);
+        setfillcolor(0x803280);
+        if (f % 3)
+            pieslice(990 - f, 10 + f, 0, 360, 10 + f % 20);
+        pieslice(300, 300, f % 360, f % 360 + 90, 40);
+        setbkmode(f % 2 ? OPAQUE : TRANSPARENT);
+        std::string t = "时间：" + std::to_string(f / 7) + "\n\n钱：" + std::to_string(f);
+        outtextrect(760, 160 + f % 3, 200, 400, t.c_str());
+        delay_fps(80);
+    }
+    kit::check_hook = nullptr;
+    delimage(img);
+    EXPECT_EQ(frames_checked, 400);
+    EXPECT_EQ(frames_wrong, 0);
+}

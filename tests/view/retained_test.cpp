@@ -1,0 +1,169 @@
+// The window shows, at every frame, exactly what a full clear-and-redraw of
+// that frame would: the program's own ticks run in the kit (dummy video
+// driver, no waits), and a hook of the kit draws each frame's list whole
+// beside the window's pixels, which the kit drew only where they changed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "kit/kit.h"
+#include "kit/kit_internal.h"
+#include "sim/sim.h"
+#include "tick.h"
+#include "view/view.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Tally {
+    long long frames = 0, wrong = 0, first_wrong = -1, worst = 0;
+};
+Tally tally;
+std::function<void(long long)> each_frame;  // runs inside every frame
+
+void compare(long long n, const kit::Surface& window, const kit::Surface& whole)
+{
+    ++tally.frames;
+    long long bad = 0;
+    for (int y = 0; y < whole.h; ++y)
+        for (int x = 0; x < whole.w; ++x)
+            bad += (window.row(y)[x] & 0xFFFFFF) != whole.row(y)[x];
+    if (bad) {
+        ++tally.wrong;
+        if (tally.first_wrong < 0)
+            tally.first_wrong = n;
+        tally.worst = std::max(tally.worst, bad);
+    }
+    if (each_frame)
+        each_frame(n);
+}
+
+// A scratch folder with the four pictures (and the demo's orders when
+// asked), the working folder of the run.
+class Retained : public testing::Test {
+protected:
+    void start(bool with_orders)
+    {
+        folder = fs::temp_directory_path() /
+                 ("retained_" +
+                  std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const char* p : {"House2.vzk", "Rider4.vzk", "OK2.vzk", "Love2.vzk"})
+            fs::copy_file(fs::path(TAKEAWAY_SOURCE_DIR) / "assets" / p, folder / p);
+        if (with_orders)
+            fs::copy_file(fs::path(TAKEAWAY_SOURCE_DIR) / "demo" / "sales.txt",
+                          folder / "sales.txt");
+        fs::current_path(folder);
+        // No X server and no waits.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("TAKEAWAY_SPEED", "0", 1);
+        kit::check_hook = compare;
+        init();
+        get_fileInput();
+        ASSERT_EQ(book_error[0], '\0');
+        init_draw();
+        tally = Tally{};
+    }
+
+    // One tick, its report and mouse lines sent nowhere.
+    bool tick()
+    {
+        std::fflush(stdout);
+        int saved = dup(1), null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+        bool more = run_tick(update_draw);
+        std::fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+        return more;
+    }
+
+    // Puts another picture's file in place of name, as a new file.
+    void replace(const char* name, const char* with)
+    {
+        fs::copy_file(folder / with, folder / "replacement", fs::copy_options::overwrite_existing);
+        fs::rename(folder / "replacement", folder / name);
+    }
+
+    void expect_exact(long long frames)
+    {
+        EXPECT_EQ(tally.frames, frames);
+        EXPECT_EQ(tally.wrong, 0) << "first at frame " << tally.first_wrong << ", at worst "
+                                  << tally.worst << " pixels";
+    }
+
+    fs::path folder;
+};
+
+TEST_F(Retained, TheDemoThroughItsHireWithMarkersAndPicturesReplaced)
+{
+    start(true);
+    int ticks = 0, marked = 0, hired_at = -1;
+    while (hired_at < 0 || ticks <= hired_at + 1) {
+        int riders = rider_num;
+        if (ticks == 3)
+            replace("House2.vzk", "OK2.vzk");  // another size
+        if (ticks == 4)
+            replace("Rider4.vzk", "Love2.vzk");
+        if (ticks == 5) {
+            fs::copy_file(fs::path(TAKEAWAY_SOURCE_DIR) / "assets" / "House2.vzk",
+                          folder / "House2.vzk", fs::copy_options::overwrite_existing);
+            fs::copy_file(fs::path(TAKEAWAY_SOURCE_DIR) / "assets" / "Rider4.vzk",
+                          folder / "Rider4.vzk", fs::copy_options::overwrite_existing);
+        }
+        ASSERT_TRUE(tick()) << "the demo ended before its hire";
+        ++ticks;
+        if (rider_num > riders && hired_at < 0)
+            hired_at = ticks - 1;
+        for (int j = 0; j < rider_num; ++j)
+            if (message[j].done_id != 0 || message[j].adjacent != 0) {
+                ++marked;
+                break;
+            }
+        ASSERT_LT(ticks, 200);
+    }
+    EXPECT_GT(marked, 3) << "ticks with markers";
+    expect_exact(240LL * ticks);
+}
+
+TEST_F(Retained, AMouseDragWithItsLineMovingEveryFrame)
+{
+    start(false);
+    ASSERT_EQ(automode, 0);
+    // The press comes before the first frame; then every frame the mouse
+    // moves on, a release and a second drag follow, the last one released
+    // outside the window.
+    kit::queue_mouse({130, 130, MOUSE_DOWN, MOUSE_LEFT});
+    int mx = 130, my = 130;
+    each_frame = [&](long long n) {
+        long long k = tally.frames;
+        if (k == 150) {
+            kit::queue_mouse({mx, my, MOUSE_UP, MOUSE_LEFT});
+        } else if (k == 300) {
+            mx = 650;
+            my = 40;
+            kit::queue_mouse({mx, my, MOUSE_DOWN, MOUSE_RIGHT});
+        } else if (k == 620) {
+            kit::queue_mouse({-30, 700, MOUSE_UP, MOUSE_RIGHT});
+        } else {
+            mx += int(n % 7) - 2;  // steep, shallow and back
+            my += int(n % 5) - 1;
+            kit::queue_mouse({mx, my, MOUSE_MOVE, MOUSE_LEFT});
+        }
+    };
+    for (int t = 0; t < 3; ++t)
+        ASSERT_TRUE(tick());
+    each_frame = nullptr;
+    expect_exact(3 * 240);
+}
+
+}  // namespace
