@@ -79,7 +79,8 @@ class FileMode(unittest.TestCase):
     def test_report_is_the_batch_runners_output_then_the_prompt(self):
         files = {"worked example": WORKED_EXAMPLE,
                  "a hire": generated(2, 40, 120),
-                 "fines, then bankrupt": generated(1, 30, 60)}
+                 "fines, then bankrupt": generated(1, 30, 60),
+                 "317 ticks": generated(1, 80, 300)}
         for name, sales in files.items():
             with self.subTest(name):
                 out, _, status = batch(sales)
@@ -87,6 +88,10 @@ class FileMode(unittest.TestCase):
                 report = self.run_file(sales)
                 self.assertEqual(report.encode(), out + browser.PROMPT.encode())
                 self.assertEqual(self.browser.messages(), "", "no warnings")
+                if name == "317 ticks":
+                    # Long enough for the panel's text to go on in a second block.
+                    self.assertGreater(self.browser.js(
+                        "return document.querySelectorAll('#report .chunk').length"), 1)
                 # The chart's last point is the last tick's values.
                 last = out.decode().split("时间：")[-1].split("\n")
                 money = int(last[1].split("：")[1])
