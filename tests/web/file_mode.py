@@ -119,6 +119,16 @@ class FileMode(unittest.TestCase):
                                  % len(wrong))
                 self.browser.press_key()
 
+    def test_canvas_is_shown_at_one_to_one_beside_the_report(self):
+        b = self.browser
+        b.open()
+        b.wait_state("idle")
+        canvas, report = (b.js("const r = document.getElementById(arguments[0])"
+                               ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height];",
+                               name) for name in ("screen", "report"))
+        self.assertEqual(canvas[2:], [1000, 690])
+        self.assertGreaterEqual(report[0], canvas[0] + canvas[2], "beside it")
+
     def test_refused_file_shows_the_desktops_message_and_nothing_runs(self):
         b = self.browser
         for name, sales in {"bad column": "1 0 2 5 10 12\n",
