@@ -151,14 +151,17 @@ Rect hull(const Rect& a, const Rect& b)
     return Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
-// Adds r to the damage, merging rectangles that overlap or whose hull costs
-// little more than the two apart (a rectangle put costs a request of its own).
+// Adds r to the damage, merging two rectangles where their hull costs little
+// more than the pixels they cover (a rectangle put costs a request of its
+// own). Overlapping ones may stay apart: the boxes along a long line overlap
+// their neighbours a little, and their hull would be the line's whole box.
 void damage(std::vector<Rect>& rects, Rect r)
 {
     constexpr std::int64_t SLACK = 2048;  // pixels worth one more rectangle
     for (std::size_t i = 0; i < rects.size();) {
         Rect h = hull(rects[i], r);
-        if (!intersect(rects[i], r).empty() || area(h) <= area(rects[i]) + area(r) + SLACK) {
+        std::int64_t covered = area(rects[i]) + area(r) - area(intersect(rects[i], r));
+        if (area(h) <= covered + SLACK) {
             r = h;
             rects.erase(rects.begin() + std::ptrdiff_t(i));
             i = 0;
