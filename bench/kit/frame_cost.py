@@ -25,12 +25,17 @@ import argparse
 import glob
 import os
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+# The kit tests' own Xvfb: it picks a free display and says which.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "tests", "kit"))
+from window_test import start_xvfb, stop  # noqa: E402
 
 FPS = 80
 
@@ -44,28 +49,6 @@ def cpu_ns(pid):
         except (OSError, ValueError, IndexError):
             pass  # a thread that just ended
     return total
-
-
-def start_xvfb():
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24",
-                             "-nolisten", "tcp"], pass_fds=(w,), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, start_new_session=True)
-    os.close(w)
-    number = b""
-    with os.fdopen(r, "rb", buffering=0) as f:
-        while not number.endswith(b"\n"):
-            chunk = f.read(16)
-            if not chunk:
-                raise RuntimeError("Xvfb did not say its display")
-            number += chunk
-    return xvfb, ":" + number.decode().strip()
-
-
-def stop(proc):
-    if proc.poll() is None:
-        os.killpg(proc.pid, signal.SIGKILL)
-    proc.wait()
 
 
 def find_window(env, name, timeout=20):

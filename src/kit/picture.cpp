@@ -1,8 +1,9 @@
 // Picture files to pixels with stb_image, which prints nothing and tells a
 // picture's size from its header. Only formats whose header says the size
-// are taken: PNG, JPEG, GIF, BMP and 8-bit PPM/PGM. TGA has no signature (almost
-// any bytes pass for one), PSD, HDR and PIC are left out as no picture of
-// ours needs them.
+// are taken: PNG, GIF, BMP and 8-bit PPM/PGM. TGA has no signature (almost
+// any bytes pass for one); PSD, HDR and PIC are left out as no picture of
+// ours needs them; JPEG because this stb (2.27, as Debian ships it) has known
+// memory faults in its JPEG decoder that a hostile file reaches.
 #include "kit/picture.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -32,10 +34,10 @@ namespace {
 // not one of ours and would only cost the memory to read it.
 constexpr off_t MAX_BYTES = off_t(2) * 4 * PICTURE_MAX_SIDE * PICTURE_MAX_SIDE;
 
-// While a picture decodes, no single block stb asks for may exceed this: a
+// No single block stb asks for may exceed alloc_limit, set for each call: a
 // compressed stream that inflates past what its header promised (a zlib
-// bomb) fails instead of taking the memory.
-// Reading a header needs only the decoder's own state (a few dozen KiB).
+// bomb) fails instead of taking the memory. Reading a header needs only the
+// decoder's own state, a few dozen KiB.
 constexpr std::size_t HEADER_BUDGET = std::size_t(1) << 20;
 std::size_t alloc_limit = 0;
 
@@ -53,7 +55,6 @@ void* limited_realloc(void* p, std::size_t n)
 }  // namespace kit
 
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STBI_ONLY_GIF
 #define STBI_ONLY_BMP
 #define STBI_ONLY_PNM
@@ -229,14 +230,63 @@ bool png_header_size(const std::vector<unsigned char>& b, int* w, int* h)
     return true;
 }
 
-// Decodes the file's bytes; an empty reason means success.
-std::string decode(const std::vector<unsigned char>& bytes, Picture* out)
+// This stb reads a PPM/PGM header's numbers into an int without a bound (a
+// signed overflow). Its three numbers are found as stb finds them, between
+// white space and comments, and may have nine digits at most.
+bool pnm_numbers_fit(const std::vector<unsigned char>& b)
 {
+    std::size_t i = 2;
+    for (int number = 0; number < 3; ++number) {
+        for (;;) {
+            while (i < b.size() && std::isspace(b[i]))
+                ++i;
+            if (i >= b.size() || b[i] != '#')
+                break;
+            while (i < b.size() && b[i] != '\n' && b[i] != '\r')
+                ++i;
+        }
+        std::size_t digits = 0;
+        for (; i < b.size() && std::isdigit(b[i]); ++i)
+            if (++digits > 9)
+                return false;
+    }
+    return true;
+}
+
+// An empty IDAT chunk is allowed, but this stb then copies zero bytes to a
+// null pointer (undefined behaviour): such chunks are dropped, as they hold
+// nothing.
+void drop_empty_idat(std::vector<unsigned char>* b)
+{
+    std::size_t i = 8;  // after the signature
+    while (i + 12 <= b->size()) {
+        const unsigned char* c = b->data() + i;
+        std::uint64_t len =
+            std::uint64_t(c[0]) << 24 | std::uint64_t(c[1]) << 16 | std::uint64_t(c[2]) << 8 | c[3];
+        if (len == 0 && std::memcmp(c + 4, "IDAT", 4) == 0) {
+            b->erase(b->begin() + std::ptrdiff_t(i), b->begin() + std::ptrdiff_t(i + 12));
+            continue;
+        }
+        if (len > b->size() - i - 12)
+            return;  // cut short: stb says so
+        i += 12 + std::size_t(len);
+    }
+}
+
+// Decodes the file's bytes; an empty reason means success.
+std::string decode(std::vector<unsigned char>& bytes, Picture* out)
+{
+    if (bytes[0] == 'P' && !pnm_numbers_fit(bytes))
+        return "PPM/PGM 头部的数太长";
+    if (bytes[0] == 0x89)
+        drop_empty_idat(&bytes);
     int w = 0, h = 0, n = 0;
     alloc_limit = HEADER_BUDGET;
-    if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n) &&
-        !png_header_size(bytes, &w, &h))
-        return "不是能读取的图片（可读 PNG、JPEG、GIF、BMP、PPM/PGM）";
+    bool known = stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n) ||
+                 png_header_size(bytes, &w, &h);
+    alloc_limit = 0;
+    if (!known)
+        return "不是能读取的图片（可读 PNG、GIF、BMP、PPM/PGM）";
     if (w > PICTURE_MAX_SIDE || h > PICTURE_MAX_SIDE)
         return std::to_string(w) + " × " + std::to_string(h) + " 像素，超过上限 " +
                std::to_string(PICTURE_MAX_SIDE) + " × " + std::to_string(PICTURE_MAX_SIDE);
@@ -244,7 +294,10 @@ std::string decode(const std::vector<unsigned char>& bytes, Picture* out)
         return "图片头部有误（" + std::to_string(w) + " × " + std::to_string(h) + " 像素）";
     // This stb takes 16-bit PPM/PGM samples in the machine's byte order, not
     // the file's: the colours would be wrong, so they are not taken.
-    if (bytes[0] == 'P' && stbi_is_16_bit_from_memory(bytes.data(), int(bytes.size())))
+    alloc_limit = HEADER_BUDGET;
+    bool wide = bytes[0] == 'P' && stbi_is_16_bit_from_memory(bytes.data(), int(bytes.size()));
+    alloc_limit = 0;
+    if (wide)
         return "16 位的 PPM/PGM 不读取（只读 8 位的）";
     // The largest legitimate block: 16-bit RGBA rows with their filter
     // bytes, or the compressed data gathered in one buffer.

@@ -264,20 +264,16 @@ std::string png(const PngCase& c)
 }
 
 // The first pixel of the picture that differs from want(x, y), as text; empty when none does.
-std::string first_wrong(const Picture& p, const std::function<std::uint32_t(int, int)>& want,
-                        int tolerance = 0)
+std::string first_wrong(const Picture& p, const std::function<std::uint32_t(int, int)>& want)
 {
     for (int y = 0; y < p.h; ++y)
         for (int x = 0; x < p.w; ++x) {
-            std::uint32_t got = p.pixels[std::size_t(y) * std::size_t(p.w) + std::size_t(x)];
+            std::uint32_t got = p.pixels.get()[std::size_t(y) * std::size_t(p.w) + std::size_t(x)];
             std::uint32_t w = want(x, y);
-            for (int shift : {0, 8, 16}) {
-                int d = int(got >> shift & 0xFF) - int(w >> shift & 0xFF);
-                if (d > tolerance || -d > tolerance || got >> 24 != 0) {
-                    char buf[80];
-                    std::snprintf(buf, sizeof buf, "(%d, %d) is %06X, not %06X", x, y, got, w);
-                    return buf;
-                }
+            if (got != w) {
+                char buf[80];
+                std::snprintf(buf, sizeof buf, "(%d, %d) is %06X, not %06X", x, y, got, w);
+                return buf;
             }
         }
     return {};
@@ -432,12 +428,6 @@ TEST_F(Pictures, OtherFormatsThatSayTheirSizeAreTaken)
     std::vector<unsigned char> rgba;
     for (std::size_t i = 0; i < rgb.size(); i += 3)
         rgba.insert(rgba.end(), {rgb[i], rgb[i + 1], rgb[i + 2], std::uint8_t(i % 2 ? 0 : 255)});
-    // JPEG is lossy: flat 8 x 8 blocks come back within a few steps.
-    auto blocks = [](int x, int y) { return pattern(x / 8 * 8, y / 8 * 8); };
-    std::vector<unsigned char> flat = rgb_of(W, H, blocks);
-    std::vector<unsigned char> grey;
-    for (int i = 0; i < W * H; ++i)
-        grey.push_back(std::uint8_t(40 + (i % W) / 8 * 60));
     auto grey_px = [](int x, int) {
         std::uint32_t g = std::uint32_t(40 + x / 8 * 60);
         return g << 16 | g << 8 | g;
@@ -449,26 +439,19 @@ TEST_F(Pictures, OtherFormatsThatSayTheirSizeAreTaken)
         const char* name;
         std::function<bool(const std::string&)> write;
         std::function<std::uint32_t(int, int)> want;
-        int tolerance;
     } cases[] = {
-        {"colour.jpg",
-         [&](const std::string& p) { return stbi_write_jpg(p.c_str(), W, H, 3, flat.data(), 100); },
-         blocks, 4},
-        {"grey.jpg",
-         [&](const std::string& p) { return stbi_write_jpg(p.c_str(), W, H, 1, grey.data(), 100); },
-         grey_px, 2},
         {"24bit.bmp",
          [&](const std::string& p) { return stbi_write_bmp(p.c_str(), W, H, 3, rgb.data()); },
-         pattern, 0},
+         pattern},
         {"32bit.bmp",  // alpha is ignored
          [&](const std::string& p) { return stbi_write_bmp(p.c_str(), W, H, 4, rgba.data()); },
-         pattern, 0},
+         pattern},
         {"four.gif",
          [&](const std::string& p) {
              std::ofstream(p, std::ios::binary) << gif(W, H, quarter, four);
              return true;
          },
-         [&](int x, int y) { return four[quarter(x, y)]; }, 0},
+         [&](int x, int y) { return four[quarter(x, y)]; }},
         {"8bit.ppm",
          [&](const std::string& p) {
              std::ofstream(p, std::ios::binary) << pnm(
@@ -476,7 +459,7 @@ TEST_F(Pictures, OtherFormatsThatSayTheirSizeAreTaken)
                  [](int x, int y, int ch) { return pattern(x, y) >> (16 - 8 * ch) & 0xFF; }, 3);
              return true;
          },
-         pattern, 0},
+         pattern},
         {"8bit.pgm",
          [&](const std::string& p) {
              std::ofstream(p, std::ios::binary) << pnm(
@@ -484,7 +467,7 @@ TEST_F(Pictures, OtherFormatsThatSayTheirSizeAreTaken)
                  1);
              return true;
          },
-         grey_px, 0},
+         grey_px},
     };
     for (const Case& c : cases) {
         std::string path = temp_path(c.name);
@@ -494,7 +477,7 @@ TEST_F(Pictures, OtherFormatsThatSayTheirSizeAreTaken)
             << c.name << ": " << testing::PrintToString(said);
         EXPECT_EQ(p.w, W) << c.name;
         EXPECT_EQ(p.h, H) << c.name;
-        EXPECT_EQ(first_wrong(p, c.want, c.tolerance), "") << c.name;
+        EXPECT_EQ(first_wrong(p, c.want), "") << c.name;
     }
     EXPECT_EQ(said, std::vector<std::string>{});
 }
@@ -550,13 +533,15 @@ TEST_F(Pictures, HugeClaimsAndUntakenFormatsAreRefusedAtTheHeader)
                             le16(0) + le16(0) + le16(23000) + le16(23000) + '\0' +
                             std::string("\x02\x02\x44\x01\x00;", 6);
     std::vector<unsigned char> tiny = rgb_of(3, 2, pattern);
-    std::string tga = temp_path("w.tga"), hdr = temp_path("w.hdr");
+    std::string tga = temp_path("w.tga"), hdr = temp_path("w.hdr"), jpg = temp_path("w.jpg");
     ASSERT_TRUE(stbi_write_tga(tga.c_str(), 3, 2, 3, tiny.data()));
+    ASSERT_TRUE(stbi_write_jpg(jpg.c_str(), 3, 2, 3, tiny.data(), 90));
     float light[6 * 3] = {0.5f};
     ASSERT_TRUE(stbi_write_hdr(hdr.c_str(), 3, 2, 3, light));
     std::vector<Refusal> cases = {
         {"bomb.ppm", "P6\n23000 23000\n255\n", TOO_LARGE.c_str()},
-        {"bomb.jpg", jpeg, TOO_LARGE.c_str()},
+        {"bomb.jpg", jpeg, NOT_TAKEN.c_str()},  // JPEG is not taken at all
+        {"real.jpg", read_file(jpg), NOT_TAKEN.c_str()},
         {"bomb.bmp", bmp, TOO_LARGE.c_str()},
         {"bomb.gif", gif, TOO_LARGE.c_str()},
         {"bomb.png", png_header(23000, 23000, 8, 2, false), TOO_LARGE.c_str()},
@@ -578,6 +563,25 @@ TEST_F(Pictures, HugeClaimsAndUntakenFormatsAreRefusedAtTheHeader)
     EXPECT_EQ(cases.size(), said.size()) << testing::PrintToString(said);
 }
 
+// A PPM header number that would overflow this stb's int is refused before
+// stb sees it; an empty IDAT chunk, which it mishandles, is dropped.
+TEST_F(Pictures, InputsTheDecoderMishandlesAreRefusedOrMended)
+{
+    std::vector<Refusal> cases = {
+        {"digits.ppm", "P6\n# ten digits\n1234567890 1\n255\n", "太长"},
+    };
+    expect_refused(cases);
+
+    PngCase c{"rgb", 2, 8};
+    std::string whole = png(c);
+    std::size_t idat = whole.find("IDAT") - 4;
+    std::string path = write_file("empty_idat.png", whole.substr(0, idat) + chunk("IDAT", "") +
+                                                        whole.substr(idat) + chunk("IDAT", ""));
+    Picture p;
+    ASSERT_TRUE(read_picture(path.c_str(), &p)) << testing::PrintToString(said);
+    EXPECT_EQ(first_wrong(p, [&](int x, int y) { return expected(c, x, y); }), "");
+}
+
 TEST_F(Pictures, TheSideBoundIsTaken)
 {
     std::string raw = '\0' + std::string(4096, '\x50');
@@ -596,8 +600,7 @@ TEST_F(Pictures, FilesCutShortAreRefused)
     PngCase c{"rgb", 2, 8};
     std::string good_png = png(c);
     std::vector<unsigned char> rgb = rgb_of(24, 16, pattern);
-    std::string jpg = temp_path("whole.jpg"), bmp = temp_path("whole.bmp");
-    ASSERT_TRUE(stbi_write_jpg(jpg.c_str(), 24, 16, 3, rgb.data(), 90));
+    std::string bmp = temp_path("whole.bmp");
     ASSERT_TRUE(stbi_write_bmp(bmp.c_str(), 24, 16, 3, rgb.data()));
     std::string ppm = pnm(
         "P6", 24, 16, 255, [](int x, int y, int) { return std::uint32_t(x + y); }, 3);
@@ -606,7 +609,6 @@ TEST_F(Pictures, FilesCutShortAreRefused)
         24, 16, [](int x, int y) { return (x ^ y) & 3; }, four);
     std::vector<Refusal> cases;
     for (auto [name, whole] : {std::pair<std::string, std::string>{"png", good_png},
-                               {"jpg", read_file(jpg)},
                                {"bmp", read_file(bmp)},
                                {"ppm", ppm},
                                {"gif", gif_file}}) {
@@ -618,10 +620,10 @@ TEST_F(Pictures, FilesCutShortAreRefused)
         EXPECT_TRUE(read_picture(path.c_str(), &p)) << name << " uncut";
     }
     expect_refused(cases);
-    for (const Refusal& c : cases) {
-        std::string line = reason_for(temp_path(c.name));
+    for (const Refusal& r : cases) {
+        std::string line = reason_for(temp_path(r.name));
         bool cut = line.find("截断") != std::string::npos || line.find("损坏") != std::string::npos;
-        EXPECT_TRUE(cut) << c.name << ": " << line;
+        EXPECT_TRUE(cut) << r.name << ": " << line;
     }
 }
 
