@@ -1,5 +1,8 @@
-// The cost of the kit's drawing operations on the surface, without a window
-// (the dummy video driver): what one frame of the program spends drawing.
+// The cost of the kit's drawing operations, without a window (the dummy
+// video driver). The operations are recorded, then drawn into the drawing
+// surface (kit::drawn, as getpixel does): each iteration is a clear, the
+// operations and their drawing. The frame benchmarks show whole frames,
+// drawn only where they changed.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -8,6 +11,7 @@
 #include <string>
 
 #include "kit/kit.h"
+#include "kit/kit_internal.h"
 
 namespace {
 
@@ -49,8 +53,10 @@ void open_once()
 void BM_cleardevice(benchmark::State& state)
 {
     open_once();
-    for (auto _ : state)
+    for (auto _ : state) {
         cleardevice();
+        benchmark::DoNotOptimize(kit::drawn().pixels);
+    }
 }
 BENCHMARK(BM_cleardevice);
 
@@ -58,10 +64,13 @@ void BM_town_of_81_pictures(benchmark::State& state)
 {
     open_once();
     IMAGE* house = picture(40, 40);
-    for (auto _ : state)
+    for (auto _ : state) {
+        cleardevice();
         for (int i = 0; i < 9; ++i)
             for (int j = 0; j < 9; ++j)
                 putimage(80 * j, 80 * i, house, SRCCOPY);
+        benchmark::DoNotOptimize(kit::drawn().pixels);
+    }
     delimage(house);
 }
 BENCHMARK(BM_town_of_81_pictures);
@@ -69,8 +78,11 @@ BENCHMARK(BM_town_of_81_pictures);
 void BM_panel_text(benchmark::State& state)
 {
     open_once();
-    for (auto _ : state)
+    for (auto _ : state) {
+        cleardevice();
         outtextrect(760, 160, 200, 400, PANEL);
+        benchmark::DoNotOptimize(kit::drawn().pixels);
+    }
 }
 BENCHMARK(BM_panel_text);
 
@@ -79,6 +91,7 @@ void BM_drag_line_and_markers(benchmark::State& state)
     open_once();
     setlinewidth(5);
     for (auto _ : state) {
+        cleardevice();
         setcolor(0x0000A8);
         line(100, 100, 700, 600);
         setfillcolor(0x803280);
@@ -87,6 +100,7 @@ void BM_drag_line_and_markers(benchmark::State& state)
         setfillcolor(0x00A800);
         setcolor(0x00A800);
         pieslice(700, 600, 0, 360, 10);
+        benchmark::DoNotOptimize(kit::drawn().pixels);
     }
 }
 BENCHMARK(BM_drag_line_and_markers);
@@ -98,8 +112,44 @@ void BM_setbkcolor_recolouring(benchmark::State& state)
     for (auto _ : state) {
         c ^= 0x010101;
         setbkcolor(c);
+        benchmark::DoNotOptimize(kit::drawn().pixels);
     }
 }
 BENCHMARK(BM_setbkcolor_recolouring);
+
+// The program's frame, shown: the town, three riders, the panel. Either
+// nothing changed since the frame on the window, or one rider moved a pixel.
+void frames(benchmark::State& state, bool moves)
+{
+    open_once();
+    IMAGE* house = picture(40, 40);
+    IMAGE* rider = picture(20, 20);
+    int f = 0;
+    for (auto _ : state) {
+        cleardevice();
+        for (int i = 0; i < 9; ++i)
+            for (int j = 0; j < 9; ++j)
+                putimage(80 * j, 80 * i, house, SRCCOPY);
+        for (int r = 0; r < 3; ++r)
+            putimage(370 + (r == 0 && moves ? f % 40 : 0), 330, rider, SRCCOPY);
+        outtextrect(760, 160, 200, 400, PANEL);
+        delay_fps(0);
+        ++f;
+    }
+    delimage(house);
+    delimage(rider);
+}
+
+void BM_frame_unchanged(benchmark::State& state)
+{
+    frames(state, false);
+}
+BENCHMARK(BM_frame_unchanged);
+
+void BM_frame_one_rider_moves(benchmark::State& state)
+{
+    frames(state, true);
+}
+BENCHMARK(BM_frame_one_rider_moves);
 
 }  // namespace

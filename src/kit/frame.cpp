@@ -112,11 +112,30 @@ List& list()
     return current;
 }
 
+// A list that grows past MAX_OPS without a clear (a program that never
+// clears) is baked: what it has drawn becomes one picture, the first entry of
+// a new list, so that its memory stays bounded.
+void bake(List& l)
+{
+    const Surface& d = drawn();
+    // Not make_shared of an array: the browser build's library lacks it.
+    std::shared_ptr<std::uint32_t[]> pixels(new std::uint32_t[std::size_t(d.w) * std::size_t(d.h)]);
+    std::copy(d.pixels, d.pixels + std::size_t(d.w) * std::size_t(d.h), pixels.get());
+    static std::uint64_t bakes = 0;
+    Picture snapshot{d.w, d.h, 0xBA4EDBA4ED000000u + ++bakes, std::move(pixels)};
+    l.ops.clear();
+    l.id = next_id++;
+    l.ops.push_back(Op{.kind = Op::picture, .box = bounds, .pic = std::move(snapshot)});
+}
+
 void add(Op op)
 {
     if (!opened || op.box.empty())
         return;
-    list().ops.push_back(std::move(op));
+    List& l = list();
+    if (l.ops.size() >= MAX_OPS)
+        bake(l);
+    l.ops.push_back(std::move(op));
 }
 
 void draw_list(const List& l, const Surface& s, const Rect& r)
@@ -235,7 +254,7 @@ const Surface& drawn()
         drawn_count = 0;
     }
     for (; drawn_count < l.ops.size(); ++drawn_count)
-        l.ops[drawn_count].draw(drawn_surface, bounds);
+        l.ops[drawn_count].draw(drawn_surface, l.ops[drawn_count].box);
     return drawn_surface;
 }
 

@@ -1,8 +1,10 @@
-// Our small graphics kit: one 1000 x 690 software surface shown in one window,
-// pictures, text, a mouse queue and frame pacing. The only code that calls SDL.
+// Our small graphics kit: one 1000 x 690 drawing surface shown in one window,
+// pictures, text, a mouse queue, frame pacing and the pace.
 //
-// The program's thread only draws into the surface; a window thread of the kit
-// owns every SDL video and event call, shows the surface and queues the mouse.
+// The program's thread only draws; every frame is kept as the list of its
+// drawing operations, and only what changed from the frame on the window is
+// drawn and shown. The platform (src/kit/platform.h; SDL2 in src/kit/sdl/)
+// shows the window and queues the mouse and keys, from a thread of its own.
 #pragma once
 
 #include <cstdint>

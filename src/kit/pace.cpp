@@ -17,9 +17,9 @@ namespace {
 // The keys' range: doubling and halving stop here.
 constexpr double KEY_MIN = 0.25;
 constexpr double KEY_MAX = 16;
-// A wait longer than this (a century) is cut to it; no arithmetic on a
-// deadline can overflow then.
-constexpr double LONGEST_NS = 3.2e18;
+// A slot longer than this (a day) is cut to it, so that no sum of deadlines
+// can overflow; the range of speeds keeps every real slot far below it.
+constexpr double LONGEST_NS = 8.64e13;
 
 std::mutex& mu = *new std::mutex;  // outlives main: the platform's thread may call in late
 double speed = 1.0;

@@ -649,3 +649,59 @@ TEST(Frames, ChangedBoxesAloneGiveTheWholeFrame)
     EXPECT_EQ(frames_checked, 400);
     EXPECT_EQ(frames_wrong, 0);
 }
+
+// Drawing on and on without a clear: the list is folded into a picture of
+// itself now and then, which the window and getpixel must not notice.
+TEST(Frames, AProgramThatNeverClearsStaysExact)
+{
+    open_kit();
+    frames_checked = frames_wrong = 0;
+    kit::check_hook = compare_frames;
+    clear_to(WHITE);
+    setlinewidth(3.0f);
+    for (int i = 0; i < 20000; ++i) {
+        setcolor(color_t(i * 2654435761u) & 0xFFFFFF);
+        line(i % 1000, (i * 7) % 690, (i * 13) % 1000, (i / 3) % 690);
+        if (i % 1000 == 999)
+            delay_fps(80);
+    }
+    kit::check_hook = nullptr;
+    EXPECT_EQ(frames_checked, 20);
+    EXPECT_EQ(frames_wrong, 0);
+    // The last line drawn is on top, where getpixel reads it.
+    EXPECT_EQ(getpixel(19999 % 1000, (19999 * 7) % 690), color_t(19999 * 2654435761u) & 0xFFFFFF);
+}
+
+// The window's keys move the pace by halves and doubles within 1/4 x to
+// 16 x, never the wrong way; no waits (0) is the fastest pace.
+TEST(Pace, KeysDoubleAndHalveWithinTheirRange)
+{
+    struct Case {
+        double from;
+        kit::Key key;
+        double to;
+    } cases[] = {
+        {1, kit::Key::faster, 2},       {1, kit::Key::slower, 0.5},
+        {16, kit::Key::faster, 16},     {8, kit::Key::faster, 16},
+        {0.25, kit::Key::slower, 0.25}, {0.5, kit::Key::slower, 0.25},
+        {3, kit::Key::faster, 6},       {12, kit::Key::faster, 16},
+        {0.3, kit::Key::slower, 0.25},  {100, kit::Key::faster, 100},
+        {100, kit::Key::slower, 16},    {0.01, kit::Key::slower, 0.01},
+        {0.01, kit::Key::faster, 0.25}, {0, kit::Key::faster, 0},
+        {0, kit::Key::slower, 16},      {2, kit::Key::other, 2},
+    };
+    for (const Case& c : cases) {
+        kit_set_speed(c.from);
+        kit::pace_key(c.key);
+        EXPECT_EQ(kit_speed(), c.to) << c.from << " key " << int(c.key);
+    }
+    EXPECT_FALSE(kit_paused());
+    kit::pace_key(kit::Key::pause);
+    EXPECT_TRUE(kit_paused());
+    kit::pace_key(kit::Key::pause);
+    EXPECT_FALSE(kit_paused());
+    // Whatever a caller asks, the pace stays 0 or within its range.
+    for (auto [asked, got] : std::vector<std::pair<double, double>>{
+             {1e-12, SPEED_MIN}, {5000, SPEED_MAX}, {-3, 0}, {0, 0}, {0.5, 0.5}})
+        EXPECT_EQ((kit_set_speed(asked), kit_speed()), got) << asked;
+}
