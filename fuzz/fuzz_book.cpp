@@ -1,5 +1,6 @@
 // Any bytes as sales.txt: the reader accepts or refuses, and never writes
-// outside the order table or leaves a book without its end marker.
+// outside the order table, leaves a book without its end marker or keeps a
+// time the tick counter could not reach.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ok) {
         int k = 0;
         while (order[k].id != 0) {
-            if (order[k].id != k + 1)
+            if (order[k].id != k + 1 || order[k].time > ORDER_TIME_MAX)
                 __builtin_trap();
             k++;
         }

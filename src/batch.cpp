@@ -1,7 +1,9 @@
 // takeaway-batch: runs an order file to its end without a window, printing
 // the same report as the program, for checking what a file does.
 #include <cstdio>
+#include <string>
 
+#include "app/app.h"
 #include "console/console.h"
 #include "sim/sim.h"
 #include "tick.h"
@@ -15,30 +17,56 @@ void move_twice()
     update_xy();
 }
 
+bool no_speed(const char*, double*)
+{
+    return false;
+}
+
+int finish(const app_options& o, int status)
+{
+    app_stats_close();
+    if (o.summary) {
+        con_mute(false);
+        app_summary(status);
+    }
+    con_flush();
+    return status;
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    con_guard_streams();  // before anything opens a file
     static char out[1 << 16];
     std::setvbuf(stdout, out, _IOFBF, sizeof out);
     con_init();
+
+    const app_program program{"takeaway-batch", false, no_speed, 0, 0};
+    app_options options;
+    int status = app_parse(program, argc, argv, &options);
+    if (status != APP_RUN)
+        return status;
+    con_flush();  // a closed standard output ends the run here
+
     init();
-    get_fileInput();
-    if (book_error[0]) {
-        con_err(book_error);
-        return 1;
-    }
-    if (automode == 0) {
-        con_err("找不到订单文件 sales.txt：takeaway-batch 只能运行订单文件");
-        return 1;
-    }
-    while (run_tick(move_twice)) {
+    status = app_read_orders(program, options);
+    if (status != APP_RUN)
+        return status;
+    if (options.stats && (status = app_stats_open(options.stats)) != APP_RUN)
+        return status;
+    con_mute(options.summary);
+
+    for (;;) {
+        bool more = run_tick(move_twice);
+        app_stats_row();
+        if (!more)
+            break;
         if (order[0].id == 0) {
-            con_flush();
-            con_err("sales.txt 里没有订单：这次运行永远不会结束");
-            return 3;
+            finish(options, EXIT_EMPTY_BOOK);
+            con_err((std::string(order_file) + " 里没有订单：这次运行永远不会结束").c_str());
+            return EXIT_EMPTY_BOOK;
         }
     }
-    con_flush();
-    return 0;
+    return finish(options, 0);
 }

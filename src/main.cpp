@@ -1,24 +1,50 @@
 // takeaway: the simulation in its window, a report on the console every tick.
+#include <cstdio>
+#include <string>
+
+#include "app/app.h"
 #include "console/console.h"
 #include "kit/kit.h"
 #include "sim/sim.h"
 #include "tick.h"
 #include "view/view.h"
 
-int main()
+int main(int argc, char** argv)
 {
+    con_guard_streams();  // before anything opens a file or a connection
+    // Unbuffered: the report goes out whole after each tick anyway, a mouse
+    // line goes out as it happens, and nothing is left in a buffer when the
+    // window ends the process, so every failure is seen with its reason.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     con_init();
     kit_set_message_sink(con_err);
+
+    const app_program program{"takeaway", true, kit_parse_speed, SPEED_MIN, SPEED_MAX};
+    app_options options;
+    int status = app_parse(program, argc, argv, &options);
+    if (status != APP_RUN)
+        return status;
+    con_flush();  // a closed standard output ends the run here, before the window
+    if (options.speed_set)
+        kit_set_speed(options.speed);
+
     init();
-    get_fileInput();
-    if (book_error[0]) {
-        con_err(book_error);
-        return 1;
+    status = app_read_orders(program, options);
+    if (status != APP_RUN)
+        return status;
+    if (options.record) {
+        status = app_record_open(options.record, options.force);
+        if (status != APP_RUN)
+            return status;
+        on_order_taken = app_record_order;
     }
+    static const std::string folder = app_picture_folder(PICTURE_FILES, PICTURE_COUNT);
+    picture_folder = folder.c_str();
+
     init_draw();
-    while (run_tick(update_draw))
-        con_flush();  // a closed window ends the process at once: keep no report back
-    con_flush();
+    while (run_tick(update_draw)) {
+        // each report has gone out whole: a closed window loses none
+    }
     con_pause();
     return 0;
 }

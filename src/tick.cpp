@@ -7,7 +7,7 @@
 bool run_tick(void (*animate)())
 {
     if (MONEY < 0)
-        exits = 1;  // bankrupt; the tick still runs in full
+        exits = BANKRUPT;  // the tick still runs in full
     rider_change(MONEY);
     init_message(rider_num);
     orderOccur();
@@ -16,9 +16,11 @@ bool run_tick(void (*animate)())
     rider_arrive();
     animate();
     print_message();
+    if (cnt_t == CLOCK_MAX)
+        return false;  // the clock has no tick left: only an endless mouse run gets here
     cnt_t++;
 
-    if (exits != 0)
+    if (exits != RUNNING)
         return false;
     if (automode == 0 || x == 0 || order[x].id != 0)
         return true;

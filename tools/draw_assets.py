@@ -3,9 +3,12 @@
 
     python3 tools/draw_assets.py [output folder]
 
-House2.vzk (40 x 40), Rider4.vzk (20 x 20), OK2.vzk and Love2.vzk (30 x 30).
+House2.vzk (40 x 40), Rider4.vzk (20 x 20), OK2.vzk and Love2.vzk (30 x 30),
+and the desktop entry's icon takeaway.png (64 x 64).
 The program copies them opaquely onto a white window, so every picture has a
-white background where nothing is drawn. Shapes are painted in order, each
+white background where nothing is drawn. A marker covers the middle of a
+house, 5 pixels in from its corner, so each marker is that 30 x 30 middle of
+the house drawing with its symbol on it, a badge on the house. Shapes are painted in order, each
 over the ones before, at 8 x 8 samples per pixel and averaged down: that is
 all the antialiasing there is. Standard library only, so anyone can redraw.
 """
@@ -82,6 +85,12 @@ def clipped(shape, test):
     """The part of shape where test(x, y) holds."""
     colour, inside = shape
     return colour, lambda x, y: test(x, y) and inside(x, y)
+
+
+def shifted(shape, dx, dy):
+    """The shape moved by (dx, dy) pixels."""
+    colour, inside = shape
+    return colour, lambda x, y: inside(x - dx, y - dy)
 
 
 def heart(cx, cy, size, colour):
@@ -173,19 +182,47 @@ def rider():
     ]
 
 
+MARKER_INSET = 5  # where a marker's corner lies on its house
+
+
+def house_middle():
+    """The house drawing as the 30 x 30 marker over its middle sees it."""
+    return [shifted(shape, -MARKER_INSET, -MARKER_INSET) for shape in house()]
+
+
 def tick():
     green = (34, 168, 72)
-    return [
-        ring(15, 15, 14.2, 12.6, green),
-        stroke([(8.2, 15.6), (13.2, 20.8), (22.4, 9.4)], 4.2, green),
+    return house_middle() + [
+        circle(15, 15.5, 10.6, green),                       # a round badge
+        circle(15, 15.5, 9.0, WHITE),
+        stroke([(10.2, 15.8), (13.8, 19.6), (20.2, 11.2)], 3.2, green),
     ]
 
 
 def love():
+    return house_middle() + [
+        heart(15, 16.0, 21, WHITE),                          # an outline to stand out
+        heart(15, 16.0, 18, (196, 20, 64)),
+        heart(15, 16.0, 15, (240, 56, 96)),
+        circle(11.2, 12.6, 1.6, (255, 170, 190)),            # a small highlight
+    ]
+
+
+def icon():
+    """The program's icon, 64 x 64: a takeaway bag with a heart, on a tile."""
+    tile = (255, 122, 16)
+    bag = (246, 232, 206)
+    fold = (214, 190, 150)
+    outline = (120, 70, 30)
     return [
-        heart(15, 16.0, 26, (196, 20, 64)),
-        heart(15, 16.0, 22.8, (240, 56, 96)),
-        circle(10.0, 11.6, 2.0, (255, 170, 190)),            # a small highlight
+        rect(1, 1, 63, 63, (196, 78, 0), 12.0),                # the tile and its rim
+        rect(3, 3, 61, 61, tile, 10.0),
+        ring(32, 20, 11, 7.5, outline),                       # the handle
+        polygon([(13, 22), (51, 22), (55, 56), (9, 56)], outline),  # the bag
+        polygon([(15, 24.2), (49, 24.2), (52.6, 53.8), (11.4, 53.8)], bag),
+        rect(15, 24.2, 49, 29, fold),                         # its folded top
+        heart(32, 41, 18, (196, 20, 64)),
+        heart(32, 41, 15, (240, 56, 96)),
     ]
 
 
@@ -196,12 +233,15 @@ PICTURES = [
     ("Love2.vzk", 30, love),
 ]
 
+# Not read by the program: the icon of its desktop entry.
+ICONS = [("takeaway.png", 64, icon)]
+
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "assets")
     os.makedirs(out, exist_ok=True)
-    for name, size, shapes in PICTURES:
+    for name, size, shapes in PICTURES + ICONS:
         rows = render(size, size, shapes())
         with open(os.path.join(out, name), "wb") as f:
             f.write(png(size, size, rows))

@@ -1,10 +1,12 @@
 #!/bin/sh
-# Installs what takeaway needs to build, run and test on Debian or Ubuntu.
+# Installs what takeaway needs to build, run, test and package on Debian or
+# Ubuntu: as root, or as a user who may use sudo.
 set -e
-PACKAGES="cmake make g++ clang pkg-config python3
+PACKAGES="cmake make g++ clang pkg-config python3 gzip
   libsdl2-dev libsdl2-ttf-dev libstb-dev libfontconfig-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-dev clang-format
   fonts-wqy-zenhei xvfb xdotool x11-utils imagemagick
+  dpkg-dev file
   emscripten node-acorn nodejs chromium chromium-driver python3-selenium"
 
 missing=""
@@ -15,9 +17,17 @@ done
 command -v npm >/dev/null 2>&1 || missing="$missing npm"
 [ -z "$missing" ] && exit 0
 
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO=sudo
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
+if [ "$(id -u)" -eq 0 ]; then
+  AS_ROOT=""
+elif command -v sudo >/dev/null 2>&1; then
+  AS_ROOT=sudo
+else
+  echo "install-deps.sh: these packages are missing:$missing" >&2
+  echo "install-deps.sh: run this script as root, or install sudo, to install them" >&2
+  exit 1
+fi
+# sudo keeps little of the environment: the setting goes on its command line.
 # shellcheck disable=SC2086
-$SUDO apt-get install -y -qq $missing
+$AS_ROOT env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+# shellcheck disable=SC2086
+$AS_ROOT env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing

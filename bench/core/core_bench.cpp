@@ -80,7 +80,7 @@ void BM_BusyTick(benchmark::State& st)
         rider_arrive();
         update_xy();
         update_xy();
-        benchmark::DoNotOptimize(report_format(buf));
+        benchmark::DoNotOptimize(report_format(buf, sizeof buf));
         cnt_t++;
         st.PauseTiming();
         restore(s);

@@ -251,10 +251,10 @@ int main()
     std::printf("median length of 240 frames: bare %.3f ms, scene %.3f ms (goal 3000 +- 10)\n",
                 median(bare, &Result::length), median(full, &Result::length));
     for (auto field : {&Result::cpu_per_frame, &Result::precise_cpu_per_frame}) {
-        double b = median(bare, field), s = median(full, field);
+        double b = median(bare, field), sc = median(full, field);
         std::printf(
             "median CPU per frame%s: bare %.3f ms, scene %.3f ms, ratio %.2f (goal at most 1.5)\n",
-            field == &Result::cpu_per_frame ? " (getrusage)" : " (precise)  ", b, s, s / b);
+            field == &Result::cpu_per_frame ? " (getrusage)" : " (precise)  ", b, sc, sc / b);
     }
     delimage(h);
     delimage(s);

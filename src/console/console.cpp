@@ -1,11 +1,18 @@
 // The terminal: text encoding of everything printed, and the key-press wait.
 #include "console/console.h"
 
+#include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <pthread.h>
 #include <termios.h>
+#include <time.h>
 
 #include <unistd.h>
+#include <atomic>
+#include <csignal>
+#include <cstdint>
 #include <initializer_list>
 
 #include <strings.h>
@@ -47,10 +54,71 @@ bool env_says_utf8()
     return false;
 }
 
+// The first failure of standard output: an errno value, CLOSED_AT_START, or
+// 0 while all is well. Read by the close path of the window thread too.
+constexpr int CLOSED_AT_START = -1;
+constexpr const char* CLOSED_TEXT = "标准输出已关闭：报告无法送出";
+constexpr const char* FAILED_TEXT = "写入标准输出失败";
+std::atomic<int> out_error{0};
+std::atomic<bool> ending{false};  // con_fail has begun: report once
+bool muted = false;
+
+void fail_now(int err)
+{
+    con_fail(err == CLOSED_AT_START ? CLOSED_TEXT : FAILED_TEXT, err);
+}
+
+void check_out(std::FILE* stream)
+{
+    if (stream != stdout)
+        return;  // standard error is written as it can
+    int err = out_error.load();
+    if (err == 0 && std::ferror(stdout)) {
+        err = errno != 0 ? errno : EIO;
+        out_error = err;
+    }
+    if (err != 0)
+        fail_now(err);
+}
+
+void put(std::FILE* stream, const char* bytes, std::size_t n)
+{
+    errno = 0;
+    if (std::fwrite(bytes, 1, n, stream) != n && stream == stdout && out_error == 0)
+        out_error = errno != 0 ? errno : EIO;
+    check_out(stream);
+}
+
+// Closing the window ends the process through quick_exit after the kit has
+// flushed standard output: the status must still tell whether all of it went.
+void check_at_quick_exit()
+{
+    if (ending.exchange(true))
+        return;
+    int err = out_error.load();
+    errno = 0;
+    if (err == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout)))
+        err = errno != 0 ? errno : EIO;
+    if (err == 0)
+        return;
+    char line[256];
+    if (err == CLOSED_AT_START)
+        std::snprintf(line, sizeof line, "%s", CLOSED_TEXT);
+    else
+        std::snprintf(line, sizeof line, "%s：%s", FAILED_TEXT, con_reason(err));
+    con_err(line);
+    std::_Exit(1);
+}
+
 void write_converted(std::FILE* stream, const char* text, std::size_t len)
 {
+    if (stream == stdout) {
+        check_out(stream);
+        if (muted)
+            return;
+    }
     if (utf8 || to_gbk == iconv_t(-1)) {
-        std::fwrite(text, 1, len, stream);
+        put(stream, text, len);
         return;
     }
     char buf[16384];
@@ -60,10 +128,11 @@ void write_converted(std::FILE* stream, const char* text, std::size_t len)
         char* o = buf;
         std::size_t room = sizeof buf;
         std::size_t r = iconv(to_gbk, &in, &left, &o, &room);
-        std::fwrite(buf, 1, std::size_t(o - buf), stream);
-        if (r == std::size_t(-1) && errno != E2BIG) {
+        int iconv_err = errno;
+        put(stream, buf, std::size_t(o - buf));
+        if (r == std::size_t(-1) && iconv_err != E2BIG) {
             // A character GBK lacks, or broken UTF-8: show '?' and go on.
-            std::fputc('?', stream);
+            put(stream, "?", 1);
             in++;
             left--;
             while (left > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
@@ -75,21 +144,158 @@ void write_converted(std::FILE* stream, const char* text, std::size_t len)
     }
 }
 
-termios saved_tty;
-bool tty_raw = false;
+// The key-press wait: the terminal's own modes, and the raw ones of the wait.
+// Both are set from signal handlers, so only through async-signal-safe calls.
+termios saved_tty, raw_tty;
+volatile sig_atomic_t tty_raw = 0;  // raw_tty is in force
+volatile sig_atomic_t waiting = 0;  // inside the wait: raw is wanted
+
+// After the first byte of a key, the rest of its sequence (an arrow key's
+// escape sequence, a character's other bytes) arrives within this time.
+constexpr int KEY_REST_MS = 50;
 
 void restore_tty()
 {
     if (tty_raw) {
         tcsetattr(STDIN_FILENO, TCSANOW, &saved_tty);
-        tty_raw = false;
+        tty_raw = 0;
     }
+}
+
+void set_raw()
+{
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_tty) == 0)
+        tty_raw = 1;
+}
+
+// The signals that end a program, and what ends the wait for a while.
+constexpr int ENDING[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+struct sigaction old_ending[4], old_tstp, old_cont;
+
+void unblock(int sig)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// The terminal as it was, then the end the signal would have brought.
+void on_ending(int sig)
+{
+    restore_tty();
+    signal(sig, SIG_DFL);
+    unblock(sig);
+    raise(sig);
+}
+
+void on_tstp(int)
+{
+    int saved_errno = errno;
+    restore_tty();
+    struct sigaction own;
+    sigaction(SIGTSTP, nullptr, &own);
+    signal(SIGTSTP, SIG_DFL);
+    unblock(SIGTSTP);
+    raise(SIGTSTP);  // stops here until SIGCONT
+    sigaction(SIGTSTP, &own, nullptr);
+    if (waiting)
+        set_raw();  // also when nothing stopped us (an orphaned process group)
+    errno = saved_errno;
+}
+
+void on_cont(int)
+{
+    int saved_errno = errno;
+    if (waiting)
+        set_raw();
+    errno = saved_errno;
+}
+
+// Takes sig unless the program was started with it ignored (nohup, a
+// background job of a shell without job control): that choice stands.
+void catch_signal(int sig, void (*handler)(int), int flags, struct sigaction* old)
+{
+    sigaction(sig, nullptr, old);
+    if (old->sa_handler == SIG_IGN && sig != SIGCONT)
+        return;
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = flags;
+    sa.sa_handler = handler;
+    sigaction(sig, &sa, nullptr);
+}
+
+void catch_signals()
+{
+    for (int i = 0; i < 4; i++)
+        catch_signal(ENDING[i], on_ending, 0, &old_ending[i]);
+    catch_signal(SIGTSTP, on_tstp, SA_RESTART, &old_tstp);
+    catch_signal(SIGCONT, on_cont, SA_RESTART, &old_cont);
+}
+
+void release_signals()
+{
+    for (int i = 0; i < 4; i++)
+        sigaction(ENDING[i], &old_ending[i], nullptr);
+    sigaction(SIGTSTP, &old_tstp, nullptr);
+    sigaction(SIGCONT, &old_cont, nullptr);
+}
+
+std::int64_t now_ms()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Waits for one whole key in raw mode: its first byte, whatever follows within
+// KEY_REST_MS, and then nothing more: the rest of a pasted text or of a
+// sequence cut short is dropped, so that none of it reaches the shell.
+void wait_key()
+{
+    unsigned char buf[64];
+    ssize_t r;
+    do
+        r = read(STDIN_FILENO, buf, 1);
+    while (r < 0 && errno == EINTR);
+    if (r > 0) {
+        std::int64_t end = now_ms() + KEY_REST_MS;
+        for (std::int64_t left = KEY_REST_MS; left > 0; left = end - now_ms()) {
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            int ready = poll(&p, 1, int(left));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0 || read(STDIN_FILENO, buf, sizeof buf) <= 0)
+                break;
+        }
+    }
+    tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 }  // namespace
 
+void con_guard_streams()
+{
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lower descriptors are open by now, so this one is the lowest free.
+        int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd)
+            close(null);
+        if (fd == STDOUT_FILENO)
+            out_error = CLOSED_AT_START;
+    }
+}
+
 void con_init()
 {
+    static bool hooked = false;
+    if (!hooked) {
+        std::at_quick_exit(check_at_quick_exit);
+        hooked = true;
+    }
     if (std::setlocale(LC_CTYPE, ""))
         utf8 = names_utf8(nl_langinfo(CODESET));
     else
@@ -124,19 +330,79 @@ void con_err(const char* text)
 
 void con_flush()
 {
-    std::fflush(stdout);
+    errno = 0;
+    if (std::fflush(stdout) != 0 && out_error == 0)
+        out_error = errno != 0 ? errno : EIO;
+    check_out(stdout);
+}
+
+void con_mute(bool m)
+{
+    muted = m;
+}
+
+void con_fail(const char* what, int err)
+{
+    ending = true;
+    char line[512];
+    if (err < 0)
+        std::snprintf(line, sizeof line, "%s", what);
+    else
+        std::snprintf(line, sizeof line, "%s：%s", what, con_reason(err));
+    con_err(line);
+    std::quick_exit(1);
+}
+
+const char* con_reason(int err)
+{
+    switch (err) {
+        case ENOENT:
+            return "不存在";
+        case EACCES:
+            return "没有权限";
+        case EPERM:
+            return "不允许这样操作";
+        case ELOOP:
+            return "符号链接太多层，也许连成了环";
+        case ENOTDIR:
+            return "路径中有一段不是文件夹";
+        case ENAMETOOLONG:
+            return "名字太长";
+        case EISDIR:
+            return "是一个文件夹";
+        case EEXIST:
+            return "已经存在";
+        case ENOSPC:
+            return "设备上没有空间了";
+        case EDQUOT:
+            return "超出了磁盘配额";
+        case EFBIG:
+            return "文件太大";
+        case EROFS:
+            return "文件系统是只读的";
+        case EPIPE:
+            return "读取的一方已经关闭";
+        case EBADF:
+            return "文件描述符无效或不能写入";
+        case EIO:
+            return "输入输出错误";
+        case EMFILE:
+        case ENFILE:
+            return "打开的文件太多";
+        default:
+            return std::strerror(err);
+    }
 }
 
 void con_pause()
 {
     con_out("请按任意键继续. . .");
     con_flush();
-    unsigned char c;
     if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_tty) == 0) {
-        termios raw = saved_tty;
-        raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
+        raw_tty = saved_tty;
+        raw_tty.c_lflag &= ~tcflag_t(ICANON | ECHO);
+        raw_tty.c_cc[VMIN] = 1;
+        raw_tty.c_cc[VTIME] = 0;
         static bool hooked = false;
         if (!hooked) {
             // Closing the window ends the process by quick_exit, even now.
@@ -144,11 +410,15 @@ void con_pause()
             std::atexit(restore_tty);
             hooked = true;
         }
-        if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0)
-            tty_raw = true;
-        (void)!read(STDIN_FILENO, &c, 1);
+        catch_signals();
+        waiting = 1;
+        set_raw();
+        wait_key();
+        waiting = 0;
         restore_tty();
+        release_signals();
     } else {
+        unsigned char c;
         (void)!read(STDIN_FILENO, &c, 1);  // returns at once at end of input
     }
     con_out("\n");

@@ -1,6 +1,8 @@
 // Tick notices and the console report printed after every tick.
 #include "report/report.h"
 
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 #include "console/console.h"
@@ -8,37 +10,52 @@
 
 namespace {
 
-struct out {
+// Appends to a buffer, never past its end: once a piece does not fit, the
+// report is cut and nothing more is written.
+struct writer {
     char* p;
+    char* end;
+    bool cut = false;
 
-    void text(const char* s)
+    std::size_t room() const
     {
-        std::size_t n = std::strlen(s);
-        std::memcpy(p, s, n);
-        p += n;
+        return static_cast<std::size_t>(end - p);
     }
 
-    // The report prints many small numbers: %d, without the printf machinery.
+    template <std::size_t N>
+    void text(const char (&s)[N])
+    {
+        if (cut || room() < N - 1) {
+            cut = true;
+            return;
+        }
+        std::memcpy(p, s, N - 1);
+        p += N - 1;
+    }
+
     void num(int v)
     {
-        unsigned u = v < 0 ? 0u - unsigned(v) : unsigned(v);
-        char digits[10];
-        int n = 0;
-        do {
-            digits[n++] = char('0' + u % 10);
-            u /= 10;
-        } while (u != 0);
-        if (v < 0)
-            *p++ = '-';
-        while (n > 0)
-            *p++ = digits[--n];
+        if (cut)
+            return;
+        std::to_chars_result r = std::to_chars(p, end, v);
+        if (r.ec != std::errc{}) {
+            cut = true;
+            return;
+        }
+        p = r.ptr;
     }
 
-    void house(const char* label, int row, int col)
+    // An entry of the two lists: the number and one space.
+    void listed(int v)
     {
-        text(label);
-        num(row);
-        *p++ = ' ';
+        num(v);
+        text(" ");
+    }
+
+    void house(const char (&what)[bytes(label::DINER) + 1], int row, int col)
+    {
+        text(what);
+        listed(row);
         num(col);
     }
 };
@@ -59,59 +76,61 @@ void init_message(int n)
     }
 }
 
-long report_format(char* buf)
+long report_format(char* buf, std::size_t size)
 {
-    out o{buf};
-    o.text("时间：");
-    o.num(cnt_t);
-    o.text("\n钱：");
-    o.num(MONEY);
-    o.text("\n接单数：");
-    o.num(state.accepted);
-    o.text("\n完成数：");
-    o.num(state.completed);
-    o.text("；结单：");
+    writer w{buf, buf + size};
+    w.text(label::TIME);
+    w.num(cnt_t);
+    w.text(label::MONEY);
+    w.num(MONEY);
+    w.text(label::ACCEPTED);
+    w.num(state.accepted);
+    w.text(label::COMPLETED);
+    w.num(state.completed);
+    w.text(label::CLOSED);
     for (int i = 0; i < rider_num; i++)
-        if (message[i].done_id != 0) {
-            o.num(message[i].done_id);
-            *o.p++ = ' ';
-        }
-    o.text("；\n超时数：");
-    o.num(state.overdue);
-    o.text("；罚单：");
+        if (message[i].done_id != 0)
+            w.listed(message[i].done_id);
+    w.text(label::OVERDUE);
+    w.num(state.overdue);
+    w.text(label::FINED);
     for (int i = 0; i < rider_num; i++)
         for (int j = 0; j < QUEUE_MAX; j++)
-            if (message[i].overdue_ids[j] != 0) {
-                o.num(message[i].overdue_ids[j]);
-                *o.p++ = ' ';
-            }
-    o.text("；\n");
+            if (message[i].overdue_ids[j] != 0)
+                w.listed(message[i].overdue_ids[j]);
+    w.text(label::LINE_END);
     for (int i = 0; i < rider_num; i++) {
         const rider_notice& m = message[i];
-        o.text("骑手");
-        o.num(i);
-        o.text("位置：");
-        o.num(state.row[i]);
-        o.text("，");
-        o.num(state.col[i]);
-        o.text("；停靠：");
+        w.text(label::RIDER);
+        w.num(i);
+        w.text(label::POSITION);
+        w.num(state.row[i]);
+        w.text(label::COMMA);
+        w.num(state.col[i]);
+        w.text(label::STOP);
         if (m.done_id != 0)
-            o.house("食客 ", m.done_row, m.done_col);
+            w.house(label::DINER, m.done_row, m.done_col);
         if (m.adjacent != 0)
-            o.house(m.diner_stop == 0 ? "餐馆 " : "食客 ", rider[i].restaurant_row[0],
-                    rider[i].restaurant_col[0]);
-        o.text("；\n");
+            w.house(m.diner_stop == 0 ? label::RESTAURANT : label::DINER,
+                    rider[i].restaurant_row[0], rider[i].restaurant_col[0]);
+        w.text(label::LINE_END);
     }
-    if (exits == 1)
-        o.text("破产!!!");
-    else if (exits == 2)
-        o.text("没收营业执照");
-    return long(o.p - buf);
+    if (exits == BANKRUPT)
+        w.text(label::BANKRUPT);
+    else if (exits == LICENCE_REVOKED)
+        w.text(label::LICENCE_REVOKED);
+    return w.cut ? -1 : w.p - buf;
 }
 
 int print_message()
 {
     static char buf[REPORT_SIZE];
-    con_out(buf, std::size_t(report_format(buf)));
+    long n = report_format(buf, sizeof buf);
+    if (n < 0) {
+        // REPORT_SIZE holds the longest report: this is a fault of the program.
+        con_err("内部错误：报告超出了它的缓冲区");
+        std::abort();
+    }
+    con_out(buf, static_cast<std::size_t>(n));
     return 0;
 }

@@ -16,13 +16,20 @@ const char* const FIELD_NAME[6] = {"编号", "时间", "餐馆行", "餐馆列",
 
 // A token is a run of bytes between white space, as %d would see it.
 struct token {
-    int line;             // line of its first byte, from 1
-    long len;             // bytes in all
+    std::int64_t line;    // line of its first byte, from 1
+    long len;             // bytes taken
+    bool more;            // it may go on past the bytes taken
     char head[33];        // its first bytes, for the message
     int sign;             // -1 or +1
     std::int64_t mag;     // magnitude, saturated just past the 32-bit range
+    int significant;      // digits after the leading zeros
     bool digits, syntax;  // at least one digit; nothing but sign and digits
 };
+
+// Digits after the leading zeros that a token may have and still be read to
+// its end; the next one puts it out of range whatever follows.
+constexpr int SIGNIFICANT_MAX = 11;
+constexpr long HEAD_MAX = 32;  // bytes of a token a message shows
 
 bool is_space(int c)
 {
@@ -45,26 +52,44 @@ int utf8_len(const unsigned char* s, long n)
 void show_token(const token& t, char* out, std::size_t size)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(t.head);
-    long n = t.len < 32 ? t.len : 32;
+    long n = t.len < HEAD_MAX ? t.len : HEAD_MAX;
     std::size_t o = 0;
     for (long i = 0; i < n && o + 8 < size;) {
         int u = s[i] >= 0x80 ? utf8_len(s + i, n - i) : 0;
         if (u > 0) {
-            std::memcpy(out + o, s + i, u);
-            o += u;
+            std::memcpy(out + o, s + i, std::size_t(u));
+            o += std::size_t(u);
             i += u;
         } else if (s[i] < 0x20 || s[i] >= 0x7F) {
-            o += std::snprintf(out + o, size - o, "\\x%02X", s[i]);
+            o += std::size_t(std::snprintf(out + o, size - o, "\\x%02X", s[i]));
             i++;
         } else {
             out[o++] = char(s[i++]);
         }
     }
-    if (t.len > n && o + 4 < size) {
+    if ((t.more || t.len > n) && o + 4 < size) {
         std::memcpy(out + o, "…", 3);
         o += 3;
     }
     out[o] = 0;
+}
+
+void add_byte(token& t, int c)
+{
+    if (t.len < HEAD_MAX)
+        t.head[t.len] = char(c);
+    if (c >= '0' && c <= '9') {
+        t.digits = true;
+        if (c != '0' || t.significant > 0)
+            t.significant++;
+        // Past the 32-bit range any further digit only keeps it out of range.
+        t.mag = t.mag <= INT32_MAX ? t.mag * 10 + (c - '0') : std::int64_t(1) << 40;
+    } else if (t.len == 0 && (c == '+' || c == '-')) {
+        t.sign = c == '-' ? -1 : 1;
+    } else {
+        t.syntax = false;
+    }
+    t.len++;
 }
 
 bool refuse_token(const token& t, int k, int field, const char* rule)
@@ -72,8 +97,8 @@ bool refuse_token(const token& t, int k, int field, const char* rule)
     char shown[160];
     show_token(t, shown, sizeof shown);
     std::snprintf(book_error, sizeof book_error,
-                  "%s 第 %d 行：第 %d 条记录的%s（第 %d 个数）“%s”%s", order_file, t.line, k + 1,
-                  FIELD_NAME[field], field + 1, shown, rule);
+                  "%s 第 %lld 行：第 %d 条记录的%s（第 %d 个数）“%s”%s", order_file,
+                  static_cast<long long>(t.line), k + 1, FIELD_NAME[field], field + 1, shown, rule);
     return false;
 }
 
@@ -87,22 +112,29 @@ bool take(const token& t, int k, int field)
         return refuse_token(t, k, field, "超出 32 位整数的范围");
     if (k == BOOK_MAX) {
         std::snprintf(book_error, sizeof book_error,
-                      "%s 第 %d 行：这里开始了第 %d 条记录，而订单文件最多只能有 %d 条记录",
-                      order_file, t.line, k + 1, BOOK_MAX);
+                      "%s 第 %lld 行：这里开始了第 %d 条记录，而订单文件最多只能有 %d 条记录",
+                      order_file, static_cast<long long>(t.line), k + 1, BOOK_MAX);
         return false;
     }
     int value = int(v);
     if (field == 0 && value != k + 1) {
         std::snprintf(book_error, sizeof book_error,
-                      "%s 第 %d 行：第 %d 条记录的编号（第 1 个数）是 %d，应为 %d", order_file,
-                      t.line, k + 1, value, k + 1);
+                      "%s 第 %lld 行：第 %d 条记录的编号（第 1 个数）是 %d，应为 %d", order_file,
+                      static_cast<long long>(t.line), k + 1, value, k + 1);
         return false;
     }
-    // Every stop must be a house, or route stepping would lead nowhere.
-    if (field >= 2 && (value < 0 || value > 16 || value % 2 != 0)) {
+    // A later time would leave the tick counter no room to end the run.
+    if (field == 1 && value > ORDER_TIME_MAX) {
         std::snprintf(book_error, sizeof book_error,
-                      "%s 第 %d 行：第 %d 条记录的%s（第 %d 个数）是 %d，应为 0 到 16 之间的偶数",
-                      order_file, t.line, k + 1, FIELD_NAME[field], field + 1, value);
+                      "%s 第 %lld 行：第 %d 条记录的时间（第 2 个数）是 %d，应不大于 %d",
+                      order_file, static_cast<long long>(t.line), k + 1, value, ORDER_TIME_MAX);
+        return false;
+    }
+    if (field >= 2 && !house_cell(value)) {
+        std::snprintf(book_error, sizeof book_error,
+                      "%s 第 %lld 行：第 %d 条记录的%s（第 %d 个数）是 %d，应为 0 到 %d 之间的偶数",
+                      order_file, static_cast<long long>(t.line), k + 1, FIELD_NAME[field],
+                      field + 1, value, GRID_MAX);
         return false;
     }
     order_entry& e = order[k];
@@ -118,7 +150,8 @@ bool book_read(std::FILE* f)
 {
     book_error[0] = 0;
     unsigned char buf[65536];
-    int line = 1, k = 0, field = 0;
+    std::int64_t line = 1;  // 2^31 blank lines are a stream like any other
+    int k = 0, field = 0;
     bool in_token = false, first = true;
     token t{};
 
@@ -155,18 +188,16 @@ bool book_read(std::FILE* f)
                 t.sign = 1;
                 t.syntax = true;
             }
-            if (t.len < 32)
-                t.head[t.len] = char(c);
-            if (c >= '0' && c <= '9') {
-                t.digits = true;
-                // Past the 32-bit range any further digit only keeps it out of range.
-                t.mag = t.mag <= INT32_MAX ? t.mag * 10 + (c - '0') : std::int64_t(1) << 40;
-            } else if (t.len == 0 && (c == '+' || c == '-')) {
-                t.sign = c == '-' ? -1 : 1;
-            } else {
-                t.syntax = false;
+            add_byte(t, c);
+            if (!t.syntax || t.significant > SIGNIFICANT_MAX) {
+                // Decided: an endless stream (/dev/zero) must not be read on.
+                // The message shows the token only as far as this buffer holds it.
+                while (t.len < HEAD_MAX && i + 1 < n && !is_space(buf[i + 1]))
+                    add_byte(t, buf[++i]);
+                t.more = i + 1 < n ? !is_space(buf[i + 1]) : n == sizeof buf;
+                take(t, k, field);  // a refusal, with its message
+                return false;
             }
-            t.len++;
         }
     }
     if (std::ferror(f)) {
@@ -205,7 +236,7 @@ void orderOccur()
         x++;
         state.accepted = x;
     }
-    // An order left three ticks past its tick behind a stalled book costs the licence.
-    if (exits == 0 && order[x].id != 0 && std::int64_t(order[x].time) + 3 < cnt_t)
-        exits = 2;
+    // An order left past its tick behind a stalled book costs the licence.
+    if (exits == RUNNING && order[x].id != 0 && std::int64_t(order[x].time) + LICENCE_TICKS < cnt_t)
+        exits = LICENCE_REVOKED;
 }

@@ -32,10 +32,10 @@ void rider_arrive()
 {
     for (int i = 0; i < rider_num; i++) {
         int n = rider[i].count;
-        // Phase 2 runs on an odd row, so a matching row means the drop-off point.
-        if (n > 0 && flag[i] > 1 && state.row[i] == rider[i].diner_row[0]) {
-            flag[i] = 0;
-            MONEY += 10;
+        // TO_DINER_COL runs on an odd row, so a matching row means the drop-off point.
+        if (n > 0 && flag[i] >= TO_DINER_COL && state.row[i] == rider[i].diner_row[0]) {
+            flag[i] = TO_RESTAURANT_ROW;
+            MONEY += FARE;
             state.completed++;
             message[i].done_id = rider[i].id[0];
             message[i].done_row = order[message[i].done_id - 1].diner_row;

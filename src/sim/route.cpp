@@ -5,7 +5,7 @@
 
 namespace {
 
-// One unit from `from` toward `to`: the change to apply to a waypoint.
+// One unit from `from` toward `to`.
 int toward(int from, int to)
 {
     return from > to ? -1 : from < to ? 1 : 0;
@@ -15,87 +15,63 @@ void age_jobs(int i)
 {
     for (int j = 0; j < rider[i].count; j++) {
         int c = ++state.clock[i][j];
-        if (c == 61)
-            exits = 1;  // hopelessly late: the business is finished
-        if (c == 31) {
-            MONEY -= 50;
+        if (c == BANKRUPT_TICK)
+            exits = BANKRUPT;
+        if (c == OVERDUE_TICK) {
+            MONEY -= FINE;
             state.overdue++;
             message[i].overdue_ids[j] = rider[i].id[j];
         }
     }
 }
 
-// Stage A: to the road beside the restaurant (phases 0 and 1).
-void to_restaurant(int i, int rr, int rc)
+// One coordinate of a leg: the rider's, its waypoint's, and the house's.
+struct axis {
+    int at;
+    int& target;
+    int house;
+};
+
+// A leg of the route to a house, in two phases from `phase`. First the rider
+// moves on `across`, the axis of the road it stands on, to one unit short of
+// the road beside the house and takes the corner onto it; then on `along`,
+// that road's axis, until level with the house. Returns true when the tick
+// begins there, beside the house.
+bool leg(int i, int phase, axis across, axis along)
 {
-    int row = state.row[i], col = state.col[i];
-    if (flag[i] == 0) {
-        if (row > rr) {
-            if (row == rr + 2) {
-                state.target_row[i] -= 1;
-                state.target_col[i] += toward(col, rc);
-                flag[i] = 1;
-            } else {
-                state.target_row[i] -= 2;
-            }
-        } else if (row < rr) {
-            if (row == rr - 2) {
-                state.target_row[i] += 1;
-                state.target_col[i] += toward(col, rc);
-                flag[i] = 1;
-            } else {
-                state.target_row[i] += 2;
-            }
+    if (flag[i] == phase) {
+        int dir = toward(across.at, across.house);
+        if (dir == 0) {
+            // Level with the house: the road just before it (a smaller row or
+            // column), or just after it at the edge 0, which has none before.
+            across.target += across.at == 0 ? 1 : -1;
+        } else if (across.at + dir == across.house - dir) {
+            across.target += dir;  // one unit short of the road: the corner
         } else {
-            // Level with the restaurant: the road above it, or below on row 0.
-            state.target_row[i] += row == 0 ? 1 : -1;
-            state.target_col[i] += toward(col, rc);
-            flag[i] = 1;
+            across.target += TICK_UNITS * dir;
+            return false;
         }
-    } else if (flag[i] == 1) {
-        if (col > rc)
-            state.target_col[i] -= 2;
-        else if (col < rc)
-            state.target_col[i] += 2;
-        else
-            flag[i] = 2;  // at the pick-up point: on toward the diner at once
+        along.target += toward(along.at, along.house);
+        flag[i] = phase + 1;
+    } else if (flag[i] == phase + 1) {
+        along.target += TICK_UNITS * toward(along.at, along.house);
+        return along.at == along.house;
     }
+    return false;
 }
 
-// Stage B: to the road beside the diner (phases 2 and 3).
-void to_diner(int i, int dr, int dc)
+// Stage A: to the road above or below the restaurant; at the pick-up point on
+// toward the diner in the same tick. Stage B: to the road left or right of the
+// diner, where the rider waits for delivery.
+void route_step(int i, const rider_queue& q)
 {
     int row = state.row[i], col = state.col[i];
-    if (flag[i] == 2) {
-        if (col > dc) {
-            if (col == dc + 2) {
-                state.target_col[i] -= 1;
-                state.target_row[i] += toward(row, dr);
-                flag[i] = 3;
-            } else {
-                state.target_col[i] -= 2;
-            }
-        } else if (col < dc) {
-            if (col == dc - 2) {
-                state.target_col[i] += 1;
-                state.target_row[i] += toward(row, dr);
-                flag[i] = 3;
-            } else {
-                state.target_col[i] += 2;
-            }
-        } else {
-            // Level with the diner: the road left of it, or right on column 0.
-            state.target_col[i] += col == 0 ? 1 : -1;
-            state.target_row[i] += toward(row, dr);
-            flag[i] = 3;
-        }
-    } else if (flag[i] == 3) {
-        if (row > dr)
-            state.target_row[i] -= 2;
-        else if (row < dr)
-            state.target_row[i] += 2;
-        // at the drop-off point: wait for the delivery of this tick
-    }
+    int& target_row = state.target_row[i];
+    int& target_col = state.target_col[i];
+    if (leg(i, TO_RESTAURANT_ROW, {row, target_row, q.restaurant_row[0]},
+            {col, target_col, q.restaurant_col[0]}))
+        flag[i] = TO_DINER_COL;
+    leg(i, TO_DINER_COL, {col, target_col, q.diner_col[0]}, {row, target_row, q.diner_row[0]});
 }
 
 }  // namespace
@@ -108,34 +84,34 @@ void state_trans()
             continue;
         age_jobs(i);
         int rr = q.restaurant_row[0], rc = q.restaurant_col[0];
-        int dr = q.diner_row[0], dc = q.diner_col[0];
-        if (rr == dr && rc == dc)
+        if (rr == q.diner_row[0] && rc == q.diner_col[0])
             message[i].diner_stop = 1;
-        to_restaurant(i, rr, rc);
-        to_diner(i, dr, dc);
+        route_step(i, q);
         if (state.row[i] == rr + 1 && state.col[i] == rc)
-            message[i].adjacent = 1;
+            message[i].adjacent = BELOW_RESTAURANT;
         else if (state.row[i] == rr - 1 && state.col[i] == rc)
-            message[i].adjacent = 2;
+            message[i].adjacent = ABOVE_RESTAURANT;
     }
+}
+
+road_move road_step(int i)
+{
+    int row = state.row[i], col = state.col[i];
+    bool odd_row = row % 2 != 0, odd_col = col % 2 != 0;
+    // A vertical road moves the row, and so does an intersection while the
+    // row differs: a change of row goes first.
+    if (odd_col && (!odd_row || row != state.target_row[i]))
+        return {toward(row, state.target_row[i]), 0};
+    if (odd_row)  // a horizontal road, or an intersection on the target row
+        return {0, toward(col, state.target_col[i])};
+    return {0, 0};  // a house cell: riders never stand there
 }
 
 void update_xy()
 {
     for (int i = 0; i < rider_num; i++) {
-        int& row = state.row[i];
-        int& col = state.col[i];
-        bool odd_row = row % 2 != 0, odd_col = col % 2 != 0;
-        if (!odd_row && odd_col)  // vertical road
-            row += toward(row, state.target_row[i]);
-        else if (odd_row && !odd_col)  // horizontal road
-            col += toward(col, state.target_col[i]);
-        else if (odd_row && odd_col) {  // intersection: a change of row goes first
-            if (row != state.target_row[i])
-                row += toward(row, state.target_row[i]);
-            else
-                col += toward(col, state.target_col[i]);
-        }
-        // on a house cell: riders never stand there, and do not move
+        road_move m = road_step(i);
+        state.row[i] += m.row;
+        state.col[i] += m.col;
     }
 }

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "sim/rules.h"
+
 static_assert(sizeof(int) == 4, "every field is a 32-bit signed integer");
 
 constexpr int ORDER_MAX = 1000;  // entries of the order table
@@ -42,12 +44,16 @@ struct fleet_state {
     int pixel_y[RIDER_MAX];
     int accepted;   // orders placed so far; equals x
     int completed;  // orders delivered so far
-    int overdue;    // jobs whose clock has reached 31
+    int overdue;    // jobs whose clock has reached OVERDUE_TICK
     int clock[RIDER_MAX][QUEUE_MAX];
 };
 
+// Where a rider stood beside job 0's restaurant when the tick began.
+constexpr int BELOW_RESTAURANT = 1;
+constexpr int ABOVE_RESTAURANT = 2;
+
 struct rider_notice {
-    int adjacent;  // 1 just below job 0's restaurant, 2 just above, else 0
+    int adjacent;  // BELOW_RESTAURANT, ABOVE_RESTAURANT, else 0
     int overdue_ids[QUEUE_MAX];
     int done_id;     // order delivered in this tick, 0 if none
     int diner_stop;  // job 0's restaurant is also its diner
@@ -59,7 +65,14 @@ extern order_entry order[ORDER_MAX];
 extern rider_queue rider[RIDER_MAX];
 extern fleet_state state;
 extern rider_notice message[RIDER_MAX];
-extern int flag[RIDER_MAX];  // route phase of job 0, 0 to 3
+extern int flag[RIDER_MAX];  // route phase of job 0
+
+// The route phases, the values of flag: the two legs, each first across to the
+// road beside its house, then along that road.
+constexpr int TO_RESTAURANT_ROW = 0;
+constexpr int TO_RESTAURANT_COL = 1;
+constexpr int TO_DINER_COL = 2;
+constexpr int TO_DINER_ROW = 3;
 
 extern int x;             // release cursor: next order entry to place
 extern int rider_num;     // live riders are 0 .. rider_num - 1
@@ -67,7 +80,7 @@ extern int order_num;     // dispatch cursor: next placed entry to hand out
 extern int rider_number;  // receiver of the next order handed out
 extern int MONEY;
 extern int cnt_t;     // tick counter
-extern int exits;     // 0 running, 1 bankrupt, 2 licence revoked
+extern int exits;     // RUNNING, BANKRUPT or LICENCE_REVOKED
 extern int automode;  // 1 orders from sales.txt, 0 orders from the mouse
 
 // World state.
@@ -96,6 +109,14 @@ int min(int n);
 // Route stepping and job clocks.
 void state_trans();
 void update_xy();
+
+// The movement rule: the one-unit move that brings rider i toward its
+// waypoint along the road it stands on, one axis at a time. update_xy applies
+// it to the grid position, the animation to the sprite, one pixel a unit.
+struct road_move {
+    int row, col;  // -1, 0 or 1; at most one of them is not 0
+};
+road_move road_step(int i);
 
 // Delivery completion.
 void rider_arrive();

@@ -19,13 +19,13 @@ int automode;
 void init()
 {
     x = 0;
-    order[0].time = -100;  // a tick that never comes: entry 0 is not due before it is written
+    order[0].time = UNWRITTEN_TIME;
     cnt_t = 0;
-    exits = 0;
+    exits = RUNNING;
     order_num = 0;
     rider_number = 0;
-    rider_num = 3;
-    MONEY = 100;
+    rider_num = START_RIDERS;
+    MONEY = START_MONEY;
 
     for (int k = 0; k < ORDER_MAX; k++)
         order[k].status = 0;
@@ -40,15 +40,14 @@ void init()
         message[i].diner_stop = 0;
         message[i].done_row = -1;
         message[i].done_col = -1;
-        flag[i] = 0;
+        flag[i] = TO_RESTAURANT_ROW;
         rider[i].count = 0;
-        // Every rider starts on the road just right of the middle house.
-        state.row[i] = 8;
-        state.target_row[i] = 8;
-        state.col[i] = 9;
-        state.target_col[i] = 9;
-        state.pixel_x[i] = 370;
-        state.pixel_y[i] = 330;
+        state.row[i] = START_ROW;
+        state.target_row[i] = START_ROW;
+        state.col[i] = START_COL;
+        state.target_col[i] = START_COL;
+        state.pixel_x[i] = START_PIXEL_X;
+        state.pixel_y[i] = START_PIXEL_Y;
         for (int j = 0; j < QUEUE_MAX; j++) {
             message[i].overdue_ids[j] = 0;
             state.clock[i][j] = 0;
@@ -64,8 +63,8 @@ void init()
 // Hires one rider when the money allows; the new row starts from init's values.
 void rider_change(int money)
 {
-    if (money >= 350) {
-        MONEY -= 300;
+    if (money >= HIRE_MONEY) {
+        MONEY -= HIRE_COST;
         rider_num++;
     }
 }

@@ -3,13 +3,13 @@
 
 #include "console/console.h"
 #include "kit/kit.h"
+#include "view/geometry.h"
 #include "view/steps.h"
+#include "view/view.h"
+
+void (*on_order_taken)(const order_entry& e) = nullptr;
 
 namespace {
-
-constexpr color_t LINE_BLUE = 0x0000A8;
-constexpr color_t PRESS_PURPLE = 0x803280;
-constexpr color_t DROP_GREEN = 0x00A800;
 
 // Kept from frame to frame and from tick to tick.
 int startX, startY;  // the last press: where the drag line starts
@@ -17,18 +17,6 @@ int t1x, t1y, t1;    // press marker and the frames it still shows
 int isdown;          // a press was taken since the last release
 int f;               // the order entry that the next drag fills
 int t2x, t2y, t2;    // drop marker and the frames it still shows
-
-// The house cell under a window pixel; the road strips go with the house to
-// their upper left. Truncates toward zero, so -79..-1 is still cell 0.
-int cell(int pixel)
-{
-    return pixel / 80 * 2;
-}
-
-bool on_grid(int c)
-{
-    return c >= 0 && c <= 16;
-}
 
 void print_point(const char* what, int px, int py)
 {
@@ -41,12 +29,12 @@ void press(int px, int py)
 {
     startX = t1x = px;
     startY = t1y = py;
-    t1 = 200;
+    t1 = PRESS_FRAMES;
     isdown = 1;
     print_point("down", px, py);
     if (f < BOOK_MAX) {  // the table's last entry stays the end marker
-        order[f].restaurant_row = cell(py);
-        order[f].restaurant_col = cell(px);
+        order[f].restaurant_row = pixel_cell(py);
+        order[f].restaurant_col = pixel_cell(px);
     }
 }
 
@@ -56,28 +44,30 @@ void release(int px, int py)
     isdown = 0;
     t2x = px;
     t2y = py;
-    t2 = 160;
+    t2 = DROP_FRAMES;
     setcolor(LINE_BLUE);
     line(startX, startY, px, py);
     print_point("up", px, py);
     if (f >= BOOK_MAX)
         return;
     order_entry& e = order[f];
-    e.diner_row = cell(py);
-    e.diner_col = cell(px);
+    e.diner_row = pixel_cell(py);
+    e.diner_col = pixel_cell(px);
     if (drag_accepted(pressed, f, e)) {
         e.time = cnt_t;  // placed on the next tick
         e.id = f + 1;
         f++;
+        if (on_order_taken)
+            on_order_taken(e);
     }
 }
 
 }  // namespace
 
-bool drag_accepted(bool pressed, int f, const order_entry& e)
+bool drag_accepted(bool pressed, int entry, const order_entry& e)
 {
-    return pressed && f < BOOK_MAX && on_grid(e.restaurant_row) && on_grid(e.restaurant_col) &&
-           on_grid(e.diner_row) && on_grid(e.diner_col);
+    return pressed && entry < BOOK_MAX && house_cell(e.restaurant_row) &&
+           house_cell(e.restaurant_col) && house_cell(e.diner_row) && house_cell(e.diner_col);
 }
 
 void mouse_step()
@@ -99,13 +89,13 @@ void mouse_step()
     if (t1 > 0) {
         setfillcolor(PRESS_PURPLE);
         setcolor(PRESS_PURPLE);
-        pieslice(t1x, t1y, 0, 360, 10);
+        pieslice(t1x, t1y, 0, 360, MARK_RADIUS);
         t1--;
     }
     if (t2 > 0) {
         setfillcolor(DROP_GREEN);
         setcolor(DROP_GREEN);
-        pieslice(t2x, t2y, 0, 360, 10);
+        pieslice(t2x, t2y, 0, 360, MARK_RADIUS);
         t2--;
     }
 }

@@ -1,8 +1,11 @@
 // The first scene: the window, the town and the status panel.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "kit/kit.h"
+#include "report/report.h"
+#include "view/geometry.h"
 #include "view/steps.h"
 #include "view/view.h"
 
@@ -17,13 +20,19 @@ const char MOUSE_TEXT[] =
 
 }  // namespace
 
-// Each of the six %d may become as long as "-2147483648": any value fits.
-const std::size_t PANEL_SIZE = std::max(sizeof FILE_TEXT, sizeof MOUSE_TEXT) + 6 * (11 - 2);
+// Each of the six %d may become a number of NUMBER_BYTES: any value fits.
+const std::size_t PANEL_SIZE =
+    std::max(sizeof FILE_TEXT, sizeof MOUSE_TEXT) + 6 * (NUMBER_BYTES - bytes("%d"));
+
+const char* const PICTURE_FILES[PICTURE_COUNT] = {"House2.vzk", "Rider4.vzk", "OK2.vzk",
+                                                  "Love2.vzk"};
+const char* picture_folder = "";
 
 IMAGE* load_picture(const char* file)
 {
     IMAGE* picture = newimage();
-    getimage(picture, file, 10, 10);  // a missing file leaves one black pixel
+    std::string path = *picture_folder ? std::string(picture_folder) + "/" + file : file;
+    getimage(picture, path.c_str(), 10, 10);  // a missing file leaves one black pixel
     return picture;
 }
 
@@ -37,25 +46,30 @@ void panel_draw()
 {
     char text[PANEL_SIZE];
     panel_format(text);
-    outtextrect(760, 160, 200, 400, text);
+    outtextrect(PANEL_X, PANEL_Y, PANEL_W, PANEL_H, text);
+}
+
+void draw_town(const IMAGE* house)
+{
+    for (int i = 0; i < HOUSES; i++)
+        for (int j = 0; j < HOUSES; j++)
+            putimage(HOUSE_SPACING * j, HOUSE_SPACING * i, house, SRCCOPY);
 }
 
 void init_draw()
 {
-    initgraph(1000, 690, 256);
-    setbkcolor(0xFFFFFF);  // also turns the logo's black end white
-    setcolor(0);
-    setfont(25, 0, "华文新魏");
+    initgraph(WINDOW_W, WINDOW_H, LOGO_MODE);
+    setbkcolor(BACKGROUND);  // also turns the logo's black end white
+    setcolor(TEXT_BLACK);
+    setfont(FONT_HEIGHT, 0, FONT_FACE);
     panel_draw();
     setbkmode(TRANSPARENT);  // the panel is redrawn over the scene every frame
 
     IMAGE* house = load_picture("House2.vzk");
     IMAGE* sprite = load_picture("Rider4.vzk");
-    putimage(132, 132, sprite, SRCCOPY);
-    putimage(212, 212, sprite, SRCCOPY);
-    for (int i = 0; i < 9; i++)
-        for (int j = 0; j < 9; j++)
-            putimage(80 * j, 80 * i, house, SRCCOPY);
+    putimage(FIRST_SPRITE_1, FIRST_SPRITE_1, sprite, SRCCOPY);
+    putimage(FIRST_SPRITE_2, FIRST_SPRITE_2, sprite, SRCCOPY);
+    draw_town(house);
     // The animation loads its own copies every tick.
     delimage(house);
     delimage(sprite);

@@ -7,8 +7,8 @@
 
 struct IMAGE;
 
-// Creates a picture and fills it from the file in the working directory.
-IMAGE* load_picture(const char* file);
+// Creates a picture and fills it from the file in the picture folder.
+IMAGE* load_picture(const char* file);  // from picture_folder
 
 // Formats the status panel of the current mode into buf, which must hold
 // PANEL_SIZE bytes; returns the text's length.
@@ -16,15 +16,18 @@ extern const std::size_t PANEL_SIZE;
 int panel_format(char* buf);
 // Draws the panel text in the current colour and font.
 void panel_draw();
+// Draws the 81 houses of the town, row by row.
+void draw_town(const IMAGE* house);
 
-// Moves rider i's sprite one pixel toward its waypoint, by the same rule as
-// update_xy moves its grid position one unit.
+// Moves rider i's sprite one pixel toward its waypoint, by the movement rule
+// by which update_xy moves its grid position one unit.
 void sprite_step(int i);
 
 // One frame of mouse order entry: takes at most one mouse message, then
 // draws the drag line and the press and drop markers.
 void mouse_step();
 
-// Whether a drag just released becomes order entry f: pressed tells that a
-// press was taken since the previous release, e the entry with its four cells.
-bool drag_accepted(bool pressed, int f, const order_entry& e);
+// Whether a drag just released becomes order entry `entry`: pressed tells
+// that a press was taken since the previous release, e the entry with its
+// four cells, each the pixel_cell of a press or release coordinate.
+bool drag_accepted(bool pressed, int entry, const order_entry& e);

@@ -27,10 +27,14 @@ TEST(BookRead, AcceptedFiles)
          1,
          {0, 1, 0, 2, 4, 10, 12}},
         {"plus signs and zeros", "+1 -007 +02 004 0010 12", 1, {0, 1, -7, 2, 4, 10, 12}},
-        {"32-bit limits",
-         "1 2147483647 0 0 0 0 2 -2147483648 0 0 0 0",
+        {"latest time, then the 32-bit minimum",
+         "1 2000000000 0 0 0 0 2 -2147483648 0 0 0 0",
          2,
          {0, 2, -2147483648, 0, 0, 0, 0}},
+        {"leading zeros are not significant",
+         "1 -0000000000000000000000000000002147483648 000000000000000000000000000002 4 10 12",
+         1,
+         {0, 1, -2147483648, 2, 4, 10, 12}},
         {"five numbers: diner column 0", "1 0 2 4 10 12\n2 3 4 6 8", 2, {0, 2, 3, 4, 6, 8, 0}},
         {"one number keeps time -100", "1", 1, {0, 1, -100, 0, 0, 0, 0}},
         {"empty", "", 0, {0, 0, -100, 0, 0, 0, 0}},
@@ -85,6 +89,10 @@ TEST(BookRead, RefusedFilesSayWhereAndWhy)
          "sales.txt 第 1 行：第 1 条记录的时间（第 2 个数）“2147483648”超出 32 位整数的范围"},
         {"below 32 bits", "1 -21474836480 2 4 10 12",
          "sales.txt 第 1 行：第 1 条记录的时间（第 2 个数）“-21474836480”超出 32 位整数的范围"},
+        {"eleven digits are read whole", "1 0 2 4 10 -99999999999",
+         "sales.txt 第 1 行：第 1 条记录的食客列（第 6 个数）“-99999999999”超出 32 位整数的范围"},
+        {"twelve digits, then text", "1 0 2 4 10 999999999999x",
+         "sales.txt 第 1 行：第 1 条记录的食客列（第 6 个数）“999999999999x”不是整数"},
         {"a long token is cut", "1 0 2 4 10 " + std::string(40, '9'),
          "sales.txt 第 1 行：第 1 条记录的食客列（第 6 "
          "个数）“99999999999999999999999999999999…”超出 32 "
@@ -100,6 +108,10 @@ TEST(BookRead, RefusedFilesSayWhereAndWhy)
          "sales.txt 第 1 行：第 1 条记录的食客行（第 5 个数）是 18，应为 0 到 16 之间的偶数"},
         {"odd coordinate in a cut record", "1 0 2 4 10 12\n2 0 2 5",
          "sales.txt 第 2 行：第 2 条记录的餐馆列（第 4 个数）是 5，应为 0 到 16 之间的偶数"},
+        {"time past the latest", "1 2000000001 2 4 10 12",
+         "sales.txt 第 1 行：第 1 条记录的时间（第 2 个数）是 2000000001，应不大于 2000000000"},
+        {"time at the 32-bit limit, never placed", "1 0 2 4 10 12\n\n2 2147483647 0 0 2 2",
+         "sales.txt 第 3 行：第 2 条记录的时间（第 2 个数）是 2147483647，应不大于 2000000000"},
         {"a 1000th record begins", records(999) + "1000",
          "sales.txt 第 1000 行：这里开始了第 1000 条记录，而订单文件最多只能有 999 条记录"},
     };
@@ -108,6 +120,62 @@ TEST(BookRead, RefusedFilesSayWhereAndWhy)
         fresh_world();
         EXPECT_FALSE(read_book(c.bytes.data(), c.bytes.size()));
         EXPECT_STREQ(book_error, c.message);
+    }
+}
+
+// A stream that never ends, as /dev/zero: its start, then one byte for ever.
+struct endless {
+    std::string start;
+    char fill;
+    std::size_t served;
+};
+
+ssize_t serve(void* cookie, char* out, std::size_t size)
+{
+    auto* s = static_cast<endless*>(cookie);
+    if (s->served >= std::size_t(16) << 20)
+        return 0;  // a reader that reads on fails the test instead of hanging it
+    for (std::size_t i = 0; i < size; i++, s->served++)
+        out[i] = s->served < s->start.size() ? s->start[s->served] : s->fill;
+    return static_cast<ssize_t>(size);
+}
+
+TEST(BookRead, EndlessStreamsAreRefusedWithoutReadingOn)
+{
+    const std::string sevens(32, '7');
+    std::string nuls;
+    for (int i = 0; i < 32; i++)
+        nuls += "\\x00";
+    struct {
+        const char* name;
+        endless stream;
+        std::string message;
+    } cases[] = {
+        {"NUL bytes",
+         {"", '\0', 0},
+         "sales.txt 第 1 行：第 1 条记录的编号（第 1 个数）“" + nuls + "…”不是整数"},
+        {"text after a record",
+         {"1 0 2 4 10 12\n\n", 'x', 0},
+         "sales.txt 第 3 行：第 2 条记录的编号（第 1 个数）“" + std::string(32, 'x') +
+             "…”不是整数"},
+        {"digits",
+         {"1 0 2 4 10 12 2 0 +", '7', 0},
+         "sales.txt 第 1 行：第 2 条记录的餐馆行（第 3 个数）“+" + sevens.substr(1) +
+             "…”超出 32 位整数的范围"},
+        {"signs",
+         {"1 ", '-', 0},
+         "sales.txt 第 1 行：第 1 条记录的时间（第 2 个数）“" + std::string(32, '-') +
+             "…”不是整数"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_world();
+        std::FILE* f = fopencookie(&c.stream, "r", {serve, nullptr, nullptr, nullptr});
+        ASSERT_NE(f, nullptr);
+        EXPECT_FALSE(book_read(f));
+        std::fclose(f);
+        EXPECT_EQ(book_error, c.message);
+        EXPECT_LE(c.stream.served, std::size_t(1) << 20) << "bytes read past the refusal";
     }
 }
 

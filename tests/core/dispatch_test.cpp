@@ -105,8 +105,8 @@ TEST(Hiring, OneHirePerTickFromThreeHundredFifty)
         MONEY = c.money;
         for (int t = 0; t < 3; t++) {
             quiet_tick();
-            EXPECT_EQ(rider_num, c.riders[t]) << c.money << " tick " << t;
-            EXPECT_EQ(MONEY, c.money_after[t]) << c.money << " tick " << t;
+            EXPECT_EQ(rider_num, c.riders[std::size_t(t)]) << c.money << " tick " << t;
+            EXPECT_EQ(MONEY, c.money_after[std::size_t(t)]) << c.money << " tick " << t;
         }
         // A hired rider starts from the values init gave its row.
         EXPECT_EQ(state.row[rider_num - 1], 8);
@@ -148,6 +148,17 @@ TEST(RunEnd, FileRunEndsOnceEverythingIsDelivered)
     for (t = 0; t < 30; t++)
         ASSERT_TRUE(quiet_tick());
     EXPECT_EQ(state.completed, 1);
+}
+
+TEST(RunEnd, AnEndlessMouseRunStopsAtTheLastTickOfTheClock)
+{
+    fresh_world(0);
+    cnt_t = CLOCK_MAX - 1;
+    EXPECT_TRUE(quiet_tick());
+    EXPECT_EQ(cnt_t, CLOCK_MAX);
+    EXPECT_FALSE(quiet_tick());  // its report printed, the counter never wraps
+    EXPECT_EQ(cnt_t, CLOCK_MAX);
+    EXPECT_EQ(exits, 0);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The console report, byte for byte, and the batch runner as a process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <vector>
+
 #include "process.h"
 #include "report/report.h"
 #include "world.h"
@@ -37,7 +41,7 @@ std::string unhex(const char* h)
 std::string report()
 {
     static char buf[REPORT_SIZE];
-    return std::string(buf, std::size_t(report_format(buf)));
+    return std::string(buf, std::size_t(report_format(buf, sizeof buf)));
 }
 
 TEST(Report, SampleTicksByteForByte)
@@ -79,6 +83,46 @@ TEST(Report, FinesStopsAndRunEnds)
     exits = 1;
     std::string end = "；\n破产!!!";
     EXPECT_EQ(report().substr(report().size() - end.size()), end);
+}
+
+// The longest report there can be: 100 live riders, each with a delivery,
+// a stop and ten fines, every number as long as a 32-bit number gets, and the
+// longer end message. It fills its buffer to the last byte; one byte less is
+// refused without a byte written past the end.
+TEST(Report, TheLongestReportFitsAndOneByteLessIsRefused)
+{
+    fresh_world();
+    rider_num = RIDER_MAX;
+    cnt_t = MONEY = state.accepted = state.completed = state.overdue = INT_MIN;
+    for (int i = 0; i < RIDER_MAX; i++) {
+        state.row[i] = state.col[i] = INT_MIN;
+        rider[i].restaurant_row[0] = rider[i].restaurant_col[0] = INT_MIN;
+        message[i] = rider_notice{1, {}, INT_MIN, 0, INT_MIN, INT_MIN};
+        for (int& id : message[i].overdue_ids)
+            id = INT_MIN;
+    }
+    exits = LICENCE_REVOKED;
+
+    std::vector<char> buf(REPORT_SIZE + 16, '#');
+    long n = report_format(buf.data(), REPORT_SIZE);
+    ASSERT_EQ(n, long(REPORT_SIZE));
+    std::string text(buf.data(), std::size_t(n));
+    std::size_t numbers = 0;
+    for (std::size_t at = text.find("-2147483648"); at != std::string::npos;
+         at = text.find("-2147483648", at + 1))
+        numbers++;
+    // The header's five, then per rider a delivery, ten fines, its position
+    // and both stops' houses.
+    EXPECT_EQ(numbers, 5u + RIDER_MAX * (1u + QUEUE_MAX + 2u + 4u));
+    EXPECT_NE(text.find("骑手99位置：-2147483648，-2147483648；停靠：食客 -2147483648 -2147483648"
+                        "餐馆 -2147483648 -2147483648；\n没收营业执照"),
+              std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 18), "没收营业执照");
+    EXPECT_EQ(std::string(buf.data() + REPORT_SIZE, 16), std::string(16, '#'));
+
+    std::fill(buf.begin(), buf.end(), '#');
+    EXPECT_EQ(report_format(buf.data(), std::size_t(n) - 1), -1);
+    EXPECT_EQ(std::string(buf.data() + n - 1, 16), std::string(16, '#'));
 }
 
 class Batch : public testing::Test {

@@ -67,6 +67,17 @@ class FileMode(unittest.TestCase):
                 wrong = got.differences(want)
                 self.assertEqual(wrong[:5], [], "%d pixels differ" % len(wrong))
 
+    def test_markers_are_badges_on_their_house(self):
+        # A marker is the middle of the house it covers with its symbol on it,
+        # so most of the house still shows under it, not a square of its own.
+        middle = self.pics["House2.vzk"].crop(5, 5, 30, 30)
+        for n, (_, markers) in FRAMES.items():
+            for name, corner in markers:
+                with self.subTest(frame=n, marker=name):
+                    got = self.shots[n].crop(*corner, 30, 30)
+                    lost = len(got.differences(middle))
+                    self.assertLess(lost, 30 * 30 // 2, "pixels of the house covered")
+
     def test_panel_text_stays_in_its_box(self):
         for n, shot in self.shots.items():
             with self.subTest(frame=n):

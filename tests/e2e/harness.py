@@ -156,9 +156,13 @@ def assets():
 # --- the session ----------------------------------------------------------------
 
 class Session:
-    """A private X server, a scratch folder and the program running in it."""
+    """A private X server, a scratch folder and the program running in it:
+    by default build/takeaway without arguments in a folder with the four
+    pictures; args, another program (an installed one, or a shell that
+    redirects its streams) and a folder without pictures may be asked for."""
 
-    def __init__(self, sales=None, hold=(), keep_stdin_open=False, speed="0"):
+    def __init__(self, sales=None, hold=(), keep_stdin_open=False, args=(), program=None,
+                 pictures=True, program_env=None, speed="0"):
         """speed: TAKEAWAY_SPEED for the program; None runs it at the real pace."""
         self.procs = []
         self.speed = speed
@@ -168,13 +172,17 @@ class Session:
         self.cond = threading.Condition()
         self.window = None
         try:
-            for name in PICTURES:
+            for name in PICTURES if pictures else ():
                 shutil.copy(os.path.join(SOURCE, "assets", name), self.folder)
             if sales is not None:
-                with open(os.path.join(self.folder, "sales.txt"), "w") as f:
-                    f.write(sales)
+                # Bytes are written as they are; text as UTF-8.
+                data = sales if isinstance(sales, bytes) else sales.encode()
+                with open(os.path.join(self.folder, "sales.txt"), "wb") as f:
+                    f.write(data)
             self._start_x()
-            self._start_program(hold, keep_stdin_open)
+            self._start_program(hold, keep_stdin_open,
+                                [program or os.path.join(BUILD, "takeaway")] + list(args),
+                                program_env or {})
         except BaseException:
             self.close()
             raise
@@ -208,17 +216,18 @@ class Session:
         self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
         self.env.pop("SDL_VIDEODRIVER", None)
 
-    def _start_program(self, hold, keep_stdin_open):
+    def _start_program(self, hold, keep_stdin_open, argv, extra_env):
         env = dict(self.env, LC_ALL="C.UTF-8")
         env.pop("TAKEAWAY_SPEED", None)
         if self.speed is not None:
             env["TAKEAWAY_SPEED"] = self.speed
+        env.update(extra_env)  # the program's own settings, such as another locale
         if hold:
             env["TAKEAWAY_HOLD"] = ",".join(str(n) for n in hold)
         else:
             env.pop("TAKEAWAY_HOLD", None)
         self.program = subprocess.Popen(
-            [os.path.join(BUILD, "takeaway")], cwd=self.folder, env=env,
+            argv, cwd=self.folder, env=env,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
             preexec_fn=_own_group_dying_with_us)
         self.procs.append(self.program)
@@ -363,6 +372,19 @@ class Session:
                 except OSError:
                     pass
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class Display(Session):
+    """A private X server alone, for programs that a test starts itself."""
+
+    def __init__(self):
+        self.procs = []
+        self.folder = tempfile.mkdtemp(prefix="takeaway-x-")
+        try:
+            self._start_x()
+        except BaseException:
+            self.close()
+            raise
 
 
 def reports(text):

@@ -75,6 +75,10 @@ def spoil(how):
                 os.remove(path)
                 if how == "FIFO":  # no writer ever comes: opening it must not wait
                     os.mkfifo(path)
+                else:
+                    # A link to nowhere: a folder that holds none of the four
+                    # names would take the installed set instead.
+                    os.symlink("nowhere", path)
                 continue
             with open(path, "rb") as f:
                 data = f.read()

@@ -660,7 +660,7 @@ TEST(Frames, AProgramThatNeverClearsStaysExact)
     clear_to(WHITE);
     setlinewidth(3.0f);
     for (int i = 0; i < 20000; ++i) {
-        setcolor(color_t(i * 2654435761u) & 0xFFFFFF);
+        setcolor(color_t(static_cast<unsigned>(i) * 2654435761u) & 0xFFFFFF);
         line(i % 1000, (i * 7) % 690, (i * 13) % 1000, (i / 3) % 690);
         if (i % 1000 == 999)
             delay_fps(80);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/sim.h"
+#include "view/geometry.h"
 #include "view/steps.h"
 
 namespace {
@@ -73,10 +74,38 @@ TEST(SpriteStep, MovesOnlyTheRiderItIsGiven)
     EXPECT_EQ(state.pixel_y[1], 91);
 }
 
-// The cell a window pixel falls in, as the mouse step computes it.
-int cell(int pixel)
+// The house cell under a window pixel, as the mouse step takes it: every
+// pixel of an 80 x 80 square to the house at its corner, truncating toward
+// zero, so the 79 pixels left of or above the window still give cell 0.
+TEST(PixelCell, MapsEverySquareToItsHouse)
 {
-    return pixel / 80 * 2;
+    const struct {
+        int pixel, cell;
+    } cases[] = {
+        {0, 0},
+        {79, 0},
+        {80, 2},
+        {159, 2},
+        {160, 4},
+        {639, 14},
+        {640, 16},
+        {689, 16},
+        {719, 16},
+        {720, 18},
+        {799, 18},
+        {800, 20},
+        {-1, 0},
+        {-79, 0},
+        {-80, -2},
+        {-159, -2},
+        {-160, -4},
+        {65535, 1638},
+        {-65536, -1638},
+        {INT_MAX, 53687090},
+        {INT_MIN, -53687090},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pixel_cell(c.pixel), c.cell) << "pixel " << c.pixel;
 }
 
 struct drag {
@@ -106,10 +135,10 @@ TEST(DragAccepted, TakesDragsBetweenHousesOfTheTownOnly)
     };
     for (const drag& d : drags) {
         order_entry e{};
-        e.restaurant_row = cell(d.press_y);
-        e.restaurant_col = cell(d.press_x);
-        e.diner_row = cell(d.release_y);
-        e.diner_col = cell(d.release_x);
+        e.restaurant_row = pixel_cell(d.press_y);
+        e.restaurant_col = pixel_cell(d.press_x);
+        e.diner_row = pixel_cell(d.release_y);
+        e.diner_col = pixel_cell(d.release_x);
         EXPECT_EQ(drag_accepted(d.pressed, d.f, e), d.accepted) << d.what;
     }
 }
@@ -130,12 +159,12 @@ TEST(Panel, ShowsTheSixValuesInOrderAndTheMode)
     set_panel_values(7, -20, 3, 2, 1, 4);
     automode = 1;
     int n = panel_format(buf.data());
-    EXPECT_EQ(std::string(buf.data(), n),
+    EXPECT_EQ(std::string(buf.data(), std::size_t(n)),
               "Tamsik制作\n\n时间：7\n\n钱：-20\n\n接单数：3\n\n完成数：2\n\n超时数：1\n\n"
               "骑手数量：4\n\n从文件读取信息");
     automode = 0;
     n = panel_format(buf.data());
-    EXPECT_EQ(std::string(buf.data(), n),
+    EXPECT_EQ(std::string(buf.data(), std::size_t(n)),
               "Tamsik制作\n\n时间：7\n\n钱：-20\n\n接单数：3\n\n完成数：2\n\n超时数：1\n\n"
               "骑手数量：4\n\n鼠标拖拽房子派单");
 }

@@ -1,0 +1,64 @@
+// What the two programs share around the simulation: the command line, the
+// getting of the order file, the data folder, the recording of a mouse
+// session and the run statistics. No window: the batch runner links it too.
+#pragma once
+
+#include <string>
+
+#include "sim/sim.h"
+
+// Which program is asking, and what it offers.
+struct app_program {
+    const char* name;  // "takeaway" or "takeaway-batch"
+    bool window;       // the window program: --speed, --mouse, --record, --force
+    // Reads a --speed value (the kit's reader), and the range it keeps
+    // besides 0.
+    bool (*parse_speed)(const char* text, double* factor);
+    double speed_min, speed_max;
+};
+
+struct app_options {
+    const char* orders = nullptr;  // as given; nullptr: sales.txt, not named
+    bool mouse = false;            // --mouse, or implied by --record
+    bool speed_set = false;
+    double speed = 1;
+    const char* record = nullptr;
+    bool force = false;
+    const char* stats = nullptr;
+    bool summary = false;
+};
+
+// The status a program exits with, or APP_RUN to go on.
+constexpr int APP_RUN = -1;
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_EMPTY_BOOK = 3;
+
+// Reads the command line. After --help or --version (printed) it returns 0,
+// after a usage error (one line naming it, then the usage, on standard
+// error) EXIT_USAGE.
+int app_parse(const app_program& p, int argc, char** argv, app_options* o);
+
+// Fills the book from the order file the options name (or sales.txt, or
+// standard input for "-") and chooses the mode. Every failure to get the
+// file is told on standard error; the result is APP_RUN or 1.
+int app_read_orders(const app_program& p, const app_options& o);
+
+// The folder to take the pictures from: "" (the working folder) when it holds
+// any of the named files, else the installed set beside the program.
+std::string app_picture_folder(const char* const* names, int count);
+// PREFIX/share/takeaway for a program in PREFIX/bin.
+std::string app_data_folder();
+
+// Recording: opens FILE for the orders of a mouse session (refusing an
+// existing one without --force); APP_RUN or 1 after a message.
+int app_record_open(const char* file, bool force);
+// Writes one accepted order as a record of the order file, at once. A failed
+// write ends the program.
+void app_record_order(const order_entry& e);
+
+// Statistics of the batch runner: a CSV file with one row per report.
+int app_stats_open(const char* file);  // APP_RUN or 1 after a message
+void app_stats_row();                  // the report just printed; cnt_t has moved on
+void app_stats_close();
+// The one line of --summary for a run that ended with status.
+void app_summary(int status);

@@ -1,0 +1,260 @@
+// The command line of both programs: one table of options, each belonging to
+// one program or to both.
+#include <getopt.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "app/app.h"
+#include "console/console.h"
+
+namespace {
+
+enum : int { OPT_MOUSE = 256, OPT_RECORD, OPT_FORCE, OPT_STATS, OPT_SUMMARY };
+
+const option LONG_OPTIONS[] = {{"speed", required_argument, nullptr, 's'},
+                               {"mouse", no_argument, nullptr, OPT_MOUSE},
+                               {"record", required_argument, nullptr, OPT_RECORD},
+                               {"force", no_argument, nullptr, OPT_FORCE},
+                               {"stats", required_argument, nullptr, OPT_STATS},
+                               {"summary", no_argument, nullptr, OPT_SUMMARY},
+                               {"help", no_argument, nullptr, 'h'},
+                               {"version", no_argument, nullptr, 'V'},
+                               {nullptr, 0, nullptr, 0}};
+const char SHORT_OPTIONS[] = ":s:hV";
+
+bool window_only(int opt)
+{
+    return opt == 's' || opt == OPT_MOUSE || opt == OPT_RECORD || opt == OPT_FORCE;
+}
+
+bool batch_only(int opt)
+{
+    return opt == OPT_STATS || opt == OPT_SUMMARY;
+}
+
+const char WINDOW_HELP[] =
+    "用法：takeaway [选项] [订单文件]\n"
+    "外卖配送的模拟：窗口里每个时间单位播放 3 秒动画，终端上每个时间单位打印一份报告。\n"
+    "订单来自订单文件（没有给出时是工作文件夹里的 sales.txt）；没有给出订单文件而\n"
+    "sales.txt 打不开时，改用鼠标派单：从餐馆的房子拖到食客的房子。\n"
+    "\n"
+    "选项：\n"
+    "  -s, --speed N      速度倍数：0 表示不等待，或 @MIN@ 到 @MAX@（优先于 TAKEAWAY_SPEED）\n"
+    "      --mouse        用鼠标派单，即使有 sales.txt\n"
+    "      --record 文件  鼠标派单时把每个接受的订单立即写入文件（订单文件的格式），\n"
+    "                     以后可以当订单文件重放；隐含 --mouse\n"
+    "      --force        允许 --record 覆盖已有的文件\n"
+    "  -h, --help         显示本帮助并退出\n"
+    "  -V, --version      显示版本并退出\n"
+    "      --             其后的参数都不是选项\n"
+    "\n"
+    "退出状态：\n"
+    "  0  运行结束（按任意键之后），或窗口被关闭\n"
+    "  1  订单文件读不了或不合规则，写入失败，或无法打开窗口\n"
+    "  2  命令行有误\n"
+    "\n"
+    "Usage: takeaway [OPTIONS] [ORDERS]\n"
+    "A takeaway delivery business, simulated: the window animates every tick for\n"
+    "3 seconds, the terminal gets a report after every tick. Orders come from the\n"
+    "order file ORDERS (sales.txt in the working folder when none is given); when\n"
+    "no ORDERS is given and sales.txt cannot be opened, from the mouse: drag from\n"
+    "a restaurant's house to a diner's house.\n"
+    "\n"
+    "Options:\n"
+    "  -s, --speed N      pace factor: 0 for no waits, or @MIN@ to @MAX@ (wins over "
+    "TAKEAWAY_SPEED)\n"
+    "      --mouse        orders from the mouse, even when sales.txt exists\n"
+    "      --record FILE  write every accepted mouse order to FILE at once, in the\n"
+    "                     order-file format, to be replayed as ORDERS; implies --mouse\n"
+    "      --force        let --record overwrite an existing FILE\n"
+    "  -h, --help         show this help and exit\n"
+    "  -V, --version      show the version and exit\n"
+    "      --             the arguments after it are not options\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the run ended (after the key press), or the window was closed\n"
+    "  1  the order file cannot be read or breaks a rule, a write failed, or no window\n"
+    "  2  a command-line error\n";
+
+const char BATCH_HELP[] =
+    "用法：takeaway-batch [选项] [订单文件]\n"
+    "不开窗口、不等待地运行一个订单文件，打印与 takeaway 相同的报告。\n"
+    "订单文件没有给出时是工作文件夹里的 sales.txt；为 - 时从标准输入读取。\n"
+    "\n"
+    "选项：\n"
+    "      --stats 文件   每份报告在文件里写一行 CSV：\n"
+    "                     tick,money,accepted,completed,fined,riders,delivered,fined_ids\n"
+    "      --summary      不打印报告，运行结束时只打印一行：\n"
+    "                     end=normal|bankrupt|revoked|endless ticks=… money=… accepted=…\n"
+    "                     completed=… fined=… riders=…\n"
+    "  -h, --help         显示本帮助并退出\n"
+    "  -V, --version      显示版本并退出\n"
+    "      --             其后的参数都不是选项\n"
+    "\n"
+    "退出状态：\n"
+    "  0  运行结束\n"
+    "  1  订单文件找不到、读不了或不合规则，或写入失败\n"
+    "  2  命令行有误\n"
+    "  3  订单文件里没有订单：这样的运行永远不会结束（先打印第 0 个时间单位）\n"
+    "\n"
+    "Usage: takeaway-batch [OPTIONS] [ORDERS]\n"
+    "Runs an order file without a window and without waits, printing the same\n"
+    "report as takeaway. ORDERS is sales.txt in the working folder when none is\n"
+    "given; - reads standard input.\n"
+    "\n"
+    "Options:\n"
+    "      --stats FILE   write one CSV row per report to FILE:\n"
+    "                     tick,money,accepted,completed,fined,riders,delivered,fined_ids\n"
+    "      --summary      print no report, only one line when the run ends:\n"
+    "                     end=normal|bankrupt|revoked|endless ticks=… money=… accepted=…\n"
+    "                     completed=… fined=… riders=…\n"
+    "  -h, --help         show this help and exit\n"
+    "  -V, --version      show the version and exit\n"
+    "      --             the arguments after it are not options\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the run ended\n"
+    "  1  the order file is missing, cannot be read or breaks a rule, or a write failed\n"
+    "  2  a command-line error\n"
+    "  3  the order file holds no order: such a run never ends (tick 0 is printed first)\n";
+
+// The speed range as the kit keeps it, in place of @MIN@ and @MAX@.
+std::string with_range(const app_program& p, std::string text)
+{
+    char number[32];
+    for (auto [mark, value] : {std::pair{"@MIN@", p.speed_min}, std::pair{"@MAX@", p.speed_max}}) {
+        std::snprintf(number, sizeof number, "%g", value);
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+            text.replace(at, std::strlen(mark), number);
+    }
+    return text;
+}
+
+int usage_error(const app_program& p, const std::string& what)
+{
+    std::string text = std::string(p.name) + ": " + what + "\n用法：" + p.name +
+                       " [选项] [订单文件]；详见 " + p.name + " --help\nUsage: " + p.name +
+                       " [OPTIONS] [ORDERS]; see " + p.name + " --help";
+    con_err(text.c_str());
+    return EXIT_USAGE;
+}
+
+// The long name of an option's value in the table.
+std::string long_name(int val)
+{
+    for (const option* l = LONG_OPTIONS; l->name; l++)
+        if (l->val == val)
+            return std::string("--") + l->name;
+    return "?";
+}
+
+std::string short_name(int letter)
+{
+    return std::string("-") + char(letter);
+}
+
+std::string quoted(const std::string& s)
+{
+    return "“" + s + "”";
+}
+
+// getopt_long takes an unambiguous beginning of a long name for the whole.
+int unknown_long(const app_program& p, const char* word)
+{
+    std::string typed(word + 2, std::strcspn(word + 2, "="));
+    std::string could;
+    for (const option* l = LONG_OPTIONS; l->name; l++)
+        if (!typed.empty() && std::strncmp(l->name, typed.c_str(), typed.size()) == 0)
+            could += (could.empty() ? "" : "、") + std::string("--") + l->name;
+    if (could.find("、") != std::string::npos)
+        return usage_error(p, "有歧义的选项 " + quoted(word) + "：可以是 " + could);
+    return usage_error(p, "未知的选项 " + quoted(word));
+}
+
+}  // namespace
+
+int app_parse(const app_program& p, int argc, char** argv, app_options* o)
+{
+    *o = app_options{};
+    opterr = 0;  // our own messages, in the program's language
+    optind = 0;  // a full start, should it ever be called twice
+    for (;;) {
+        int index = -1;
+        int opt = getopt_long(argc, argv, SHORT_OPTIONS, LONG_OPTIONS, &index);
+        if (opt == -1)
+            break;
+        // getopt_long leaves optopt 0 for an unknown long option, and the
+        // option's value for a long one given a value it does not take.
+        if (opt == '?' && optopt == 0)
+            return unknown_long(p, argv[optind - 1]);
+        if (opt == '?' && (optopt >= OPT_MOUSE || optopt == 'h' || optopt == 'V'))
+            return usage_error(p, "选项 " + quoted(long_name(optopt)) + " 不带值");
+        if (opt == '?')
+            return usage_error(p, "未知的选项 " + quoted(short_name(optopt)));
+        if (opt == ':') {
+            // A value is missing only at the end of the line: the last word.
+            bool as_long = optopt >= OPT_MOUSE || std::strncmp(argv[argc - 1], "--", 2) == 0;
+            return usage_error(
+                p,
+                "选项 " + quoted(as_long ? long_name(optopt) : short_name(optopt)) + " 需要一个值");
+        }
+        std::string name = index >= 0 ? long_name(opt) : short_name(opt);
+        if ((window_only(opt) && !p.window) || (batch_only(opt) && p.window))
+            return usage_error(p, "选项 " + quoted(name) + " 只属于 " +
+                                      (p.window ? "takeaway-batch" : "takeaway"));
+        switch (opt) {
+            case 'h':
+                con_out(with_range(p, p.window ? WINDOW_HELP : BATCH_HELP).c_str());
+                con_flush();
+                return 0;
+            case 'V': {
+                std::string v = std::string(p.name) + " " + TAKEAWAY_VERSION + "\n";
+                con_out(v.c_str());
+                con_flush();
+                return 0;
+            }
+            case 's':
+                if (!p.parse_speed(optarg, &o->speed))
+                    return usage_error(
+                        p, "选项 " + quoted(name) + " 的值 " + quoted(optarg) +
+                               with_range(p, " 无效：应为 0，或 @MIN@ 到 @MAX@ 之间的数"));
+                o->speed_set = true;
+                break;
+            case OPT_MOUSE:
+                o->mouse = true;
+                break;
+            case OPT_RECORD:
+                o->record = optarg;
+                o->mouse = true;  // only a mouse session has orders to record
+                break;
+            case OPT_FORCE:
+                o->force = true;
+                break;
+            case OPT_STATS:
+                o->stats = optarg;
+                break;
+            case OPT_SUMMARY:
+                o->summary = true;
+                break;
+            default:
+                break;
+        }
+    }
+    if (optind < argc)
+        o->orders = argv[optind];
+    if (optind + 1 < argc)
+        return usage_error(p, "多余的参数 " + quoted(argv[optind + 1]) + "：只能给一个订单文件");
+    if (o->orders && std::strcmp(o->orders, "-") == 0 && p.window)
+        return usage_error(p, "订单文件 “-”（标准输入）只属于 takeaway-batch");
+    if (o->orders && o->record)
+        return usage_error(
+            p, "--record 录制鼠标派单，不能和订单文件 " + quoted(o->orders) + " 一起用");
+    if (o->orders && o->mouse)
+        return usage_error(p, "--mouse 不能和订单文件 " + quoted(o->orders) + " 一起用");
+    if (o->force && !o->record)
+        return usage_error(p, "--force 只和 --record 一起用");
+    return APP_RUN;
+}

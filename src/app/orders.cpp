@@ -1,0 +1,83 @@
+// Getting the order file, and the folder the pictures come from.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/app.h"
+#include "console/console.h"
+
+namespace {
+
+int say(const std::string& text, int status)
+{
+    con_err(text.c_str());
+    return status;
+}
+
+}  // namespace
+
+int app_read_orders(const app_program& p, const app_options& o)
+{
+    if (o.orders && std::strcmp(o.orders, "-") == 0) {
+        order_file = "标准输入";
+        automode = 1;
+        if (!book_read(stdin))
+            return say(book_error, 1);
+        return APP_RUN;
+    }
+    if (o.mouse) {
+        automode = 0;
+        return APP_RUN;
+    }
+    if (o.orders)
+        order_file = o.orders;
+    get_fileInput();
+    if (book_error[0])
+        return say(book_error, 1);
+    if (automode != 0)
+        return APP_RUN;
+
+    int err = book_open_error;
+    std::string name = order_file;
+    if (o.orders || !p.window) {
+        // A file the user named, or the batch runner's only source of orders.
+        if (err == ENOENT)
+            return say(
+                "找不到订单文件 " + name + (o.orders ? "" : "：takeaway-batch 只能运行订单文件"),
+                1);
+        return say("无法打开订单文件 " + name + "：" + con_reason(err), 1);
+    }
+    // sales.txt, unnamed: the window program takes its orders from the mouse.
+    if (err != ENOENT)
+        say("无法打开订单文件 " + name + "：" + con_reason(err) + "；改用鼠标派单", 0);
+    return APP_RUN;
+}
+
+std::string app_data_folder()
+{
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return "share/takeaway";  // no way to know: a guess beside the working folder
+    exe[n] = 0;
+    std::string path = exe;
+    std::string bin = path.substr(0, path.rfind('/') + 1);
+    std::string data = bin + "../share/takeaway";
+    char real[4096];
+    if (realpath(data.c_str(), real))
+        return real;
+    return data;
+}
+
+std::string app_picture_folder(const char* const* names, int count)
+{
+    struct stat st;
+    for (int i = 0; i < count; i++)
+        if (lstat(names[i], &st) == 0)
+            return "";
+    return app_data_folder();
+}

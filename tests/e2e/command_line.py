@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""The command line of both programs, as one table run against the real
+binaries: every option, `--`, bad values, options of the other program,
+unknown options, the exit codes, and the text of --help and --version.
+The window program's cases that open the window run in a private Xvfb."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import harness
+
+ONE = "1 0 2 4 10 12\n"  # delivered in tick 13
+TWO = "1 0 2 4 10 12\n2 1 16 0 0 16\n"
+W, B = "takeaway", "takeaway-batch"
+USAGE_TAIL = {W: "用法：takeaway [选项] [订单文件]；详见 takeaway --help",
+              B: "用法：takeaway-batch [选项] [订单文件]；详见 takeaway-batch --help"}
+SPEED_RULE = "无效：应为 0，或 0.01 到 1000 之间的数"
+
+# program, arguments, status, the first line on standard error ("" for none).
+USAGE_ERRORS = [
+    (B, ["--foo"], 2, "takeaway-batch: 未知的选项 “--foo”"),
+    (W, ["--foo=1"], 2, "takeaway: 未知的选项 “--foo=1”"),
+    (B, ["-x"], 2, "takeaway-batch: 未知的选项 “-x”"),
+    (W, ["-hx"], 0, ""),  # -h acts first
+    (W, ["-xh"], 2, "takeaway: 未知的选项 “-x”"),
+    (B, ["--s"], 2, "takeaway-batch: 有歧义的选项 “--s”：可以是 --speed、--stats、--summary"),
+    (B, ["--mouse"], 2, "takeaway-batch: 选项 “--mouse” 只属于 takeaway"),
+    (B, ["-s", "2"], 2, "takeaway-batch: 选项 “-s” 只属于 takeaway"),
+    (B, ["--speed=2"], 2, "takeaway-batch: 选项 “--speed” 只属于 takeaway"),
+    (B, ["--record", "r.txt"], 2, "takeaway-batch: 选项 “--record” 只属于 takeaway"),
+    (B, ["--force"], 2, "takeaway-batch: 选项 “--force” 只属于 takeaway"),
+    (W, ["--stats", "s.csv"], 2, "takeaway: 选项 “--stats” 只属于 takeaway-batch"),
+    (W, ["--summary"], 2, "takeaway: 选项 “--summary” 只属于 takeaway-batch"),
+    (W, ["-"], 2, "takeaway: 订单文件 “-”（标准输入）只属于 takeaway-batch"),
+    (B, ["--stats"], 2, "takeaway-batch: 选项 “--stats” 需要一个值"),
+    (W, ["-s"], 2, "takeaway: 选项 “-s” 需要一个值"),
+    (W, ["--record"], 2, "takeaway: 选项 “--record” 需要一个值"),
+    (W, ["--speed", "abc"], 2, "takeaway: 选项 “--speed” 的值 “abc” " + SPEED_RULE),
+    (W, ["-s", "1e-12"], 2, "takeaway: 选项 “-s” 的值 “1e-12” " + SPEED_RULE),
+    (W, ["-s", "1001"], 2, "takeaway: 选项 “-s” 的值 “1001” " + SPEED_RULE),
+    (W, ["-s", "-1"], 2, "takeaway: 选项 “-s” 的值 “-1” " + SPEED_RULE),
+    (W, ["-s", "nan"], 2, "takeaway: 选项 “-s” 的值 “nan” " + SPEED_RULE),
+    (W, ["--speed="], 2, "takeaway: 选项 “--speed” 的值 “” " + SPEED_RULE),
+    (W, ["--mouse=1"], 2, "takeaway: 选项 “--mouse” 不带值"),
+    (B, ["--summary=yes"], 2, "takeaway-batch: 选项 “--summary” 不带值"),
+    (B, ["--help=1"], 2, "takeaway-batch: 选项 “--help” 不带值"),
+    (B, ["a.txt", "b.txt"], 2, "takeaway-batch: 多余的参数 “b.txt”：只能给一个订单文件"),
+    (W, ["--record", "r.txt", "sales.txt"], 2,
+     "takeaway: --record 录制鼠标派单，不能和订单文件 “sales.txt” 一起用"),
+    (W, ["--mouse", "sales.txt"], 2, "takeaway: --mouse 不能和订单文件 “sales.txt” 一起用"),
+    (W, ["--force"], 2, "takeaway: --force 只和 --record 一起用"),
+    # Errors of the world, not of the line: status 1, nothing started.
+    (B, ["nothere.txt"], 1, "找不到订单文件 nothere.txt"),
+    (W, ["nothere.txt"], 1, "找不到订单文件 nothere.txt"),
+    (W, ["--record", "taken.txt"], 1, "无法写入录制文件 taken.txt：已经存在；要覆盖它请加 --force"),
+    (W, ["--record", "no/such/folder.txt"], 1, "无法写入录制文件 no/such/folder.txt：不存在"),
+    (B, ["--stats", "no/such/folder.csv"], 1, "无法写入统计文件 no/such/folder.csv：不存在"),
+]
+
+
+def version():
+    with open(os.path.join(harness.SOURCE, "CMakeLists.txt")) as f:
+        return re.search(r"project\(takeaway VERSION ([0-9.]+)", f.read()).group(1)
+
+
+class CommandLine(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = harness.Display()
+        cls.folder = tempfile.mkdtemp(prefix="takeaway-cli-")
+        for name, text in (("sales.txt", ONE), ("two.txt", TWO), ("-two.txt", TWO),
+                           ("taken.txt", "keep me\n")):
+            with open(os.path.join(cls.folder, name), "w") as f:
+                f.write(text)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def run_program(self, program, args, env=None, stdin=subprocess.DEVNULL):
+        full_env = dict(self.display.env, LC_ALL="C.UTF-8", TAKEAWAY_SPEED="0")
+        full_env.update(env or {})
+        return subprocess.run([os.path.join(harness.BUILD, program)] + args, cwd=self.folder,
+                              env=full_env, stdin=stdin, capture_output=True,
+                              timeout=harness.TIMEOUT)
+
+    def test_usage_errors(self):
+        for program, args, status, first in USAGE_ERRORS:
+            with self.subTest(program=program, args=args):
+                r = self.run_program(program, args)
+                err = r.stderr.decode().splitlines()
+                self.assertEqual(r.returncode, status, err)
+                if status == 0:
+                    continue
+                self.assertEqual(err[:1], [first])
+                if status == 2:
+                    self.assertEqual(r.stdout, b"")
+                    self.assertEqual(err[1:2], [USAGE_TAIL[program]])
+                    self.assertEqual(len(err), 3, "one line, then the usage")
+                else:
+                    self.assertEqual(len(err), 1)
+        with open(os.path.join(self.folder, "taken.txt")) as f:
+            self.assertEqual(f.read(), "keep me\n", "no --force, no overwriting")
+
+    def test_help_and_version(self):
+        own = {W: ["--speed", "--mouse", "--record", "--force"], B: ["--stats", "--summary"]}
+        statuses = {W: ["0", "1", "2"], B: ["0", "1", "2", "3"]}
+        for program in (W, B):
+            other = own[B if program == W else W]
+            for flag in ("-h", "--help"):
+                with self.subTest(program=program, flag=flag):
+                    r = self.run_program(program, [flag])
+                    self.assertEqual((r.returncode, r.stderr), (0, b""))
+                    text = r.stdout.decode()
+                    self.assertTrue(text.startswith("用法：%s [选项] [订单文件]\n" % program))
+                    english = text.index("Usage: %s [OPTIONS] [ORDERS]\n" % program)
+                    chinese, english = text[:english], text[english:]
+                    for part in (chinese, english):
+                        for opt in own[program] + ["-h, --help", "-V, --version", "--"]:
+                            self.assertIn(opt, part)
+                        for opt in other:
+                            self.assertNotIn(opt, part)
+                        listed = re.findall(r"^  ([0-9])  ", part, re.M)
+                        self.assertEqual(listed, statuses[program], "the exit statuses")
+            for flag in ("-V", "--version"):
+                with self.subTest(program=program, flag=flag):
+                    r = self.run_program(program, [flag, "nothere.txt"])
+                    self.assertEqual((r.returncode, r.stderr), (0, b""))
+                    self.assertEqual(r.stdout.decode(), "%s %s\n" % (program, version()))
+
+    def batch(self, *args, **kw):
+        r = self.run_program(B, list(args), **kw)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return r.stdout
+
+    def test_order_file_argument(self):
+        one, two = self.batch(), self.batch("two.txt")
+        self.assertEqual(len(harness.reports(one)), 1 + 14)
+        self.assertNotEqual(one, two)
+        self.assertEqual(self.batch("sales.txt"), one)
+        self.assertEqual(self.batch("--", "-two.txt"), two, "-- ends the options")
+        self.assertEqual(self.batch(os.path.join(self.folder, "two.txt")), two)
+        with open(os.path.join(self.folder, "two.txt"), "rb") as f:
+            self.assertEqual(self.batch("-", stdin=f), two, "- is standard input")
+        self.assertEqual(self.batch("--summary", "two.txt"), self.batch("two.txt", "--summary"))
+
+    def test_window_program_runs_the_named_file(self):
+        expected = self.batch("two.txt")
+        for args in (["two.txt"], ["-s", "0", "--", "two.txt"]):
+            with self.subTest(args=args):
+                r = self.run_program(W, args)
+                self.assertEqual((r.returncode, r.stderr), (0, b""))
+                self.assertEqual(r.stdout, expected + harness.PROMPT + b"\n")
+
+    def test_speed_option_wins_over_the_variable(self):
+        # At 0.01 the thirteen ticks would take over an hour, and a value the
+        # kit refuses would be reported: the option must be what counts.
+        for variable in ("0.01", "junk"):
+            with self.subTest(TAKEAWAY_SPEED=variable):
+                r = self.run_program(W, ["--speed", "0"], env={"TAKEAWAY_SPEED": variable})
+                self.assertEqual((r.returncode, r.stderr), (0, b""))
+                self.assertTrue(r.stdout.endswith(harness.PROMPT + b"\n"))
+
+    def test_mouse_option_ignores_sales_txt(self):
+        with harness.Session(sales=ONE, args=["--mouse"]) as s:
+            mark = "时间：20\n".encode()
+            s._wait(lambda: mark in s.out, "the report of tick 20")
+            s.close_window()
+            status = s.wait_exit()
+            out = s.output()
+        self.assertEqual(status, 0)
+        self.assertNotIn("接单数：1".encode(), out, "no order of sales.txt was placed")
+
+
+if __name__ == "__main__":
+    harness.take_arguments()
+    unittest.main()

@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Recording a mouse session: drags sent with xdotool over several ticks (one
+of them refused), each written to the file the moment it is taken, the
+window closed mid-run; the recording replayed by takeaway-batch gives the
+session's reports tick for tick."""
+
+import os
+import subprocess
+import unittest
+
+import harness
+from harness import frame_number
+
+
+def point(row, col):
+    """A window point on the house at grid (row, col)."""
+    return 40 * col + 20, 40 * row + 20
+
+
+def drag(s, frm, to):
+    (x0, y0), (x1, y1) = frm, to
+    s.xdotool("mousemove --window WINDOW %d %d mousedown 1" % (x0, y0),
+              "mousemove --window WINDOW %d %d mouseup 1" % (x1, y1))
+
+
+def without_mouse_lines(out):
+    return b"".join(l for l in out.splitlines(keepends=True) if not l.startswith(b"mouse "))
+
+
+class Record(unittest.TestCase):
+    def test_session_replayed_tick_for_tick(self):
+        # frame to hold at, and the drag queued there (taken in the same tick)
+        plan = [
+            (frame_number(1, 0, 5), (point(2, 4), point(10, 12))),
+            (frame_number(3, 0, 5), (point(16, 0), point(0, 16))),
+            (frame_number(3, 1, 5), (point(4, 4), (850, 300))),  # dropped on the panel: refused
+            (frame_number(6, 0, 5), (point(8, 8), point(4, 2))),
+        ]
+        last = frame_number(9, 0, 5)
+        records = ["1 1 2 4 10 12\n", "2 3 16 0 0 16\n", "3 6 8 8 4 2\n"]
+        written = {}
+        with harness.Session(args=["--record", "session.txt"],
+                             hold=[f for f, _ in plan] + [last]) as s:
+            path = os.path.join(s.folder, "session.txt")
+            for frame, (frm, to) in plan:
+                s.wait_held(frame)
+                with open(path) as f:
+                    written[frame] = f.read()
+                drag(s, frm, to)
+                s.resume()
+            s.wait_held(last)
+            with open(path) as f:
+                recording = f.read()
+            s.close_window()
+            status = s.wait_exit()
+            session = without_mouse_lines(s.output())
+            replay = subprocess.run(
+                [os.path.join(harness.BUILD, "takeaway-batch"), path],
+                env=dict(os.environ, LC_ALL="C.UTF-8"), capture_output=True,
+                timeout=harness.TIMEOUT)
+        self.assertEqual(status, 0)
+        self.assertEqual(recording, "".join(records))
+        # Each drag is in the file before the program goes on past its tick.
+        self.assertEqual([written[f] for f, _ in plan],
+                         ["", "".join(records[:1]), "".join(records[:2]), "".join(records[:2])])
+        self.assertEqual((replay.returncode, replay.stderr), (0, b""))
+        ours, theirs = harness.reports(session)[1:], harness.reports(replay.stdout)[1:]
+        self.assertEqual(len(ours), 9, "ticks 0 to 8 were reported before the close")
+        self.assertGreaterEqual(len(theirs), len(ours), "the replay ends after the last delivery")
+        for tick, (a, b) in enumerate(zip(ours, theirs)):
+            self.assertEqual(a.decode(), b.decode(), "tick %d" % tick)
+        self.assertIn("接单数：3".encode(), ours[-1], "the third order is placed in tick 7")
+
+    def test_a_failed_write_ends_the_session(self):
+        held = frame_number(1, 0, 5)
+        with harness.Session(args=["--record", "/dev/full", "--force"], hold=[held]) as s:
+            s.wait_held(held)
+            drag(s, point(2, 4), point(10, 12))
+            s.resume()
+            status = s.wait_exit()
+            err = [l for l in s.err_lines if not l.startswith("takeaway: held frame")]
+        self.assertEqual((status, err), (1, ["写入录制文件 /dev/full 失败：设备上没有空间了"]))
+
+
+if __name__ == "__main__":
+    harness.take_arguments()
+    unittest.main()

@@ -1,0 +1,242 @@
+#!/usr/bin/env python3
+"""Hostile standard streams and order files that cannot be had, against both
+real programs: closed descriptors 0, 1 and 2 in each mode, a full device, a
+pipe nobody reads, a write that fails only when the window closes, and what
+each failure to get the order file gives. The window runs in a private Xvfb
+at speed 0."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import unittest
+
+import harness
+from harness import frame_number
+
+ONE = "1 0 2 4 10 12\n"
+W, B = "takeaway", "takeaway-batch"
+CLOSED = "标准输出已关闭：报告无法送出"
+FULL = "写入标准输出失败：设备上没有空间了"
+BROKEN = "写入标准输出失败：读取的一方已经关闭"
+NOBODY = 65534
+
+
+def as_nobody():
+    """A permission is no obstacle to root: the unreadable cases drop to nobody."""
+    if os.getuid() == 0:
+        os.setgroups([])
+        os.setgid(NOBODY)
+        os.setuid(NOBODY)
+
+
+def ignore_sigpipe():
+    signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+
+
+def path(program):
+    return os.path.join(harness.BUILD, program)
+
+
+class Streams(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = harness.Display()
+        cls.folder = tempfile.mkdtemp(prefix="takeaway-streams-")
+        with open(os.path.join(cls.folder, "sales.txt"), "w") as f:
+            f.write(ONE)
+        cls.env = dict(cls.display.env, LC_ALL="C.UTF-8", TAKEAWAY_SPEED="0")
+        cls.env.pop("TAKEAWAY_HOLD", None)
+        cls.report = subprocess.run([path(B)], cwd=cls.folder, env=cls.env, check=True,
+                                    capture_output=True, timeout=harness.TIMEOUT).stdout
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def shell(self, program, args, redirect, stdout=subprocess.PIPE):
+        """Runs the program with a shell redirection of its standard streams."""
+        return subprocess.run(["sh", "-c", 'exec "$0" "$@" ' + redirect, path(program)] + args,
+                              cwd=self.folder, env=self.env, stdin=subprocess.DEVNULL,
+                              stdout=stdout, stderr=subprocess.PIPE, preexec_fn=ignore_sigpipe,
+                              timeout=harness.TIMEOUT)
+
+    def test_streams_in_file_mode(self):
+        done = {W: self.report + harness.PROMPT + b"\n", B: self.report}
+        # redirection, extra arguments, status, standard error, standard output is the report
+        cases = [
+            ("<&-", [], 0, "", True),
+            ("2>&-", [], 0, None, True),
+            (">&-", [], 1, CLOSED, False),
+            (">&- 2>&- <&-", [], 1, None, False),
+            (">/dev/full", [], 1, FULL, False),
+            ("1</dev/null", [], 1, "写入标准输出失败：文件描述符无效或不能写入", False),
+            (">/dev/full", ["--help"], 1, FULL, False),
+            (">&-", ["--version"], 1, CLOSED, False),
+        ]
+        for program in (W, B):
+            for redirect, args, status, err, whole in cases:
+                with self.subTest(program=program, redirect=redirect, args=args):
+                    r = self.shell(program, args, redirect)
+                    self.assertEqual(r.returncode, status, r.stderr.decode())
+                    if err is not None:
+                        self.assertEqual(r.stderr.decode(), err + "\n" if err else "")
+                    if whole:
+                        self.assertEqual(r.stdout, done[program])
+
+    def test_batch_only_outputs(self):
+        for args, redirect, err in [
+                (["--summary"], ">/dev/full", FULL),
+                (["--stats", "/dev/full"], "", "写入统计文件 /dev/full 失败：设备上没有空间了"),
+                (["--stats", "s.csv"], ">&-", CLOSED)]:
+            with self.subTest(args=args, redirect=redirect):
+                r = self.shell(B, args, redirect)
+                self.assertEqual((r.returncode, r.stderr.decode()), (1, err + "\n"))
+
+    def test_pipe_nobody_reads(self):
+        for program in (W, B):
+            with self.subTest(program=program):
+                read, write = os.pipe()
+                os.close(read)
+                try:
+                    r = self.shell(program, [], "", stdout=write)
+                finally:
+                    os.close(write)
+                self.assertEqual((r.returncode, r.stderr.decode()), (1, BROKEN + "\n"))
+
+    def test_streams_in_mouse_mode(self):
+        # A closed or full standard output ends the run by itself.
+        for redirect, err in ((">&-", CLOSED), (">/dev/full", FULL)):
+            with self.subTest(redirect=redirect):
+                r = self.shell(W, ["--mouse"], redirect)
+                self.assertEqual((r.returncode, r.stderr.decode()), (1, err + "\n"))
+        # A closed standard input or error is no failure: the run goes on
+        # until the window is closed, and that ends it with 0.
+        for redirect in ("<&-", "2>&-"):
+            with self.subTest(redirect=redirect):
+                with harness.Session(program="sh", args=[
+                        "-c", 'exec "$0" "$@" ' + redirect, path(W), "--mouse"]) as s:
+                    mark = "时间：3\n".encode()
+                    s._wait(lambda: mark in s.out, "the report of tick 3")
+                    s.close_window()
+                    status = s.wait_exit()
+                    err = list(s.err_lines)
+                self.assertEqual((status, err), (0, []))
+
+    def test_write_failing_in_a_mouse_session(self):
+        """A mouse line that cannot be written ends the session at once."""
+        held = frame_number(1, 0, 10)
+        fifo = os.path.join(self.folder, "out.fifo")
+        os.mkfifo(fifo)
+        script = 'trap "" PIPE; out=$1; shift; exec "$0" "$@" >"$out"'
+        try:
+            with harness.Session(program="sh", args=["-c", script, path(W), fifo, "--mouse"],
+                                 hold=[held]) as s:
+                out = os.open(fifo, os.O_RDONLY)
+                try:
+                    s.wait_held(held)
+                    first = os.read(out, 1 << 16)
+                    self.assertTrue(first.startswith("时间：0\n".encode()), first)
+                finally:
+                    os.close(out)  # nobody reads from now on
+                s.xdotool("mousemove --window WINDOW 100 100 mousedown 1")  # prints a line
+                s.resume()
+                status = s.wait_exit()
+                err = [l for l in s.err_lines if not l.startswith("takeaway: held frame")]
+        finally:
+            os.unlink(fifo)
+        self.assertEqual((status, err), (1, [BROKEN]))
+
+    def test_order_file_that_cannot_be_had(self):
+        def missing(folder):
+            pass
+
+        def unreadable(folder):
+            with open(os.path.join(folder, "sales.txt"), "w") as f:
+                f.write(ONE)
+            os.chmod(os.path.join(folder, "sales.txt"), 0)
+
+        def loop(folder):
+            os.symlink("sales.txt", os.path.join(folder, "sales.txt"))
+
+        def folder_(folder):
+            os.mkdir(os.path.join(folder, "sales.txt"))
+
+        NOT_OPENED = "无法打开订单文件 sales.txt："
+        PERM, LOOP = "没有权限", "符号链接太多层，也许连成了环"
+        MOUSE = "；改用鼠标派单"
+        # how sales.txt is spoilt, the batch runner's line, the window
+        # program's line and whether it runs mouse mode (else status 1)
+        cases = [
+            (missing, "找不到订单文件 sales.txt：takeaway-batch 只能运行订单文件", None, True),
+            (unreadable, NOT_OPENED + PERM, NOT_OPENED + PERM + MOUSE, True),
+            (loop, NOT_OPENED + LOOP, NOT_OPENED + LOOP + MOUSE, True),
+            (folder_, "sales.txt 是一个文件夹，不是订单文件",
+             "sales.txt 是一个文件夹，不是订单文件", False),
+        ]
+        for spoil, batch_line, window_line, mouse in cases:
+            folder = tempfile.mkdtemp(prefix="takeaway-orders-")
+            os.chmod(folder, 0o755)
+            spoil(folder)
+            try:
+                for named in (False, True):
+                    args = ["sales.txt"] if named else []
+                    with self.subTest(case=spoil.__name__, named=named, program=B):
+                        r = subprocess.run([path(B)] + args, cwd=folder, env=self.env,
+                                           capture_output=True, preexec_fn=as_nobody,
+                                           timeout=harness.TIMEOUT)
+                        line = batch_line
+                        if named and spoil is missing:
+                            line = "找不到订单文件 sales.txt"
+                        self.assertEqual((r.returncode, r.stderr.decode(), r.stdout),
+                                         (1, line + "\n", b""))
+                    with self.subTest(case=spoil.__name__, named=named, program=W):
+                        if mouse and not named:
+                            self.check_mouse_mode(folder, window_line)
+                        else:
+                            line = window_line or "找不到订单文件 sales.txt"
+                            line = line.replace(MOUSE, "")
+                            r = subprocess.run([path(W)] + args, cwd=folder, env=self.env,
+                                               capture_output=True, preexec_fn=as_nobody,
+                                               timeout=harness.TIMEOUT)
+                            self.assertEqual((r.returncode, r.stderr.decode(), r.stdout),
+                                             (1, line + "\n", b""))
+            finally:
+                shutil.rmtree(folder, ignore_errors=True)
+
+    def check_mouse_mode(self, folder, line):
+        """The window program in folder says line, then takes a drag as an order."""
+        held = [frame_number(1, 0, 0), frame_number(3, 0, 0)]
+        env = dict(self.env, TAKEAWAY_HOLD=",".join(map(str, held)))
+        p = subprocess.Popen([path(W)], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             preexec_fn=as_nobody)
+        try:
+            err = []
+            for raw in p.stderr:
+                text = raw.decode().rstrip("\n")
+                if text == "takeaway: held frame %d" % held[0]:
+                    self.display.window = None
+                    self.display.xdotool("mousemove --window WINDOW 100 100 mousedown 1",
+                                         "mousemove --window WINDOW 260 260 mouseup 1")
+                    os.kill(p.pid, signal.SIGUSR1)
+                elif text == "takeaway: held frame %d" % held[1]:
+                    break
+                else:
+                    err.append(text)
+            self.assertEqual(err, [line] if line else [])
+        finally:
+            p.kill()
+            p.wait()
+            out = p.stdout.read()
+            p.stdout.close()
+            p.stderr.close()
+        self.assertIn(b"mouse up: 260, 260", out)
+        self.assertIn("接单数：1".encode(), out, "the drag became an order")
+
+
+if __name__ == "__main__":
+    harness.take_arguments()
+    unittest.main()

@@ -1,0 +1,343 @@
+#!/usr/bin/env python3
+"""Attacks on the real programs from outside: the key-press wait in a real
+pseudo-terminal (keys of several bytes, the signals of a terminal, a stop and
+a continue), order files that never end or would run the tick counter out,
+and speed settings too small or too large to honour.
+
+Each row of ATTACKS names the attack, the check that runs it and its
+arguments. The key-press wait runs as an interactive shell starts a job: the
+program in a process group of its own, in the foreground of the terminal of
+its session, so that Ctrl-Z really stops it.
+"""
+
+import errno
+import os
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+import unittest
+
+import hostile
+import harness
+from order_files import headless_env
+
+ONE_ORDER = "1 0 2 4 10 12\n"
+BATCH = "takeaway-batch"
+
+# Runs as the session leader of a pseudo-terminal: starts the program as a
+# foreground job and tells on its standard output what becomes of it.
+JOB_SHELL = r"""
+import ctypes, fcntl, os, resource, signal, sys, termios
+tty, program = int(sys.argv[1]), sys.argv[2]
+fcntl.ioctl(tty, termios.TIOCSCTTY, 0)
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+    os.tcsetpgrp(tty, os.getpid())
+    for sig in (signal.SIGTTOU, signal.SIGPIPE, signal.SIGXFSZ, signal.SIGINT):
+        signal.signal(sig, signal.SIG_DFL)
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # SIGQUIT leaves no core
+    ctypes.CDLL(None).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    os.dup2(tty, 0)
+    os.dup2(tty, 1)
+    os.close(tty)
+    os.execv(program, [program])
+print("pid", pid, flush=True)
+while True:
+    _, status = os.waitpid(pid, os.WUNTRACED | os.WCONTINUED)
+    if os.WIFSTOPPED(status):
+        print("stopped", os.WSTOPSIG(status), flush=True)
+    elif os.WIFCONTINUED(status):
+        print("continued", flush=True)
+    elif os.WIFSIGNALED(status):
+        print("signaled", os.WTERMSIG(status), flush=True)
+        break
+    else:
+        print("exited", os.WEXITSTATUS(status), flush=True)
+        break
+"""
+
+
+class Display(hostile.Session):
+    """An X server of its own and a scratch folder with the pictures (and
+    sales, when given); the test starts the program there itself."""
+
+    def _start_program(self, hold, keep_stdin_open, argv, extra_env):
+        pass
+
+    def close(self):
+        streams = [s for p in self.procs for s in (p.stdin, p.stdout, p.stderr) if s]
+        super().close()
+        for s in streams:
+            s.close()
+
+    def start(self, argv, env, **popen):
+        p = subprocess.Popen(argv, cwd=self.folder, env=env,
+                             preexec_fn=harness._own_group_dying_with_us, **popen)
+        self.procs.append(p)
+        return p
+
+
+class Terminal:
+    """takeaway run to its key-press wait on a pseudo-terminal of its own."""
+
+    def __init__(self, display):
+        self.master, self.slave = os.openpty()
+        self.modes = termios.tcgetattr(self.slave)
+        self.out = b""
+        self.events = []
+        self.err = tempfile.TemporaryFile()
+        env = dict(display.env, TAKEAWAY_SPEED="0", LC_ALL="C.UTF-8")
+        env.pop("TAKEAWAY_HOLD", None)
+        self.shell = display.start(
+            [sys.executable, "-c", JOB_SHELL, str(self.slave), hostile.program()], env,
+            pass_fds=(self.slave,), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=self.err)
+        self.pid = int(self.wait_event("pid").split()[1])
+
+    def close(self):
+        try:
+            os.kill(self.pid, signal.SIGKILL)
+        except (AttributeError, ProcessLookupError):
+            pass
+        os.close(self.master)
+        os.close(self.slave)
+        self.err.close()
+
+    def pump(self, done, what):
+        """Takes the program's output and the shell's news until done() holds."""
+        deadline = time.monotonic() + harness.TIMEOUT
+        while not done():
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for %s; events %s; output ends %r"
+                                     % (what, self.events, self.out[-200:]))
+            ready, _, _ = select.select([self.master, self.shell.stdout], [], [], 0.05)
+            if self.master in ready:
+                try:
+                    self.out += os.read(self.master, 65536)
+                except OSError as e:
+                    if e.errno != errno.EIO:
+                        raise
+            if self.shell.stdout in ready:
+                line = self.shell.stdout.readline().decode().strip()
+                if line:
+                    self.events.append(line)
+
+    def wait_event(self, kind):
+        self.pump(lambda: any(e.split()[0] == kind for e in self.events), kind)
+        event = next(e for e in self.events if e.split()[0] == kind)
+        self.events.remove(event)
+        return event
+
+    def lflag(self):
+        return termios.tcgetattr(self.slave)[3]
+
+    def raw(self):
+        return self.lflag() & (termios.ICANON | termios.ECHO) == 0
+
+    def wait_raw(self):
+        self.pump(lambda: harness.PROMPT in self.out and self.raw(), "the raw key-press wait")
+
+    def unread(self):
+        """What is still waiting in the terminal's input, complete line or not."""
+        modes = termios.tcgetattr(self.slave)
+        raw = [list(m) if isinstance(m, list) else m for m in modes]
+        raw[3] &= ~termios.ICANON
+        raw[6][termios.VMIN], raw[6][termios.VTIME] = 0, 0
+        termios.tcsetattr(self.slave, termios.TCSANOW, raw)
+        try:
+            return os.read(self.slave, 65536)
+        finally:
+            termios.tcsetattr(self.slave, termios.TCSANOW, modes)
+
+    def stderr(self):
+        self.err.seek(0)
+        return self.err.read().decode(errors="replace")
+
+
+def run_batch_like(folder, program, env):
+    return subprocess.run([os.path.join(harness.BUILD, program)], cwd=folder, env=env,
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=harness.TIMEOUT)
+
+
+class Attacks(unittest.TestCase):
+    def folder(self, sales=None):
+        folder = tempfile.mkdtemp(prefix="takeaway-attack-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", folder])
+        if isinstance(sales, bytes):
+            with open(os.path.join(folder, "sales.txt"), "wb") as f:
+                f.write(sales)
+        elif sales is not None:
+            os.symlink(sales, os.path.join(folder, "sales.txt"))
+        return folder
+
+    # --- the key-press wait ------------------------------------------------------
+
+    def at_the_wait(self, attack):
+        """Runs one order to the key-press wait, attacks it there, and checks that
+        the terminal is left as it was found with nothing of the attack unread."""
+        with Display(sales=ONE_ORDER) as display:
+            tty = Terminal(display)
+            try:
+                tty.wait_raw()
+                ending = attack(tty)
+                self.assertEqual(tty.wait_event(ending.split()[0]), ending, tty.stderr())
+                self.assertEqual(termios.tcgetattr(tty.slave), tty.modes,
+                                 "the terminal's modes as before the run")
+                self.assertEqual(tty.unread(), b"", "nothing left for the shell to read")
+            finally:
+                tty.close()
+
+    def key(self, keys, ending="exited 0"):
+        def press(tty):
+            os.write(tty.master, keys)
+            return ending
+        self.at_the_wait(press)
+
+    def ending_signal(self, sig):
+        def send(tty):
+            os.kill(tty.pid, sig)
+            return "signaled %d" % sig
+        self.at_the_wait(send)
+
+    def stop_and_continue(self, _):
+        def suspend(tty):
+            os.write(tty.master, b"\x1a")  # Ctrl-Z: SIGTSTP from the terminal
+            self.assertEqual(tty.wait_event("stopped"), "stopped %d" % signal.SIGTSTP)
+            self.assertEqual(termios.tcgetattr(tty.slave), tty.modes,
+                             "while stopped the shell has its terminal back")
+            os.kill(tty.pid, signal.SIGCONT)
+            tty.pump(tty.raw, "raw mode again after SIGCONT")
+            os.write(tty.master, b"q")  # one key, without Enter
+            return "exited 0"
+        self.at_the_wait(suspend)
+
+    # --- order files ----------------------------------------------------------------
+
+    def refused(self, sales, message):
+        """Both programs refuse the file before anything starts, with the message."""
+        folder = self.folder(sales)
+        for program in (BATCH, "takeaway"):
+            with self.subTest(program=program):
+                got = run_batch_like(folder, program, headless_env())
+                self.assertEqual((got.returncode, got.stdout), (1, b""), got.stderr.decode())
+                self.assertEqual(got.stderr.decode(), "sales.txt " + message + "\n")
+
+    def runs(self, sales):
+        """The batch runner accepts the file: its first report comes."""
+        folder = self.folder(sales)
+        p = subprocess.Popen([os.path.join(harness.BUILD, BATCH)], cwd=folder,
+                             env=dict(os.environ, LC_ALL="C.UTF-8"), stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            first = p.stdout.read(len("时间：0\n".encode()))
+            self.assertEqual(first.decode(), "时间：0\n")
+        finally:
+            p.kill()
+            _, err = p.communicate(timeout=harness.TIMEOUT)
+        self.assertNotIn("sales.txt", err.decode())
+
+    def endless_lines(self, lines):
+        """The order file as a stream of `lines` line ends, then an x."""
+        folder = self.folder()
+        fifo = os.path.join(folder, "sales.txt")
+        os.mkfifo(fifo)
+
+        def write():
+            try:
+                with open(fifo, "wb") as f:
+                    block = b"\n" * (1 << 20)
+                    for _ in range(lines // len(block)):
+                        f.write(block)
+                    f.write(b"\n" * (lines % len(block)) + b"x")
+            except BrokenPipeError:
+                pass
+
+        writer = threading.Thread(target=write, daemon=True)
+        writer.start()
+        got = subprocess.run([os.path.join(harness.BUILD, BATCH)], cwd=folder,
+                             env=dict(os.environ, LC_ALL="C.UTF-8"), stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=300)
+        writer.join(harness.TIMEOUT)
+        self.assertEqual(got.returncode, 1)
+        self.assertEqual(got.stderr.decode(), "sales.txt 第 %d 行：第 1 条记录的编号（第 1 个数）“x”不是整数\n"
+                         % (lines + 1))
+
+    # --- speed settings ---------------------------------------------------------------
+
+    def bad_speed(self, value):
+        """Reported, and the real pace kept: frames 1 to 120 take 1.5 seconds at
+        80 frames per second. Half of that is a bound no machine can beat, so it
+        never fails a sound program; with no waits the frames come in a fraction."""
+        with Display(sales=ONE_ORDER) as display:
+            env = dict(display.env, TAKEAWAY_SPEED=value, TAKEAWAY_HOLD="0,120", LC_ALL="C.UTF-8")
+            p = display.start([hostile.program()], env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            lines = []
+
+            def until(text):
+                deadline = time.monotonic() + harness.TIMEOUT
+                while text not in lines:
+                    if time.monotonic() > deadline or p.poll() is not None:
+                        raise AssertionError("no %r; stderr: %s" % (text, lines))
+                    if select.select([p.stderr], [], [], 0.1)[0]:
+                        lines.append(p.stderr.readline().decode().rstrip("\n"))
+
+            until("takeaway: held frame 0")
+            self.assertIn("TAKEAWAY_SPEED 的值 “%s” 应为 0 或 0.01 到 1000 之间的数，按正常速度运行"
+                          % value, lines)
+            started = time.monotonic()
+            os.kill(p.pid, signal.SIGUSR1)
+            until("takeaway: held frame 120")
+            self.assertGreaterEqual(time.monotonic() - started, 0.75,
+                                    "120 frames at the real pace of 80 a second")
+
+    # --- the table ----------------------------------------------------------------------
+
+    ATTACKS = [
+        # at the key-press wait
+        ("right arrow", key, b"\x1b[C"),
+        ("F1", key, b"\x1bOP"),
+        ("F5", key, b"\x1b[15~"),
+        ("a Chinese character", key, "中".encode()),
+        ("a pasted command line", key, b"echo leaked\n" * 40),
+        ("Ctrl-C", key, b"\x03", "signaled %d" % signal.SIGINT),
+        ("Ctrl-\\", key, b"\x1c", "signaled %d" % signal.SIGQUIT),
+        ("SIGTERM", ending_signal, signal.SIGTERM),
+        ("SIGHUP", ending_signal, signal.SIGHUP),
+        ("SIGINT", ending_signal, signal.SIGINT),
+        ("SIGQUIT", ending_signal, signal.SIGQUIT),
+        ("Ctrl-Z, then SIGCONT", stop_and_continue, None),
+        # order files
+        ("/dev/zero as sales.txt", refused, "/dev/zero",
+         "第 1 行：第 1 条记录的编号（第 1 个数）“" + "\\x00" * 32 + "…”不是整数"),
+        ("2^31 line ends, then x", endless_lines, 1 << 31),
+        ("an order that can never be placed", refused, b"1 2147483647 0 0 2 2\n",
+         "第 1 行：第 1 条记录的时间（第 2 个数）是 2147483647，应不大于 2000000000"),
+        ("an order placed in tick 2^31 - 1", refused, b"1 2147483646 2 4 10 12\n",
+         "第 1 行：第 1 条记录的时间（第 2 个数）是 2147483646，应不大于 2000000000"),
+        ("the latest time", runs, b"1 2000000000 2 4 10 12\n"),
+        ("the earliest time", runs, b"1 -2147483648 2 4 10 12\n"),
+        # speed settings
+        ("speed 1e-12", bad_speed, "1e-12"),
+        ("speed 1e-300", bad_speed, "1e-300"),
+        ("speed 5e-324", bad_speed, "5e-324"),
+        ("speed 1e300", bad_speed, "1e300"),
+        ("speed 1e999", bad_speed, "1e999"),
+    ]
+
+    def test_attacks(self):
+        for name, check, *args in self.ATTACKS:
+            with self.subTest(name):
+                check(self, *args)
+
+
+if __name__ == "__main__":
+    hostile.take_arguments()
+    unittest.main()
