@@ -5,6 +5,7 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "console/console.h"
@@ -17,6 +18,13 @@ EM_ASYNC_JS(void, wait_key, (), { await Module.waitKey(); });
 
 }  // namespace
 
+namespace {
+bool muted = false;
+}
+
+// The page's standard streams are always open: nothing to guard.
+void con_guard_streams() {}
+
 void con_init() {}
 
 bool con_utf8()
@@ -24,9 +32,26 @@ bool con_utf8()
     return true;
 }
 
+// The page takes every byte: a write to its standard output cannot fail.
 void con_out(const char* text, std::size_t len)
 {
-    std::fwrite(text, 1, len, stdout);
+    if (!muted)
+        std::fwrite(text, 1, len, stdout);
+}
+
+void con_mute(bool m)
+{
+    muted = m;
+}
+
+void con_fail(const char* what, int err)
+{
+    if (err < 0)
+        con_err(what);
+    else
+        std::fprintf(stderr, "%s：%s\n", what, con_reason(err));
+    std::fflush(stderr);
+    std::_Exit(1);  // the page sees the status
 }
 
 void con_out(const char* text)
