@@ -1,9 +1,10 @@
 #!/bin/sh
 # Installs what is missing, then builds takeaway and runs every check: style,
-# each fuzz target for a bounded time, the whole test suite on a normal build
-# and on a sanitizer build, and the kit's tests with one end-to-end run on a
-# ThreadSanitizer build (the kit's threads share the frame). `tools/check.sh quick` runs the normal
-# build's tests only.
+# each fuzz target for a bounded time, the whole test suite on a sanitizer
+# build, the kit's tests with one end-to-end run on a ThreadSanitizer build
+# (the kit's threads share the frame), the web build with its tests in
+# headless Chromium, and the whole test suite on a normal build.
+# `tools/check.sh quick` runs the normal build's tests only.
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -35,7 +36,16 @@ if [ "$1" != quick ]; then
     ctest --test-dir build-tsan --output-on-failure -j "$JOBS" -R '^kit\.|^e2e\.mouse_mode$'
 fi
 
-echo "== tests, normal build"
+echo "== normal build"
 cmake -S . -B build -DTAKEAWAY_WERROR=ON
 cmake --build build -j "$JOBS"
+
+if [ "$1" != quick ]; then
+  # The browser tests compare the page with the normal build's programs.
+  echo "== web build, and its tests in headless Chromium"
+  JOBS=$JOBS tools/web-build.sh
+  PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 tests/web/run.py build-web/site build .
+fi
+
+echo "== tests, normal build"
 ctest --test-dir build --output-on-failure -j "$JOBS"

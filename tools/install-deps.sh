@@ -6,12 +6,15 @@ PACKAGES="cmake make g++ clang pkg-config python3 gzip
   libsdl2-dev libsdl2-ttf-dev libstb-dev libfontconfig-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-dev clang-format
   fonts-wqy-zenhei xvfb xdotool x11-utils imagemagick
-  dpkg-dev file"
+  dpkg-dev file
+  emscripten node-acorn nodejs chromium chromium-driver python3-selenium"
 
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
+# npm: Debian's own package, unless the installed nodejs carries it already.
+command -v npm >/dev/null 2>&1 || missing="$missing npm"
 [ -z "$missing" ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then

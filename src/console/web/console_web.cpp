@@ -1,0 +1,84 @@
+// The console in a browser page: text stays UTF-8 and goes through the
+// standard streams, which the page shows (standard output in its report
+// panel); the key-press wait is a promise of the page, kept by a key or a
+// click there.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/console.h"
+
+namespace {
+
+// The page's Module.waitKey() resolves at the first key or click after the
+// prompt; Asyncify keeps the program's stack meanwhile.
+EM_ASYNC_JS(void, wait_key, (), { await Module.waitKey(); });
+
+}  // namespace
+
+namespace {
+bool muted = false;
+}
+
+// The page's standard streams are always open: nothing to guard.
+void con_guard_streams() {}
+
+void con_init() {}
+
+bool con_utf8()
+{
+    return true;
+}
+
+// The page takes every byte: a write to its standard output cannot fail.
+void con_out(const char* text, std::size_t len)
+{
+    if (!muted)
+        std::fwrite(text, 1, len, stdout);
+}
+
+void con_mute(bool m)
+{
+    muted = m;
+}
+
+void con_fail(const char* what, int err)
+{
+    if (err < 0)
+        con_err(what);
+    else
+        std::fprintf(stderr, "%s：%s\n", what, con_reason(err));
+    std::fflush(stderr);
+    std::_Exit(1);  // the page sees the status
+}
+
+void con_out(const char* text)
+{
+    con_out(text, std::strlen(text));
+}
+
+// One message, one line: the page takes standard error line by line.
+void con_err(const char* text)
+{
+    std::size_t n = std::strlen(text);
+    bool ends_line = n > 0 && text[n - 1] == '\n';
+    std::fprintf(stderr, ends_line ? "%s" : "%s\n", text);
+    std::fflush(stderr);
+}
+
+// The prompt stays on its line until the key; the page shows it at once.
+void con_pause()
+{
+    std::fputs("请按任意键继续. . .", stdout);
+    std::fflush(stdout);
+    wait_key();
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void con_flush()
+{
+    std::fflush(stdout);
+}

@@ -1,0 +1,245 @@
+// The browser side of the kit's web backend, linked in with --js-library: the
+// canvas, the pointer, the clock, yielding to the browser and glyphs drawn by
+// the browser's own text rendering. Called only from src/kit/web/.
+
+mergeInto(LibraryManager.library, {
+  $KitWeb: {
+    canvas: null,
+    ctx: null,
+    image: null,  // one ImageData of the whole surface, reused for every rectangle
+    held: 0,      // buttons down, as MOUSE_* flags
+    glyphCanvas: null,
+    glyphCtx: null,
+    fonts: [],    // {css, ascent, height} by handle
+
+    // DOM button numbers to the kit's flags: left, middle, right, back, forward.
+    flag: function(button) {
+      return [1, 4, 2, 8, 16][button] || 0;
+    },
+
+    // Client pixels of the 1000 x 690 surface, whatever the CSS scale, to the
+    // nearest pixel; outside the canvas while a button is held.
+    point: function(e) {
+      var r = KitWeb.canvas.getBoundingClientRect();
+      var sx = r.width > 0 ? KitWeb.canvas.width / r.width : 1;
+      var sy = r.height > 0 ? KitWeb.canvas.height / r.height : 1;
+      return [Math.round((e.clientX - r.left) * sx), Math.round((e.clientY - r.top) * sy)];
+    },
+
+    listen: function() {
+      var c = KitWeb.canvas;
+      var send = function(kind, e, flags) {
+        var p = KitWeb.point(e);
+        _kit_web_mouse(kind, p[0], p[1], flags);
+      };
+      c.addEventListener('pointerdown', function(e) {
+        var f = KitWeb.flag(e.button);
+        KitWeb.held |= f;
+        // A release outside the canvas still comes here, with its position.
+        c.setPointerCapture(e.pointerId);
+        e.preventDefault();  // no text selection, no emulated mouse events
+        c.focus({preventScroll: true});  // which the keys need, and the default would give
+        send(16, e, f);
+      });
+      c.addEventListener('pointerup', function(e) {
+        var f = KitWeb.flag(e.button);
+        KitWeb.held &= ~f;
+        send(32, e, f);
+      });
+      c.addEventListener('pointermove', function(e) {
+        if (e.button >= 0) {
+          // A second button pressed or released while another is held: the
+          // browser reports it as a move with that button.
+          var f = KitWeb.flag(e.button);
+          var down = (e.buttons & f) !== 0;
+          KitWeb.held = down ? KitWeb.held | f : KitWeb.held & ~f;
+          send(down ? 16 : 32, e, f);
+          return;
+        }
+        send(64, e, KitWeb.held);
+      });
+      c.addEventListener('wheel', function(e) {
+        e.preventDefault();
+        send(128, e, KitWeb.held);
+      }, {passive: false});
+      c.addEventListener('contextmenu', function(e) {
+        e.preventDefault();
+      });
+      // The desktop window's pace keys, while the canvas has the focus.
+      c.tabIndex = 0;
+      c.addEventListener('keydown', function(e) {
+        var code = e.key === ' ' ? 0 : e.key === '+' || e.key === '=' ? 1 : e.key === '-' ? 2 : -1;
+        if (code < 0)
+          return;
+        e.preventDefault();
+        _kit_web_key(code);
+      });
+    },
+  },
+
+  kit_web_open__deps: ['$KitWeb'],
+  kit_web_open: function(width, height) {
+    var c = document.getElementById('screen');
+    if (!c)
+      return 0;
+    c.width = width;
+    c.height = height;
+    KitWeb.canvas = c;
+    KitWeb.ctx = c.getContext('2d', {alpha: false});
+    KitWeb.image = KitWeb.ctx.createImageData(width, height);
+    KitWeb.listen();
+    c.focus({preventScroll: true});
+    return 1;
+  },
+
+  kit_web_title: function(title) {
+    document.title = UTF8ToString(title);
+    if (Module['onKitTitle'])
+      Module['onKitTitle']();  // the pace may have changed with it
+  },
+
+  // Copies rectangles of an XRGB8888 surface (pitch in bytes) to the canvas,
+  // as opaque RGBA, converting only the pixels inside them. rects holds
+  // count groups of four ints: x, y, w, h, already clipped to the surface.
+  kit_web_put__deps: ['$KitWeb'],
+  kit_web_put: function(pixels, pitch, rects, count) {
+    var img = KitWeb.image;
+    if (!img)
+      return;
+    var out = img.data, width = img.width;
+    var src = HEAPU8;
+    for (var k = 0; k < count; k++) {
+      var x = HEAP32[(rects >> 2) + 4 * k], y = HEAP32[(rects >> 2) + 4 * k + 1];
+      var w = HEAP32[(rects >> 2) + 4 * k + 2], h = HEAP32[(rects >> 2) + 4 * k + 3];
+      for (var row = y; row < y + h; row++) {
+        var s = pixels + row * pitch + 4 * x, d = 4 * (row * width + x);
+        for (var i = 0; i < w; i++, s += 4, d += 4) {
+          // Little-endian XRGB: bytes B, G, R, X.
+          out[d] = src[s + 2];
+          out[d + 1] = src[s + 1];
+          out[d + 2] = src[s];
+          out[d + 3] = 255;
+        }
+      }
+      KitWeb.ctx.putImageData(img, 0, 0, x, y, w, h);
+    }
+  },
+
+  kit_web_now_ms: function() {
+    return performance.now();
+  },
+
+  // Lets the browser run its tasks and paint, then goes on after ms
+  // milliseconds (whole ones; 0: at once). The timer is set from a message
+  // to ourselves: browsers hold a timer set from a timer's own callback, as
+  // every wake-up of a paced program would be, to at least 4 ms.
+  kit_web_sleep__deps: ['$KitWeb'],
+  kit_web_sleep: function(ms) {
+    Asyncify.handleSleep(function(wakeUp) {
+      var ch = new MessageChannel();
+      ch.port1.onmessage = function() {
+        ch.port1.close();
+        if (ms > 0)
+          setTimeout(wakeUp, ms);
+        else
+          wakeUp();
+      };
+      ch.port2.postMessage(0);
+    });
+  },
+
+  // Opens a face at the largest CSS pixel size whose line (ascent plus
+  // descent, as the browser's font metrics give them) is not above cell.
+  // Returns a handle, or -1.
+  kit_web_font__deps: ['$KitWeb'],
+  kit_web_font: function(family, cell) {
+    if (!KitWeb.glyphCanvas) {
+      KitWeb.glyphCanvas = document.createElement('canvas');
+      KitWeb.glyphCtx = KitWeb.glyphCanvas.getContext('2d', {willReadFrequently: true});
+    }
+    var name = UTF8ToString(family).replace(/["\\]/g, '');
+    // The face asked for, then common Chinese faces, then any sans-serif.
+    var list = '"' + name + '", "Noto Sans CJK SC", "Source Han Sans SC", "WenQuanYi Zen Hei", ' +
+        '"WenQuanYi Micro Hei", "Microsoft YaHei", "PingFang SC", "Hiragino Sans GB", ' +
+        'SimHei, sans-serif';
+    var ctx = KitWeb.glyphCtx;
+    var metrics = function(px) {
+      ctx.font = px + 'px ' + list;
+      var m = ctx.measureText('国Ag');
+      return [Math.ceil(m.fontBoundingBoxAscent), Math.ceil(m.fontBoundingBoxDescent)];
+    };
+    var lo = 1, hi = 4 * cell, best = -1;
+    while (lo <= hi) {  // in quarter pixels
+      var mid = (lo + hi) >> 1, m = metrics(mid / 4);
+      if (m[0] + m[1] <= cell) {
+        best = mid;
+        lo = mid + 1;
+      } else {
+        hi = mid - 1;
+      }
+    }
+    if (best < 0)
+      return -1;
+    var m = metrics(best / 4);
+    KitWeb.fonts.push({css: best / 4 + 'px ' + list, ascent: m[0], height: m[0] + m[1]});
+    return KitWeb.fonts.length - 1;
+  },
+
+  // The face's ascent and line height in out[0], out[1].
+  kit_web_font_metrics__deps: ['$KitWeb'],
+  kit_web_font_metrics: function(font, out) {
+    var f = KitWeb.fonts[font];
+    HEAP32[out >> 2] = f ? f.ascent : 0;
+    HEAP32[(out >> 2) + 1] = f ? f.height : 0;
+  },
+
+  // Renders one character and writes its coverage, one byte a pixel, into
+  // buf (room for cap bytes). out receives advance, dx, dy, w, h: the bitmap's
+  // top-left from the pen on the baseline, and its size. w * h may exceed
+  // cap, in which case nothing is written to buf and the caller asks again.
+  kit_web_glyph__deps: ['$KitWeb'],
+  kit_web_glyph: function(font, codepoint, buf, cap, out) {
+    var f = KitWeb.fonts[font];
+    var o = out >> 2;
+    if (!f) {
+      for (var i = 0; i < 5; i++)
+        HEAP32[o + i] = 0;
+      return;
+    }
+    var ctx = KitWeb.glyphCtx, c = KitWeb.glyphCanvas;
+    var ch = String.fromCodePoint(codepoint);
+    ctx.font = f.css;
+    var advance = Math.round(ctx.measureText(ch).width);
+    var pad = f.height, size = 2 * f.height + Math.max(advance, f.height);
+    if (c.width < size || c.height < size) {
+      c.width = size;
+      c.height = size;
+    }
+    ctx.clearRect(0, 0, c.width, c.height);
+    ctx.font = f.css;  // a resized canvas forgets its state
+    ctx.textBaseline = 'alphabetic';
+    ctx.fillStyle = '#fff';
+    ctx.fillText(ch, pad, pad + f.ascent);
+    var data = ctx.getImageData(0, 0, size, size).data;
+    var x0 = size, y0 = size, x1 = -1, y1 = -1;
+    for (var y = 0; y < size; y++)
+      for (var x = 0; x < size; x++)
+        if (data[4 * (y * size + x) + 3]) {
+          if (x < x0) x0 = x;
+          if (x > x1) x1 = x;
+          if (y < y0) y0 = y;
+          if (y > y1) y1 = y;
+        }
+    var w = x1 >= x0 ? x1 - x0 + 1 : 0, h = y1 >= y0 ? y1 - y0 + 1 : 0;
+    HEAP32[o] = advance;
+    HEAP32[o + 1] = w ? x0 - pad : 0;
+    HEAP32[o + 2] = h ? y0 - pad - f.ascent : 0;
+    HEAP32[o + 3] = w;
+    HEAP32[o + 4] = h;
+    if (w * h > cap)
+      return;
+    for (var y = 0; y < h; y++)
+      for (var x = 0; x < w; x++)
+        HEAPU8[buf + y * w + x] = data[4 * ((y0 + y) * size + x0 + x) + 3];
+  },
+});

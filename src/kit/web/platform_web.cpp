@@ -1,0 +1,205 @@
+// The kit's platform in a browser page: the window is the page's
+// <canvas id="screen">, time is performance.now(), waits give the page back
+// its event loop through Asyncify, and glyphs come from the browser's own
+// text rendering. The page has one thread: the pointer handlers run while the
+// program waits, and hand their messages to the kit at once.
+#include <emscripten.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kit/platform.h"
+
+// The browser side, in kit_web.js.
+extern "C" {
+int kit_web_open(int width, int height);
+void kit_web_title(const char* utf8);
+void kit_web_put(const std::uint32_t* pixels, int pitch_bytes, const int* rects, int count);
+double kit_web_now_ms();
+void kit_web_sleep(int ms);
+int kit_web_font(const char* family, int cell);
+void kit_web_font_metrics(int font, int* out);
+void kit_web_glyph(int font, std::uint32_t code_point, std::uint8_t* buf, int cap, int* out);
+}
+
+namespace kit {
+namespace {
+
+// Control goes back to the page at least this often when no wait is due, so
+// that it paints (a display frame lasts about 16 ms) and handles input.
+constexpr double YIELD_MS = 16.0;
+// Waits shorter than this end on time to a fraction of a millisecond.
+constexpr double SHORT_WAIT_MS = 4.0;
+
+std::vector<std::uint32_t> pixels;
+Surface window;
+bool shown_once = false;
+double last_control_ms = 0;  // when the page last had control
+std::vector<int> boxes;      // the rectangles of a put, four ints each
+
+}  // namespace
+
+namespace platform {
+
+bool open(int width, int height, const char* title, std::string* why)
+{
+    if (!kit_web_open(width, height)) {
+        *why = "页面里没有 id 为 screen 的画布";
+        return false;
+    }
+    pixels.assign(std::size_t(width) * std::size_t(height), 0);
+    window = Surface{pixels.data(), width, height, width};
+    set_title(title);
+    last_control_ms = kit_web_now_ms();
+    return true;
+}
+
+void set_title(const char* utf8)
+{
+    kit_web_title(utf8);
+}
+
+Surface begin_frame(bool* whole)
+{
+    *whole = !shown_once;
+    return window;
+}
+
+void put(const Rect* rects, int count)
+{
+    shown_once = true;
+    boxes.clear();
+    for (int i = 0; i < count; ++i) {
+        Rect r = intersect(rects[i], window.bounds());
+        if (!r.empty())
+            boxes.insert(boxes.end(), {r.x, r.y, r.w, r.h});
+    }
+    kit_web_put(window.pixels, window.pitch * 4, boxes.data(), int(boxes.size() / 4));
+}
+
+std::int64_t now_ns()
+{
+    return std::llround(kit_web_now_ms() * 1e6);
+}
+
+void sleep_until(std::int64_t ns)
+{
+    // Timers count whole milliseconds. A long wait is rounded up: it ends
+    // less than a millisecond late, which the kit's absolute deadlines do not
+    // add up, and nothing spins. A short one (fast speeds) is rounded down
+    // and the rest given to the page in messages, so that frames shorter
+    // than a millisecond still keep their pace.
+    for (;;) {
+        double left = double(ns - now_ns()) / 1e6;
+        if (left <= 0)
+            break;
+        kit_web_sleep(int(left >= SHORT_WAIT_MS ? std::ceil(left) : std::floor(left)));
+    }
+    last_control_ms = kit_web_now_ms();
+}
+
+void yield()
+{
+    double now = kit_web_now_ms();
+    if (now - last_control_ms < YIELD_MS)
+        return;
+    kit_web_sleep(0);
+    last_control_ms = kit_web_now_ms();
+}
+
+int open_face(const char* family, int cell_height, FaceMetrics* out)
+{
+    int font = kit_web_font(family, cell_height);
+    if (font < 0) {
+        static bool said = false;
+        if (!said)
+            message("浏览器给不出任何字体，文字不会显示");
+        said = true;
+        return -1;
+    }
+    int m[2];
+    kit_web_font_metrics(font, m);
+    *out = FaceMetrics{m[0], m[1]};
+    return font;
+}
+
+bool glyph(int face, std::uint32_t code_point, Glyph* out)
+{
+    if (face < 0)
+        return false;
+    int m[5];
+    std::vector<std::uint8_t>& a = out->alpha;
+    a.resize(4096);
+    kit_web_glyph(face, code_point, a.data(), int(a.size()), m);
+    std::size_t need = std::size_t(m[3]) * std::size_t(m[4]);
+    if (need > a.size()) {
+        a.resize(need);
+        kit_web_glyph(face, code_point, a.data(), int(a.size()), m);
+    }
+    a.resize(need);
+    out->advance = m[0];
+    out->dx = m[1];
+    out->dy = m[2];
+    out->w = m[3];
+    out->h = m[4];
+    return true;
+}
+
+}  // namespace platform
+}  // namespace kit
+
+extern "C" {
+
+// Emscripten's C library declares quick_exit but has none; the kit ends the
+// process with it. Nothing registers at_quick_exit handlers here: the page
+// sees the status, as a shell would.
+void quick_exit(int status)
+{
+    std::fflush(stdout);
+    std::_Exit(status);
+}
+
+// The page's pointer handlers and pace controls call these.
+
+EMSCRIPTEN_KEEPALIVE void kit_web_mouse(int kind, int x, int y, unsigned flags)
+{
+    kit::Event e;
+    e.kind = kit::Event::Kind::mouse;
+    e.mouse = mouse_msg{x, y, kind, flags};
+    kit::deliver(e);
+}
+
+// code: 0 pause, 1 faster, 2 slower, as the desktop window's keys.
+EMSCRIPTEN_KEEPALIVE void kit_web_key(int code)
+{
+    kit::Event e;
+    e.kind = kit::Event::Kind::key;
+    e.key = code == 0 ? kit::Key::pause : code == 1 ? kit::Key::faster : kit::Key::slower;
+    kit::deliver(e);
+}
+
+EMSCRIPTEN_KEEPALIVE void web_set_speed(double factor)
+{
+    kit_set_speed(factor);
+}
+
+EMSCRIPTEN_KEEPALIVE double web_speed()
+{
+    return kit_speed();
+}
+
+EMSCRIPTEN_KEEPALIVE void web_set_paused(int paused)
+{
+    kit_set_paused(paused != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE int web_paused()
+{
+    return kit_paused() ? 1 : 0;
+}
+
+}  // extern "C"

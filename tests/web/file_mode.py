@@ -1,0 +1,214 @@
+#!/usr/bin/python3
+"""File mode in the page: what the report panel holds, what the canvas shows
+at the prompt, the chart, refused files, and a second run after 再来一次.
+
+The page is opened as the README's contract says, index.html?orders=URL&speed=N,
+and every expectation comes from the desktop build: takeaway-batch's output
+for the report, the desktop window's last frame (held under Xvfb) for the
+canvas.
+"""
+
+import os
+import random
+import subprocess
+import tempfile
+import unittest
+
+from selenium.webdriver.support.ui import Select
+
+import browser
+
+WORKED_EXAMPLE = "1 0 2 4 10 12\n"
+PANEL_TEXT = (760, 160, 200, 400)  # the status panel's text box, drawn by each platform's fonts
+
+
+def generated(seed, orders, span):
+    """An order file of random houses, times rising over about span ticks."""
+    rng = random.Random(seed)
+    times = sorted(rng.randrange(span) for _ in range(orders))
+    house = lambda: 2 * rng.randrange(9)
+    return "".join("%d %d %d %d %d %d\n" % (k + 1, t, house(), house(), house(), house())
+                   for k, t in enumerate(times))
+
+
+def batch(sales):
+    """takeaway-batch's standard output (bytes) and status for an order file."""
+    with tempfile.TemporaryDirectory() as d:
+        with open(os.path.join(d, "sales.txt"), "w") as f:
+            f.write(sales)
+        done = subprocess.run([os.path.join(browser.BUILD, "takeaway-batch")], cwd=d,
+                              env=dict(os.environ, LC_ALL="C.UTF-8"), capture_output=True,
+                              timeout=browser.TIMEOUT)
+    return done.stdout, done.stderr, done.returncode
+
+
+def desktop_last_frame(sales, ticks):
+    """The desktop window at the prompt: the last frame of the last tick."""
+    import harness
+    harness.BUILD, harness.SOURCE = browser.BUILD, browser.SOURCE
+    last = harness.frame_number(ticks - 1, 1, 119)
+    with harness.Session(sales=sales, hold=[last]) as s:
+        s.wait_held(last)
+        shot = s.screenshot()
+        s.resume()
+        s.wait_exit()
+    return shot
+
+
+def outside(box, x, y):
+    bx, by, bw, bh = box
+    return not (bx <= x < bx + bw and by <= y < by + bh)
+
+
+class FileMode(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.browser = browser.Browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+
+    def run_file(self, sales, speed="0"):
+        """Runs an order file to the prompt; returns the report there."""
+        b = self.browser
+        b.open("?orders=%s&speed=%s" % (b.server.put("sales.txt", sales), speed))
+        self.assertEqual(b.wait_state("waiting-key", "refused", "ended"), "waiting-key")
+        return b.report()
+
+    def test_report_is_the_batch_runners_output_then_the_prompt(self):
+        files = {"worked example": WORKED_EXAMPLE,
+                 "a hire": generated(2, 40, 120),
+                 "fines, then bankrupt": generated(1, 30, 60),
+                 "317 ticks": generated(1, 80, 300)}
+        for name, sales in files.items():
+            with self.subTest(name):
+                out, _, status = batch(sales)
+                self.assertEqual(status, 0)
+                report = self.run_file(sales)
+                self.assertEqual(report.encode(), out + browser.PROMPT.encode())
+                self.assertEqual(self.browser.messages(), "", "no warnings")
+                if name == "317 ticks":
+                    # Long enough for the panel's text to go on in a second block.
+                    self.assertGreater(self.browser.js(
+                        "return document.querySelectorAll('#report .chunk').length"), 1)
+                # The chart's last point is the last tick's values.
+                last = out.decode().split("时间：")[-1].split("\n")
+                money = int(last[1].split("：")[1])
+                point = self.browser.js(
+                    "const d = takeawayChart.data; return d.map(s => s[s.length - 1])")
+                self.assertEqual(point[0], int(last[0]))
+                self.assertEqual(point[1], money)
+                self.browser.press_key()
+                self.assertEqual(self.browser.wait_state("ended"), "ended")
+                self.assertEqual(self.browser.report().encode(),
+                                 out + browser.PROMPT.encode() + b"\n")
+
+    def test_canvas_at_the_prompt_is_the_desktop_windows_last_frame(self):
+        for name, sales in {"worked example": WORKED_EXAMPLE,
+                            "bankrupt": generated(1, 30, 60)}.items():
+            with self.subTest(name):
+                out, _, _ = batch(sales)
+                ticks = out.count("时间：".encode())
+                want = desktop_last_frame(sales, ticks)
+                self.run_file(sales)
+                got = self.browser.canvas()
+                self.assertEqual((got.width, got.height), (want.width, want.height))
+                wrong = [p for p in got.differences(want) if outside(PANEL_TEXT, *p)]
+                self.assertEqual(wrong[:10], [], "%d pixels differ outside the panel text"
+                                 % len(wrong))
+                self.browser.press_key()
+
+    def test_canvas_is_shown_at_one_to_one_beside_the_report(self):
+        b = self.browser
+        b.open()
+        b.wait_state("idle")
+        canvas, report = (b.js("const r = document.getElementById(arguments[0])"
+                               ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height];",
+                               name) for name in ("screen", "report"))
+        self.assertEqual(canvas[2:], [1000, 690])
+        self.assertGreaterEqual(report[0], canvas[0] + canvas[2], "beside it")
+
+    def test_refused_file_shows_the_desktops_message_and_nothing_runs(self):
+        b = self.browser
+        for name, sales in {"bad column": "1 0 2 5 10 12\n",
+                            "not a number": "1 0 2 4 10 x\n",
+                            "wrong id": "1 0 2 4 10 12\n3 1 2 4 6 6\n"}.items():
+            with self.subTest(name):
+                _, err, status = batch(sales)
+                self.assertEqual(status, 1)
+                b.open("?orders=%s&speed=0" % b.server.put("sales.txt", sales))
+                self.assertEqual(b.wait_state("refused", "waiting-key", "ended"), "refused")
+                self.assertEqual(b.report().encode(), err)
+                self.assertIn("sales.txt", b.report())
+                self.assertEqual(b.messages(), "")
+                self.assertFalse(b.js("return document.getElementById('again').hidden"))
+
+    def test_a_chosen_or_dropped_file_runs_as_sales_txt(self):
+        b = self.browser
+        out, _, _ = batch(WORKED_EXAMPLE)
+        _, err, _ = batch("1 0 2 4 10 12\n2 0 3 3 3 3\n")
+        with tempfile.TemporaryDirectory() as d:
+            chosen = os.path.join(d, "monday orders.txt")
+            with open(chosen, "w") as f:
+                f.write("1 0 2 4 10 12\n2 0 3 3 3 3\n")
+            b.open()
+            self.assertEqual(b.wait_state("idle"), "idle")
+            b.driver.find_element("id", "file").send_keys(chosen)
+            self.assertEqual(b.wait_state("refused", "waiting-key"), "refused")
+            self.assertEqual(b.report().encode(), err, "named sales.txt inside the page")
+        # A file dropped on the start screen, as the browser hands it to the page.
+        b.open("?speed=0")
+        b.wait_state("idle")
+        b.js("""const t = new DataTransfer();
+                t.items.add(new File([arguments[0]], 'dropped.txt', {type: 'text/plain'}));
+                for (const kind of ['dragover', 'drop'])
+                  document.getElementById('start').dispatchEvent(
+                      new DragEvent(kind, {dataTransfer: t, bubbles: true, cancelable: true}));""",
+             WORKED_EXAMPLE)
+        self.assertEqual(b.wait_state("waiting-key", "refused"), "waiting-key")
+        self.assertEqual(b.report().encode(), out + browser.PROMPT.encode())
+        b.press_key()
+
+    def test_warnings_stay_out_of_the_report(self):
+        b = self.browser
+        out, _, _ = batch(WORKED_EXAMPLE)
+        b.open("?orders=%s&speed=fast" % b.server.put("sales.txt", WORKED_EXAMPLE))
+        b.wait(lambda: "TAKEAWAY_SPEED" in b.messages(), "the warning about the speed")
+        self.assertIn("“fast”", b.messages())
+        # The real pace, kept: the rest of the run at no waits, from the page.
+        Select(b.driver.find_element("id", "speed")).select_by_visible_text("最快")
+        self.assertEqual(b.wait_state("waiting-key"), "waiting-key")
+        self.assertEqual(b.report().encode(), out + browser.PROMPT.encode())
+        b.press_key()
+
+    def test_failed_fetch_names_the_address_and_the_status(self):
+        b = self.browser
+        b.open("?orders=extra/missing.txt&speed=0")
+        self.assertEqual(b.wait_state("refused", "running", "waiting-key"), "refused")
+        self.assertIn("extra/missing.txt", b.report())
+        self.assertIn("404", b.report())
+
+    def test_again_goes_back_to_the_start_screen_and_runs_afresh(self):
+        b = self.browser
+        out, _, _ = batch(WORKED_EXAMPLE)
+        self.run_file(WORKED_EXAMPLE)
+        b.press_key()
+        b.wait_state("ended")
+        b.driver.find_element("id", "again").click()
+        self.assertEqual(b.wait_state("idle"), "idle")
+        self.assertEqual(b.report(), "")
+        # The demo from the start screen, at the fastest pace: a fresh
+        # instance, so its report starts again at tick 0.
+        b.js("const s = document.getElementById('speed'); s.value = '0';")
+        b.driver.find_element("id", "demo").click()
+        self.assertEqual(b.wait_state("waiting-key"), "waiting-key")
+        with open(os.path.join(browser.SOURCE, "demo", "sales.txt")) as f:
+            demo, _, _ = batch(f.read())
+        self.assertEqual(b.report().encode(), demo + browser.PROMPT.encode())
+        b.press_key()
+
+
+if __name__ == "__main__":
+    browser.take_arguments()
+    unittest.main()

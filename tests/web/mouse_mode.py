@@ -1,0 +1,127 @@
+#!/usr/bin/python3
+"""Mouse mode in the page, with the canvas scaled down by CSS: Selenium's
+pointer actions drag from house to house, click one house, drag from the town
+onto the status panel and out of the canvas altogether. Each press and
+release prints the desktop's line in client pixels, and each accepted drag is
+placed in the tick after the one that took it. The first drag comes during
+the start-up logo and waits in the queue for the first tick.
+"""
+
+import math
+import re
+import unittest
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.support.ui import Select
+
+import browser
+
+# (press, release) in client pixels, and whether the order is taken.
+DRAGS = [
+    ((100, 180), (500, 420), True),    # house (4, 2) to house (10, 12)
+    ((260, 260), (260, 260), True),    # a click: the same house twice
+    ((620, 100), (800, 300), False),   # onto the panel: column 20 is no house
+    ((300, 500), (400, 800), False),   # released below the canvas, still reported
+]
+
+
+class MouseMode(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # Too narrow for 1 x beside or above the report: the page scales it down.
+        cls.browser = b = browser.Browser(width=820, height=1000)
+        b.open("?mode=mouse&speed=1")
+        # The window is open once the kit has titled it; the logo plays then,
+        # and the first drag comes during it, to wait in the queue.
+        b.wait(lambda: b.js("return document.title") == "takeaway", "the window")
+        rect = b.js("const r = document.getElementById('screen').getBoundingClientRect();"
+                    "return [r.left, r.top, r.width, r.height];")
+        cls.rect = rect
+        cls.expected = []
+        for i, (press, release, taken) in enumerate(DRAGS):
+            down, up = cls.viewport(press), cls.viewport(release)
+            actions = ActionChains(b.driver).w3c_actions
+            actions.pointer_action.move_to_location(*down)
+            actions.pointer_action.pointer_down()
+            actions.pointer_action.move_to_location(*up)
+            actions.pointer_action.pointer_up()
+            actions.perform()
+            cls.expected.append((cls.client(down), cls.client(up), taken))
+            if i == 0:
+                cls.first_drag_state = b.state()
+                cls.report_after_first_drag = b.report()
+                Select(b.driver.find_element("id", "speed")).select_by_visible_text("4 ×")
+        b.wait(lambda: b.report().count("mouse up") == len(DRAGS), "every release")
+        # The list had the focus; the presses gave it to the canvas and its keys.
+        ActionChains(b.driver).send_keys("+").perform()
+        cls.speed_after_key = b.wait(
+            lambda: Select(b.driver.find_element("id", "speed")).first_selected_option.text
+            == "8 ×", "the key for faster", 5)
+        # Two more reports: the tick that places the last orders has been shown.
+        ticks = b.report().count("时间：")
+        b.wait(lambda: b.report().count("时间：") >= ticks + 2, "two more ticks")
+        cls.out = b.report()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+
+    @classmethod
+    def viewport(cls, client):
+        """A viewport point (whole CSS pixels) over the client pixel."""
+        left, top, width, height = cls.rect
+        return (round(left + client[0] * width / 1000), round(top + client[1] * height / 690))
+
+    @classmethod
+    def client(cls, point):
+        """The client pixel a viewport point maps to: the nearest one."""
+        left, top, width, height = cls.rect
+        return (math.floor((point[0] - left) * 1000 / width + 0.5),
+                math.floor((point[1] - top) * 690 / height + 0.5))
+
+    def test_a_drag_during_the_logo_waits_for_the_first_tick(self):
+        self.assertEqual(self.first_drag_state, "running")
+        self.assertNotIn("时间：", self.report_after_first_drag, "made before the first report")
+        down, up, _ = self.expected[0]
+        first_tick = self.out.split("时间：")[0]
+        self.assertTrue(first_tick.startswith("mouse down: %d, %d\nmouse up: %d, %d\n" % (down + up)),
+                        "printed first, during tick 0")
+
+    def test_a_press_on_the_canvas_gives_it_the_keys(self):
+        self.assertTrue(self.speed_after_key)
+
+    def test_canvas_is_scaled_down(self):
+        self.assertLess(self.rect[2], 1000 * 0.9)
+        self.assertAlmostEqual(self.rect[2] / self.rect[3], 1000 / 690, places=2)
+
+    def test_each_press_and_release_prints_its_client_pixel(self):
+        want = []
+        for down, up, _ in self.expected:
+            want += ["mouse down: %d, %d" % down, "mouse up: %d, %d" % up]
+        got = [line for line in self.out.split("\n") if line.startswith("mouse ")]
+        self.assertEqual(got, want)
+        self.assertGreater(self.expected[3][1][1], 690, "the release below the canvas")
+
+    def test_accepted_drags_are_placed_in_the_next_tick(self):
+        # Lines printed during tick t come before report t; its orders count
+        # from report t + 1 on.
+        segments = self.out.split("时间：")
+        taken = iter(t for _, _, t in self.expected)
+        placed_by = []  # accepted orders so far, after each tick's lines
+        count = 0
+        for seg in segments:
+            for line in seg.split("\n"):
+                if line.startswith("mouse up"):
+                    count += next(taken)
+            placed_by.append(count)
+        for tick, seg in enumerate(segments[1:]):
+            accepted = int(re.search(r"接单数：(\d+)", seg).group(1))
+            with self.subTest(tick=tick):
+                want = placed_by[tick - 1] if tick > 0 else 0
+                self.assertEqual(accepted, want)
+        self.assertEqual(count, 2)
+
+
+if __name__ == "__main__":
+    browser.take_arguments()
+    unittest.main()

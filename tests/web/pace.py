@@ -1,0 +1,65 @@
+#!/usr/bin/python3
+"""The page's pace controls during a run of the demo: the window's key for
+faster, a faster speed from the list, a pause that holds the run, then 最快
+(no waits) to the end. The pace changes
+only the waits: the report is the batch runner's, byte for byte. At the end
+the page's screenshot is taken for the README.
+"""
+
+import os
+import subprocess
+import time
+import unittest
+
+from selenium.webdriver.support.ui import Select
+
+import browser
+
+SHOT = "page.png"  # beside the site, in the web build's folder
+
+
+def ticks(text):
+    return text.count("时间：")
+
+
+class Pace(unittest.TestCase):
+    def test_speed_and_pause_change_the_waits_only(self):
+        with browser.Browser() as b:
+            b.open("?orders=sales.txt&speed=1")
+            b.wait(lambda: ticks(b.report()) >= 1, "the first report")
+            speed = Select(b.driver.find_element("id", "speed"))
+            self.assertEqual(speed.first_selected_option.text, "1 ×")
+
+            # The window's own key, on the focused canvas: the controls follow the kit.
+            b.driver.find_element("id", "screen").send_keys("+")
+            b.wait(lambda: speed.first_selected_option.text == "2 ×", "the list to show 2 ×", 5)
+            self.assertEqual(b.js("return document.title"), "takeaway — 2 ×")
+
+            # 16 x: a tick takes 3 s / 16; at 1 x these 2 s would hold one tick at most.
+            speed.select_by_visible_text("16 ×")
+            start = ticks(b.report())
+            time.sleep(2)
+            self.assertGreaterEqual(ticks(b.report()) - start, 4)
+
+            # Paused, nothing moves: a tick at 16 x would take less than 0.2 s.
+            b.driver.find_element("id", "pause").click()
+            time.sleep(0.3)  # the frame under way ends
+            held = b.report()
+            time.sleep(1.5)
+            self.assertEqual(b.report(), held)
+            self.assertEqual(b.driver.find_element("id", "pause").text, "继续")
+            if os.environ.get("TAKEAWAY_WEB_SHOT", "1") != "0":
+                b.driver.save_screenshot(os.path.join(os.path.dirname(browser.SITE), SHOT))
+
+            speed.select_by_visible_text("最快")
+            b.driver.find_element("id", "pause").click()
+            self.assertEqual(b.wait_state("waiting-key"), "waiting-key")
+            demo = subprocess.run([os.path.join(browser.BUILD, "takeaway-batch")],
+                                  cwd=os.path.join(browser.BUILD, "demo"), capture_output=True,
+                                  timeout=browser.TIMEOUT, check=True).stdout
+            self.assertEqual(b.report().encode(), demo + browser.PROMPT.encode())
+
+
+if __name__ == "__main__":
+    browser.take_arguments()
+    unittest.main()

@@ -1,0 +1,21 @@
+#!/usr/bin/python3
+"""Runs every browser test of this folder as one suite:
+
+    run.py SITE-DIR BUILD-DIR SOURCE-DIR
+"""
+
+import sys
+import unittest
+
+import browser
+
+browser.take_arguments()
+import file_mode  # noqa: E402
+import mouse_mode  # noqa: E402
+import pace  # noqa: E402
+import serve  # noqa: E402
+
+suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromModule(m)
+                           for m in (file_mode, mouse_mode, pace, serve))
+result = unittest.TextTestRunner(verbosity=2).run(suite)
+sys.exit(0 if result.wasSuccessful() else 1)

@@ -1,0 +1,9 @@
+#!/bin/sh
+# Builds takeaway for a browser with Debian's emscripten into build-web/; the
+# static site lands in build-web/site/. Serve it with tools/web-serve.sh.
+set -e
+cd "$(dirname "$0")/.."
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+emcmake cmake -S web -B build-web -DTAKEAWAY_WERROR=ON "$@"
+cmake --build build-web -j "$JOBS"
+echo "site: build-web/site"
