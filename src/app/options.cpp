@@ -142,6 +142,25 @@ int usage_error(const app_program& p, const std::string& what)
     return EXIT_USAGE;
 }
 
+// The options that only switch something on.
+struct flag_option {
+    int val;
+    bool app_options::*field;
+};
+constexpr flag_option FLAGS[] = {
+    {OPT_MOUSE, &app_options::mouse},
+    {OPT_FORCE, &app_options::force},
+    {OPT_SUMMARY, &app_options::summary},
+};
+
+// --help and --version: the answer is the whole run.
+int answered(const std::string& text)
+{
+    con_out(text.c_str());
+    con_flush();
+    return 0;
+}
+
 // The long name of an option's value in the table.
 std::string long_name(int val)
 {
@@ -207,15 +226,9 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
                                       (p.window ? "takeaway-batch" : "takeaway"));
         switch (opt) {
             case 'h':
-                con_out(with_range(p, p.window ? WINDOW_HELP : BATCH_HELP).c_str());
-                con_flush();
-                return 0;
-            case 'V': {
-                std::string v = std::string(p.name) + " " + TAKEAWAY_VERSION + "\n";
-                con_out(v.c_str());
-                con_flush();
-                return 0;
-            }
+                return answered(with_range(p, p.window ? WINDOW_HELP : BATCH_HELP));
+            case 'V':
+                return answered(std::string(p.name) + " " + TAKEAWAY_VERSION + "\n");
             case 's':
                 if (!p.parse_speed(optarg, &o->speed))
                     return usage_error(
@@ -223,23 +236,17 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
                                with_range(p, " 无效：应为 0，或 @MIN@ 到 @MAX@ 之间的数"));
                 o->speed_set = true;
                 break;
-            case OPT_MOUSE:
-                o->mouse = true;
-                break;
             case OPT_RECORD:
                 o->record = optarg;
                 o->mouse = true;  // only a mouse session has orders to record
                 break;
-            case OPT_FORCE:
-                o->force = true;
-                break;
             case OPT_STATS:
                 o->stats = optarg;
                 break;
-            case OPT_SUMMARY:
-                o->summary = true;
-                break;
             default:
+                for (const flag_option& fl : FLAGS)
+                    if (fl.val == opt)
+                        o->*fl.field = true;
                 break;
         }
     }
