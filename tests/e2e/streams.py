@@ -208,7 +208,9 @@ class Streams(unittest.TestCase):
 
     def check_mouse_mode(self, folder, line):
         """The window program in folder says line, then takes a drag as an order."""
-        held = [frame_number(1, 0, 0), frame_number(3, 0, 0)]
+        # The drag reaches the window thread a little after xdotool returns, and
+        # unpaced ticks are short: leave it many ticks to become an order.
+        held = [frame_number(1, 0, 0), frame_number(20, 0, 0)]
         env = dict(self.env, TAKEAWAY_HOLD=",".join(map(str, held)))
         p = subprocess.Popen([path(W)], cwd=folder, env=env, stdin=subprocess.DEVNULL,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
