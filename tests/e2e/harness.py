@@ -26,6 +26,7 @@ PICTURES = ("House2.vzk", "Rider4.vzk", "OK2.vzk", "Love2.vzk")
 WIDTH, HEIGHT = 1000, 690
 PROMPT = "请按任意键继续. . .".encode()
 TIMEOUT = 60.0
+SETTLE = 1.0  # seconds for the X server to hand xdotool's events to the window
 
 BUILD = SOURCE = CLOSER = None
 

@@ -15,7 +15,6 @@ from harness import frame_number
 
 BLUE, PURPLE, GREEN = (0x00, 0x00, 0xA8), (0x80, 0x32, 0x80), (0x00, 0xA8, 0x00)
 DRAGGING, RELEASED, LAST = 40, 90, frame_number(4, 0, 50)
-SETTLE = 1.0  # seconds for the X server to hand xdotool's events to the window
 
 
 def count(shot, colour, x0, y0, x1, y1):
@@ -28,7 +27,7 @@ class MouseMode(unittest.TestCase):
         with harness.Session(hold=[10, 11, 12, DRAGGING, RELEASED, LAST]) as s:
             s.wait_held(10)
             s.xdotool("mousemove --window WINDOW 100 180 mousedown 1 mousemove --window WINDOW 500 420")
-            time.sleep(SETTLE)
+            time.sleep(harness.SETTLE)
             s.resume()
             cls.early = {}
             for n in (11, 12):
@@ -40,7 +39,7 @@ class MouseMode(unittest.TestCase):
             s.xdotool("mouseup 1 mousemove --window WINDOW 260 260 mousedown 1 mouseup 1",
                       "mousemove --window WINDOW 620 100 mousedown 1",
                       "mousemove --window WINDOW 800 300 mouseup 1")
-            time.sleep(SETTLE)
+            time.sleep(harness.SETTLE)
             s.resume()
             s.wait_held(RELEASED)
             cls.released = s.screenshot()

@@ -10,6 +10,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 import harness
@@ -223,6 +224,7 @@ class Streams(unittest.TestCase):
                     self.display.window = None
                     self.display.xdotool("mousemove --window WINDOW 100 100 mousedown 1",
                                          "mousemove --window WINDOW 260 260 mouseup 1")
+                    time.sleep(harness.SETTLE)
                     os.kill(p.pid, signal.SIGUSR1)
                 elif text == "takeaway: held frame %d" % held[1]:
                     break
