@@ -355,7 +355,7 @@ void con_fail(const char* what, int err)
 
 void con_pause()
 {
-    con_out("请按任意键继续. . .");
+    con_out(CON_PROMPT);
     con_flush();
     if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_tty) == 0) {
         raw_tty = saved_tty;

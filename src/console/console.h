@@ -36,4 +36,5 @@ const char* con_reason(int err);
 
 // Prints the key-press prompt and waits for one key (one byte when standard
 // input is not a terminal), then a line feed.
+constexpr const char* CON_PROMPT = "请按任意键继续. . .";
 void con_pause();

@@ -71,7 +71,7 @@ void con_err(const char* text)
 // The prompt stays on its line until the key; the page shows it at once.
 void con_pause()
 {
-    std::fputs("请按任意键继续. . .", stdout);
+    std::fputs(CON_PROMPT, stdout);
     std::fflush(stdout);
     wait_key();
     std::fputc('\n', stdout);
