@@ -7,6 +7,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -38,6 +41,11 @@ bool warned = false;  // a failed put was reported
 
 Uint32 wake_event = 0;  // ours, from SDL_RegisterEvents
 std::atomic<bool> wake_pending{false};
+// Under X11 the window thread waits on the display's connection and on this
+// itself. SDL's own wait wakes itself with a message sent round the X server
+// for every event queued while it waits: each mouse movement and each frame
+// would cost the server and this thread that much again.
+int wake_fd = -1;
 
 std::mutex& start_mu = *new std::mutex;
 std::condition_variable& start_cv = *new std::condition_variable;
@@ -68,6 +76,12 @@ void wake()
 {
     if (wake_pending.exchange(true))
         return;
+    if (wake_fd >= 0) {
+        std::uint64_t one = 1;
+        if (write(wake_fd, &one, sizeof one) != sizeof one)
+            wake_pending = false;  // the waiting side asks again
+        return;
+    }
     SDL_Event e{};
     e.type = wake_event;
     if (SDL_PushEvent(&e) <= 0)
@@ -124,6 +138,24 @@ void fail_start(const std::string& why)
     start_state = Start::failed;
     start_error = why;
     start_cv.notify_all();
+}
+
+// The event queue is broken: without it the window can be neither
+// repainted nor closed. A few in a row end the run.
+void wait_failed(int& failures, const std::string& why)
+{
+    if (++failures == 100) {
+        std::string m = "窗口事件出错：" + why;
+        fail(m.c_str());
+    }
+    SDL_Delay(10);
+}
+
+void closed()
+{
+    Event e;
+    e.kind = Event::Kind::close;
+    deliver(e);
 }
 
 void mouse(int x, int y, int kind, unsigned flags)
@@ -199,21 +231,36 @@ void put_pending(SDL_Window* window)
     put_cv.notify_all();
 }
 
+// Does what the program's thread asked for.
+void serve(SDL_Window* window)
+{
+    wake_pending = false;
+    std::string t;
+    bool retitle = false;
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        put_pending(window);
+        if (title_asked) {
+            t = title;
+            retitle = true;
+            title_asked = false;
+        }
+    }
+    if (retitle)
+        SDL_SetWindowTitle(window, t.c_str());
+}
+
 void handle(SDL_Window* window, const SDL_Event& e, unsigned& held)
 {
     switch (e.type) {
         case SDL_QUIT: {
-            Event close;
-            close.kind = Event::Kind::close;
-            deliver(close);
+            closed();
             break;
         }
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: {
-                    Event close;
-                    close.kind = Event::Kind::close;
-                    deliver(close);
+                    closed();
                     break;
                 }
                 case SDL_WINDOWEVENT_SIZE_CHANGED: {
@@ -269,22 +316,8 @@ void handle(SDL_Window* window, const SDL_Event& e, unsigned& held)
             mouse(e.wheel.mouseX, e.wheel.mouseY, MOUSE_WHEEL, held);
             break;
         default:
-            if (e.type == wake_event) {
-                wake_pending = false;
-                std::string t;
-                bool retitle = false;
-                {
-                    std::lock_guard<std::mutex> lock(mu);
-                    put_pending(window);
-                    if (title_asked) {
-                        t = title;
-                        retitle = true;
-                        title_asked = false;
-                    }
-                }
-                if (retitle)
-                    SDL_SetWindowTitle(window, t.c_str());
-            }
+            if (e.type == wake_event)
+                serve(window);
             break;
     }
 }
@@ -356,6 +389,7 @@ void window_main(int width, int height, std::string first_title)
         x_window = info.info.x11.window;
         sdl_x_handler = XSetErrorHandler(x_error);
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // for DestroyNotify
+        wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     }
     {
         std::lock_guard<std::mutex> lock(mu);
@@ -369,24 +403,35 @@ void window_main(int width, int height, std::string first_title)
     unsigned held = 0;
     int failures = 0;
     SDL_Event e;
+    // Under X11: SDL's queue drained, then what the program asked for, then
+    // a wait on both (Xlib may have queued events while putting).
+    while (wake_fd >= 0) {
+        while (SDL_PollEvent(&e))
+            handle(window, e, held);
+        if (x_gone)
+            closed();
+        std::uint64_t n = 0;
+        if (read(wake_fd, &n, sizeof n) == sizeof n) {
+            serve(window);
+            continue;
+        }
+        if (XPending(x_display) > 0)
+            continue;
+        pollfd fds[2] = {{ConnectionNumber(x_display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+            wait_failed(failures, std::strerror(errno));
+        else
+            failures = 0;
+    }
     for (;;) {
         if (!SDL_WaitEvent(&e)) {
-            // The event queue is broken: without it the window can be
-            // neither repainted nor closed. A few in a row end the run.
-            if (++failures == 100) {
-                std::string m = std::string("窗口事件出错：") + SDL_GetError();
-                fail(m.c_str());
-            }
-            SDL_Delay(10);
+            wait_failed(failures, SDL_GetError());
             continue;
         }
         failures = 0;
         handle(window, e, held);
-        if (x_gone) {
-            Event close;
-            close.kind = Event::Kind::close;
-            deliver(close);
-        }
+        if (x_gone)
+            closed();
     }
 }
 
