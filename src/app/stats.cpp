@@ -83,10 +83,10 @@ void app_stats_close()
 
 void app_summary(int status)
 {
-    const char* end = status == EXIT_EMPTY_BOOK ? "endless"
-                      : exits == 1              ? "bankrupt"
-                      : exits == 2              ? "revoked"
-                                                : "normal";
+    const char* end = status == EXIT_EMPTY_BOOK  ? "endless"
+                      : exits == BANKRUPT        ? "bankrupt"
+                      : exits == LICENCE_REVOKED ? "revoked"
+                                                 : "normal";
     char line[256];
     std::snprintf(line, sizeof line,
                   "end=%s ticks=%d money=%d accepted=%d completed=%d fined=%d riders=%d\n", end,

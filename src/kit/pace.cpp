@@ -165,9 +165,10 @@ void pace_read_setting()
     }
     double f = 1.0;
     if (!kit_parse_speed(v, &f)) {
-        std::string m = std::string("TAKEAWAY_SPEED 的值 “") + v +
-                        "” 应为 0 或 0.01 到 1000 之间的数，按正常速度运行";
-        message(m.c_str());
+        char range[160];
+        std::snprintf(range, sizeof range, "” 应为 0 或 %g 到 %g 之间的数，按正常速度运行",
+                      SPEED_MIN, SPEED_MAX);
+        message((std::string("TAKEAWAY_SPEED 的值 “") + v + range).c_str());
         return;
     }
     std::lock_guard<std::mutex> lock(mu);

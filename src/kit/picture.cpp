@@ -21,11 +21,9 @@
 #include <string>
 #include <vector>
 
-namespace kit {
+#include "kit/platform.h"  // the kit's message sink
 
-// The kit's message sink (kit_internal.h, which brings the window library
-// with it).
-void message(const char* utf8_line);
+namespace kit {
 
 namespace {
 

@@ -34,10 +34,10 @@ void sprite_step(int i)
 void update_draw()
 {
     // Loaded anew every tick, so a picture replaced on disk shows from the next.
-    IMAGE* house = load_picture("House2.vzk");
-    IMAGE* sprite = load_picture("Rider4.vzk");
-    IMAGE* delivered = load_picture("OK2.vzk");
-    IMAGE* stop = load_picture("Love2.vzk");
+    IMAGE* house = load_picture(HOUSE_PICTURE);
+    IMAGE* sprite = load_picture(RIDER_PICTURE);
+    IMAGE* delivered = load_picture(DELIVERED_PICTURE);
+    IMAGE* stop = load_picture(STOP_PICTURE);
     setlinestyle(0, 0, 1);
     setlinewidth(LINE_WIDTH);
 

@@ -28,9 +28,10 @@ const char* const PICTURE_FILES[PICTURE_COUNT] = {"House2.vzk", "Rider4.vzk", "O
                                                   "Love2.vzk"};
 const char* picture_folder = "";
 
-IMAGE* load_picture(const char* file)
+IMAGE* load_picture(picture_id id)
 {
     IMAGE* picture = newimage();
+    const char* file = PICTURE_FILES[id];
     std::string path = *picture_folder ? std::string(picture_folder) + "/" + file : file;
     getimage(picture, path.c_str(), 10, 10);  // a missing file leaves one black pixel
     return picture;
@@ -65,8 +66,8 @@ void init_draw()
     panel_draw();
     setbkmode(TRANSPARENT);  // the panel is redrawn over the scene every frame
 
-    IMAGE* house = load_picture("House2.vzk");
-    IMAGE* sprite = load_picture("Rider4.vzk");
+    IMAGE* house = load_picture(HOUSE_PICTURE);
+    IMAGE* sprite = load_picture(RIDER_PICTURE);
     putimage(FIRST_SPRITE_1, FIRST_SPRITE_1, sprite, SRCCOPY);
     putimage(FIRST_SPRITE_2, FIRST_SPRITE_2, sprite, SRCCOPY);
     draw_town(house);

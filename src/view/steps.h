@@ -4,11 +4,12 @@
 #include <cstddef>
 
 #include "sim/sim.h"
+#include "view/view.h"
 
 struct IMAGE;
 
 // Creates a picture and fills it from the file in the picture folder.
-IMAGE* load_picture(const char* file);  // from picture_folder
+IMAGE* load_picture(picture_id id);  // from picture_folder
 
 // Formats the status panel of the current mode into buf, which must hold
 // PANEL_SIZE bytes; returns the text's length.

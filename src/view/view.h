@@ -5,7 +5,7 @@ struct order_entry;
 
 // The pictures the window shows, and the folder they are read from ("" is
 // the working folder).
-constexpr int PICTURE_COUNT = 4;
+enum picture_id { HOUSE_PICTURE, RIDER_PICTURE, DELIVERED_PICTURE, STOP_PICTURE, PICTURE_COUNT };
 extern const char* const PICTURE_FILES[PICTURE_COUNT];
 extern const char* picture_folder;
 
