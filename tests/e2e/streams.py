@@ -51,11 +51,21 @@ class Streams(unittest.TestCase):
         cls.env.pop("TAKEAWAY_HOLD", None)
         cls.report = subprocess.run([path(B)], cwd=cls.folder, env=cls.env, check=True,
                                     capture_output=True, timeout=harness.TIMEOUT).stdout
+        # The programs as nobody may run them, laid out as in the build, wherever
+        # the build lies (a clone under a private folder is out of nobody's reach).
+        cls.public = tempfile.mkdtemp(prefix="takeaway-public-")
+        os.chmod(cls.public, 0o755)
+        for part in ("bin", "share"):
+            shutil.copytree(os.path.join(harness.BUILD, part), os.path.join(cls.public, part))
 
     @classmethod
     def tearDownClass(cls):
         cls.display.close()
         shutil.rmtree(cls.folder, ignore_errors=True)
+        shutil.rmtree(cls.public, ignore_errors=True)
+
+    def as_nobody_path(self, program):
+        return os.path.join(self.public, "bin", program)
 
     def shell(self, program, args, redirect, stdout=subprocess.PIPE):
         """Runs the program with a shell redirection of its standard streams."""
@@ -185,8 +195,8 @@ class Streams(unittest.TestCase):
                 for named in (False, True):
                     args = ["sales.txt"] if named else []
                     with self.subTest(case=spoil.__name__, named=named, program=B):
-                        r = subprocess.run([path(B)] + args, cwd=folder, env=self.env,
-                                           capture_output=True, preexec_fn=as_nobody,
+                        r = subprocess.run([self.as_nobody_path(B)] + args, cwd=folder,
+                                           env=self.env, capture_output=True, preexec_fn=as_nobody,
                                            timeout=harness.TIMEOUT)
                         line = batch_line
                         if named and spoil is missing:
@@ -199,8 +209,9 @@ class Streams(unittest.TestCase):
                         else:
                             line = window_line or "找不到订单文件 sales.txt"
                             line = line.replace(MOUSE, "")
-                            r = subprocess.run([path(W)] + args, cwd=folder, env=self.env,
-                                               capture_output=True, preexec_fn=as_nobody,
+                            r = subprocess.run([self.as_nobody_path(W)] + args, cwd=folder,
+                                               env=self.env, capture_output=True,
+                                               preexec_fn=as_nobody,
                                                timeout=harness.TIMEOUT)
                             self.assertEqual((r.returncode, r.stderr.decode(), r.stdout),
                                              (1, line + "\n", b""))
@@ -213,7 +224,8 @@ class Streams(unittest.TestCase):
         # unpaced ticks are short: leave it many ticks to become an order.
         held = [frame_number(1, 0, 0), frame_number(20, 0, 0)]
         env = dict(self.env, TAKEAWAY_HOLD=",".join(map(str, held)))
-        p = subprocess.Popen([path(W)], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+        p = subprocess.Popen([self.as_nobody_path(W)], cwd=folder, env=env,
+                             stdin=subprocess.DEVNULL,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                              preexec_fn=as_nobody)
         try:
