@@ -103,6 +103,10 @@ std::size_t drawn_count = 0;
 std::vector<std::uint32_t> check_pixels;
 long long seq = 0;
 
+// A sign over the frame: shown is the frame with it, under the frame alone.
+void (*sign)() = nullptr;
+List under;
+
 List& list()
 {
     if (continues) {
@@ -348,6 +352,7 @@ long long present()
     if (!opened)
         return 0;
     long long n = ++seq;
+    sign = nullptr;  // a frame shown covers any sign
     if (continues && window_known)
         return n;  // nothing drawn since the frame on the window
     std::vector<Rect> rects = differences();
@@ -382,9 +387,52 @@ long long present()
     return n;
 }
 
+void overlay(void (*draw)())
+{
+    if (!opened || !platform::SHOWS_SIGNS || draw == sign)
+        return;
+    if (!sign)
+        under = shown;
+    List base = under;  // the frame on the window, without any sign
+    // The frame being drawn, and the pens and font it is drawn with, wait
+    // aside; the program goes on with them as if nothing had been shown.
+    bool was_continuing = continues;
+    List aside = std::move(current);
+    Pen pens = pen;
+    int face = current_face;
+    current = base;
+    current.id = next_id++;
+    continues = false;
+    if (draw)
+        draw();
+    pen = pens;
+    current_face = face;
+    present();
+    sign = draw;
+    // More drawing goes on the frame without the sign, or on the one that
+    // was being drawn; either differs from the window now.
+    current = was_continuing ? std::move(base) : std::move(aside);
+    continues = false;
+}
+
+void (*overlay_shown())()
+{
+    return sign;
+}
+
 }  // namespace kit
 
 using namespace kit;
+
+void kit_show_sign(void (*draw)())
+{
+    overlay(draw);
+}
+
+void bar(int left, int top, int right, int bottom)
+{
+    op_fill(left, top, right - left, bottom - top, pen.fill);
+}
 
 void setbkcolor(color_t c)
 {

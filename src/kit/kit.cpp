@@ -80,7 +80,8 @@ void deliver(const Event& e)
 {
     switch (e.kind) {
         case Event::Kind::mouse:
-            queue_mouse(e.mouse);
+            if (!pace_click(e.mouse))
+                queue_mouse(e.mouse);
             break;
         case Event::Kind::key:
             pace_key(e.key);

@@ -49,6 +49,7 @@ void setlinestyle(int style, unsigned short pattern, int thickness);
 void setlinewidth(float width);
 void line(int x1, int y1, int x2, int y2);
 void pieslice(int x, int y, int start_angle, int end_angle, int radius);
+void bar(int left, int top, int right, int bottom);  // filled with the fill colour, no outline
 
 // Text, in UTF-8.
 void setfont(int height, int width, const char* face);
@@ -107,6 +108,20 @@ void kit_step();
 // pauses at the end of the tick in progress. A pause or a step ends a seek.
 void kit_seek(long long tick);
 void kit_tick_ended(long long tick);
+
+// Signs: the program's own drawing shown over the frame on the window without
+// becoming part of it (the next frame shown has none of it; getpixel reads
+// the frame). draw makes it with the usual calls; the pens and font are
+// restored after. A page that shows its own signs beside the frames leaves
+// them out.
+// Shows draw's sign at once, over the frame on the window.
+void kit_show_sign(void (*draw)());
+// While a pause holds the program, the window shows this sign (nullptr: none).
+void kit_set_pause_sign(void (*draw)());
+// H or ? in the window pauses the run and shows this sign (the program's
+// help) until any key or click, which does nothing else; then the run goes
+// on, unless it was paused before. nullptr: the keys do nothing.
+void kit_set_help(void (*draw)());
 
 // Reads one pixel of the surface (for tests and screenshots); 0 outside.
 color_t getpixel(int x, int y);

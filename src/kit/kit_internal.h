@@ -78,6 +78,11 @@ void frames_open(int width, int height);  // at initgraph
 // Shows the current list on the window: draws and puts only what differs
 // from the frame on the window. Returns the frame's number, counted from 1.
 long long present();
+// Shows draw's drawing over the frame on the window (nullptr: the frame
+// alone again), leaving the frame being drawn and the pens as they were. The
+// next frame presented covers it. Nothing when the platform shows no signs.
+void overlay(void (*draw)());
+void (*overlay_shown())();  // the sign on the window, or nullptr
 
 // --- pace -----------------------------------------------------------------------
 // The frame clock: the platform's clock with every pause left out; it stands
@@ -93,6 +98,12 @@ std::int64_t slot_ns(double fps);
 // Whether frames wait at all: a speed above 0 and no seek under way.
 bool pace_waits();
 void pace_key(Key k);
+// A press or release that closes the help (or is the release of that press)
+// goes no further; true when it is taken so.
+bool pace_click(const mouse_msg& m);
+// On the program's thread, while a pause holds it: the window shows the
+// help or the pause sign while they are due, and the frame alone after.
+void follow_signs();
 void pace_read_setting();  // TAKEAWAY_SPEED, at initgraph
 void pace_opened();        // the window is there: its title follows the pace from now on
 

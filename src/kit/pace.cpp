@@ -20,6 +20,10 @@ constexpr double KEY_MAX = 16;
 // A slot longer than this (a day) is cut to it, so that no sum of deadlines
 // can overflow; the range of speeds keeps every real slot far below it.
 constexpr double LONGEST_NS = 8.64e13;
+// How often a pause looks whether it has ended, and a long wait whether a
+// sign is due.
+constexpr std::int64_t LOOK_NS = 5'000'000;
+constexpr std::int64_t SIGN_LOOK_NS = 50'000'000;
 
 std::mutex& mu = *new std::mutex;  // outlives main: the platform's thread may call in late
 double speed = 1.0;
@@ -33,6 +37,12 @@ bool titled = false;            // the window is open: set its title
 bool step_due = false;  // pause when the tick in progress ends
 bool seeking = false;   // no waits until seek_to has ended, then pause
 long long seek_to = 0;
+// The signs the program gave, and the help's state.
+void (*pause_sign)() = nullptr;
+void (*help_sign)() = nullptr;
+bool help_open = false;
+bool paused_before_help = false;
+unsigned swallow_release = 0;  // the buttons whose press closed the help
 
 // The title lock is held while the title is set, so that two changes of the
 // pace from two threads cannot leave the older title on the window.
@@ -120,9 +130,21 @@ std::int64_t pace_clock()
     return (paused ? pause_start : now) - paused_total;
 }
 
+void follow_signs()
+{
+    void (*due)();
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        due = help_open ? help_sign : paused ? pause_sign : nullptr;
+    }
+    if (due != overlay_shown())
+        overlay(due);
+}
+
 void wait_pace(std::int64_t t)
 {
     for (;;) {
+        follow_signs();
         std::int64_t now = platform::now_ns(), left;
         bool p;
         {
@@ -132,15 +154,20 @@ void wait_pace(std::int64_t t)
         }
         if (!p && left <= 0)
             return;
-        // Paused: look again soon; the clock stands still meanwhile.
-        platform::sleep_until(now + (p ? 5'000'000 : left));
+        // Paused: look again soon; the clock stands still meanwhile. A long
+        // wait looks again too, so that a pause's sign is not late.
+        platform::sleep_until(now + (p ? LOOK_NS : std::min(left, SIGN_LOOK_NS)));
     }
 }
 
 void wait_unpaused()
 {
-    while (kit_paused())
-        platform::sleep_until(platform::now_ns() + 5'000'000);
+    for (;;) {
+        follow_signs();
+        if (!kit_paused())
+            return;
+        platform::sleep_until(platform::now_ns() + LOOK_NS);
+    }
 }
 
 std::int64_t slot_ns(double fps)
@@ -162,8 +189,50 @@ bool pace_waits()
     return speed > 0 && !seeking;
 }
 
+// Closes the help; the lock is held.
+void close_help_locked(std::int64_t now)
+{
+    help_open = false;
+    if (!paused_before_help && paused)
+        set_paused_locked(false, now);
+}
+
+bool pace_click(const mouse_msg& m)
+{
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        if (m.kind == MOUSE_UP && (swallow_release & m.flags) != 0) {
+            swallow_release &= ~m.flags;
+            return true;
+        }
+        if (m.kind != MOUSE_DOWN || !help_open)
+            return false;
+        swallow_release |= m.flags;
+        close_help_locked(platform::now_ns());
+    }
+    retitle();
+    return true;
+}
+
 void pace_key(Key k)
 {
+    {
+        std::int64_t now = platform::now_ns();
+        std::unique_lock<std::mutex> lock(mu);
+        if (help_open || (k == Key::help && help_sign)) {
+            if (help_open) {
+                close_help_locked(now);  // any key closes it, and does no more
+            } else {
+                paused_before_help = paused;
+                if (!paused)
+                    set_paused_locked(true, now);
+                help_open = true;
+            }
+            lock.unlock();
+            retitle();
+            return;
+        }
+    }
     if (k == Key::step) {
         kit_step();
         return;
@@ -288,6 +357,18 @@ void kit_step()
 void kit_seek(long long tick)
 {
     resume_to_tick_end(true, tick);
+}
+
+void kit_set_pause_sign(void (*draw)())
+{
+    std::lock_guard<std::mutex> lock(mu);
+    pause_sign = draw;
+}
+
+void kit_set_help(void (*draw)())
+{
+    std::lock_guard<std::mutex> lock(mu);
+    help_sign = draw;
 }
 
 void kit_tick_ended(long long tick)

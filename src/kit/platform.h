@@ -34,6 +34,7 @@ enum class Key {
     faster,  // the key that types '+', also '=' and the keypad's '+'
     slower,  // '-', also the keypad's '-'
     step,    // '.' and the right arrow: play to the end of the tick, then pause
+    help,    // 'H' and '?': the program's help over the frame, paused
     other,   // any other key: ignored
 };
 
@@ -117,6 +118,11 @@ Surface begin_frame(bool* whole);
 // frame at the next chance, and say so through kit::message once if it
 // persists; never end the process for it.
 void put(const Rect* rects, int count);
+
+// Whether the kit draws the program's signs (the pause sign, the help, the
+// end of the run) over the frame on the window. A page that shows the
+// program's frames as they are, and its own signs beside them, says false.
+extern const bool SHOWS_SIGNS;
 
 // --- time -----------------------------------------------------------------
 

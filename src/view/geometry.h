@@ -81,3 +81,29 @@ constexpr color_t TEXT_BLACK = 0x000000;
 constexpr color_t LINE_BLUE = 0x0000A8;
 constexpr color_t PRESS_PURPLE = 0x803280;
 constexpr color_t DROP_GREEN = 0x00A800;
+
+// Signs over the frame (shown by the kit, never part of a tick's frames):
+// the pause sign, the banner at the end of the run and the help, each a box
+// with a border over the town, its text inset by SIGN_PAD.
+constexpr int SIGN_BORDER = 3;
+constexpr int SIGN_PAD = 16;
+constexpr int PAUSE_X = 290;
+constexpr int PAUSE_Y = 310;
+constexpr int PAUSE_W = 140;
+constexpr int PAUSE_H = 70;
+constexpr int PAUSE_FONT = 36;
+constexpr int BANNER_X = 150;
+constexpr int BANNER_Y = 235;
+constexpr int BANNER_W = 420;
+constexpr int BANNER_H = 220;
+constexpr int BANNER_TITLE_FONT = 44;
+constexpr int BANNER_TITLE_H = 60;  // the title's line, above the counts
+constexpr int HELP_X = 30;
+constexpr int HELP_Y = 140;
+constexpr int HELP_W = 660;
+constexpr int HELP_H = 410;
+constexpr int HELP_FONT = 20;
+constexpr color_t SIGN_FILL = 0xFFFFF0;
+constexpr color_t SIGN_EDGE = 0x303030;
+constexpr color_t END_NORMAL = 0x007A33;
+constexpr color_t END_FAILED = 0xC01020;

@@ -60,6 +60,7 @@ void draw_town(const IMAGE* house)
 void init_draw()
 {
     initgraph(WINDOW_W, WINDOW_H, LOGO_MODE);
+    signs_open();
     setbkcolor(BACKGROUND);  // also turns the logo's black end white
     setcolor(TEXT_BLACK);
     setfont(FONT_HEIGHT, 0, FONT_FACE);

@@ -20,6 +20,11 @@ void panel_draw();
 // Draws the 81 houses of the town, row by row.
 void draw_town(const IMAGE* house);
 
+// The signs over the frame: set up with the window; tick_shown after each
+// tick's last frame (where a step or seek pauses).
+void signs_open();
+void tick_shown();
+
 // Moves rider i's sprite one pixel toward its waypoint, by the movement rule
 // by which update_xy moves its grid position one unit.
 void sprite_step(int i);

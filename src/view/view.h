@@ -15,6 +15,10 @@ extern void (*on_order_taken)(const order_entry& e);
 // Opens the window and draws the first scene with the status panel.
 void init_draw();
 
+// After the last tick: shows how the run ended, over its last frame, while
+// the program waits for the key.
+void show_end();
+
 // Animates one tick: two phases of 120 frames, each ended by update_xy().
 // In mouse mode every frame also takes one mouse message.
 void update_draw();

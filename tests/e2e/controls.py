@@ -5,7 +5,8 @@ Space pauses and resumes: a pause of 2 s in the middle of a tick makes that
 tick 2 s longer, with no burst of catch-up frames after it. The key that
 types '+' doubles the speed, '-' halves it, and the title says the pace.
 The reports stay those of takeaway-batch, tick for tick. While paused, '.'
-and the right arrow play exactly one tick more and pause on its last frame.
+and the right arrow play exactly one tick more and pause on its last frame,
+which shows under the pause sign.
 """
 
 import time
@@ -84,12 +85,13 @@ class Controls(unittest.TestCase):
                 keys(key)
                 s.wait_output_contains(("时间：%d\n" % tick).encode())
                 self.assertEqual(s.title_soon("takeaway — 暂停"), "takeaway — 暂停")
-            shot = s.screenshot()
+            shot = s.screenshot_when(harness.has_sign("PAUSE"), "the pause sign")
             self.assertEqual(len(harness.reports(s.output())) - 1, 4, "ticks 0 to 3, no more")
             keys("space")
             self.assertEqual(s.wait_exit(), 0)
             out = s.output()
-        self.assertEqual(shot.differences(unpaused), [], "the tick's last frame, held")
+        outside, _ = harness.outside_sign("PAUSE", shot, unpaused)
+        self.assertEqual(outside[:5], [], "the tick's last frame, held under the pause sign")
         self.assertEqual(out, expected, "the reports of the unpaused run")
 
 

@@ -321,6 +321,17 @@ class Session:
                                  % (len(raw), WIDTH, HEIGHT))
         return Picture(WIDTH, HEIGHT, raw)
 
+    def screenshot_when(self, test, what):
+        """The first screenshot for which test(shot) holds."""
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            shot = self.screenshot()
+            if test(shot):
+                return shot
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for " + what)
+            time.sleep(0.05)
+
     def xdotool(self, *commands):
         """One xdotool call; window-relative moves use this window."""
         args = []
@@ -393,6 +404,43 @@ def reports(text):
     mark = "时间：".encode()
     parts = text.split(mark)
     return [parts[0]] + [mark + p for p in parts[1:]]
+
+
+def geometry():
+    """The view's named numbers (src/view/geometry.h): name -> int."""
+    import re
+    with open(os.path.join(SOURCE, "src", "view", "geometry.h"), encoding="utf-8") as f:
+        text = f.read()
+    return {m.group(2): int(m.group(3), 0) for m in re.finditer(
+        r"constexpr (int|color_t) (\w+) = (0x[0-9A-Fa-f]+|-?\d+);", text)}
+
+
+def rgb(colour):
+    """A 0xRRGGBB number as the (r, g, b) of a screenshot's pixel."""
+    return (colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF)
+
+
+def sign_box(name):
+    """A sign's box over the frame (PAUSE, BANNER, HELP): x, y, w, h."""
+    g = geometry()
+    return g[name + "_X"], g[name + "_Y"], g[name + "_W"], g[name + "_H"]
+
+
+def has_sign(name):
+    """A test of a screenshot: whether it shows the sign's border and fill."""
+    g = geometry()
+    x, y, _, _ = sign_box(name)
+    edge, fill, inset = rgb(g["SIGN_EDGE"]), rgb(g["SIGN_FILL"]), g["SIGN_BORDER"]
+    return lambda shot: shot.pixel(x, y) == edge and shot.pixel(x + inset, y + inset) == fill
+
+
+def outside_sign(name, shot, frame):
+    """The pixels where shot differs from frame outside the sign's box, and
+    whether they differ inside it at all."""
+    bx, by, bw, bh = sign_box(name)
+    changed = shot.differences(frame)
+    out = [(x, y) for x, y in changed if not (bx <= x < bx + bw and by <= y < by + bh)]
+    return out, len(changed) > len(out)
 
 
 # --- the scene as it should look -------------------------------------------------

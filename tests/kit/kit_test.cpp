@@ -771,3 +771,46 @@ TEST(Pace, StepAndSeekPauseAtTheEndOfATick)
         }
     }
 }
+
+// The help pauses the run while it is open; any key or a press closes it and
+// does nothing else (the press's release is taken with it); the run goes on
+// after unless it was paused before.
+TEST(Pace, HelpPausesUntilAnyKeyOrClick)
+{
+    kit::pace_key(kit::Key::help);
+    EXPECT_FALSE(kit_paused()) << "no help given: the key does nothing";
+    kit_set_help([] {});
+    kit_set_speed(2);
+    const mouse_msg down{5, 5, MOUSE_DOWN, MOUSE_RIGHT}, up{5, 5, MOUSE_UP, MOUSE_RIGHT};
+    struct Case {
+        const char* name;
+        bool paused_before;
+        kit::Key closing;  // Key::other stands for a press of the mouse here
+        bool by_click;
+    } cases[] = {
+        {"a key while running", false, kit::Key::other, false},
+        {"the pause key while running", false, kit::Key::pause, false},
+        {"a step key while paused", true, kit::Key::step, false},
+        {"the help key again", false, kit::Key::help, false},
+        {"the faster key", false, kit::Key::faster, false},
+        {"a click while running", false, kit::Key::other, true},
+        {"a click while paused", true, kit::Key::other, true},
+    };
+    for (const Case& c : cases) {
+        kit_set_paused(c.paused_before);
+        EXPECT_FALSE(kit::pace_click(down)) << c.name << ": a press with no help open";
+        EXPECT_FALSE(kit::pace_click(up)) << c.name;
+        kit::pace_key(kit::Key::help);
+        EXPECT_TRUE(kit_paused()) << c.name << ": the help pauses";
+        EXPECT_FALSE(kit::pace_click(mouse_msg{5, 5, MOUSE_MOVE, 0})) << c.name;
+        if (c.by_click) {
+            EXPECT_TRUE(kit::pace_click(down)) << c.name;
+            EXPECT_TRUE(kit::pace_click(up)) << c.name << ": the closing press's release";
+            EXPECT_FALSE(kit::pace_click(up)) << c.name << ": only that one";
+        } else {
+            kit::pace_key(c.closing);
+        }
+        EXPECT_EQ(kit_paused(), c.paused_before) << c.name;
+        EXPECT_EQ(kit_speed(), 2) << c.name << ": no key did more than close";
+    }
+}

@@ -130,6 +130,11 @@ Key key_of(const SDL_Keysym& k)
         case SDLK_PERIOD:
         case SDLK_RIGHT:
             return Key::step;
+        case SDLK_h:
+        case SDLK_QUESTION:
+            return Key::help;
+        case SDLK_SLASH:  // '?' on the keyboards that shift it
+            return k.mod & KMOD_SHIFT ? Key::help : Key::other;
         default:
             return Key::other;
     }
@@ -441,6 +446,8 @@ void window_main(int width, int height, std::string first_title)
 }  // namespace
 
 namespace platform {
+
+const bool SHOWS_SIGNS = true;
 
 bool open(int width, int height, const char* first_title, std::string* why)
 {

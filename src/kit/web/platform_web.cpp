@@ -45,6 +45,10 @@ std::vector<int> boxes;      // the rectangles of a put, four ints each
 
 namespace platform {
 
+// The page shows the pause and the end beside the canvas, which keeps the
+// program's frames exactly.
+const bool SHOWS_SIGNS = false;
+
 bool open(int width, int height, const char* title, std::string* why)
 {
     if (!kit_web_open(width, height)) {

@@ -1,0 +1,102 @@
+// The signs the kit shows over the frame: the pause, the end of the run and
+// the help. They are drawn only over a frame on the window, never into a
+// tick's frames.
+#include <cstdio>
+
+#include "kit/kit.h"
+#include "report/report.h"
+#include "view/geometry.h"
+#include "view/steps.h"
+#include "view/view.h"
+
+namespace {
+
+int last_tick = 0;  // the time of the last tick animated, for the banner
+
+void sign_box(int x, int y, int w, int h)
+{
+    setfillcolor(SIGN_EDGE);
+    bar(x, y, x + w, y + h);
+    setfillcolor(SIGN_FILL);
+    bar(x + SIGN_BORDER, y + SIGN_BORDER, x + w - SIGN_BORDER, y + h - SIGN_BORDER);
+    setbkmode(TRANSPARENT);
+}
+
+void draw_pause_sign()
+{
+    sign_box(PAUSE_X, PAUSE_Y, PAUSE_W, PAUSE_H);
+    setcolor(TEXT_BLACK);
+    setfont(PAUSE_FONT, 0, FONT_FACE);
+    outtextrect(PAUSE_X + SIGN_PAD, PAUSE_Y + SIGN_PAD / 2, PAUSE_W - 2 * SIGN_PAD,
+                PAUSE_H - SIGN_PAD, "暂停");
+}
+
+// The help's text, with the rules' numbers filled in by help_text.
+const char HELP_TEXT[] =
+    "帮助（按任意键或单击关闭）\n"
+    "\n"
+    "房子：小镇的 %d × %d 座房子，餐馆和食客都在房子里。\n"
+    "骑手：沿房子之间的路走，每个时间单位 %d 格，顺路取餐、送餐。\n"
+    "红心：骑手停在这家餐馆取餐。\n"
+    "对勾：骑手把餐送到了这家食客。\n"
+    "\n"
+    "鼠标派单（没有订单文件时）：在餐馆的房子上按下，拖到食客的\n"
+    "房子上松开。紫点是按下处，绿点是松开处，蓝线是拖动。按下和\n"
+    "松开都在小镇上才接单（松开在右边的面板上或离小镇太远\n"
+    "都不接），订单在下一个时间单位派给骑手。\n"
+    "\n"
+    "面板：时间、钱、接单数、完成数、超时数（罚款的单数）、骑手数量。\n"
+    "送达一单挣 %d，超时一单罚 %d；钱少于 0 就破产。\n"
+    "\n"
+    "按键：空格 暂停或继续；+ 加速；- 减速；\n"
+    ". 或 → 播放到本时间单位结束再暂停；H 或 ? 帮助。";
+
+void draw_help()
+{
+    char text[sizeof HELP_TEXT + 5 * NUMBER_BYTES];
+    std::snprintf(text, sizeof text, HELP_TEXT, HOUSES, HOUSES, TICK_UNITS, FARE, FINE);
+    sign_box(HELP_X, HELP_Y, HELP_W, HELP_H);
+    setcolor(TEXT_BLACK);
+    setfont(HELP_FONT, 0, FONT_FACE);
+    outtextrect(HELP_X + SIGN_PAD, HELP_Y + SIGN_PAD, HELP_W - 2 * SIGN_PAD,
+                HELP_H - 2 * SIGN_PAD, text);
+}
+
+void draw_banner()
+{
+    const char* title = exits == BANKRUPT          ? label::BANKRUPT
+                        : exits == LICENCE_REVOKED ? label::LICENCE_REVOKED
+                                                   : "正常结束";
+    sign_box(BANNER_X, BANNER_Y, BANNER_W, BANNER_H);
+    int x = BANNER_X + SIGN_PAD, w = BANNER_W - 2 * SIGN_PAD;
+    setcolor(exits == RUNNING ? END_NORMAL : END_FAILED);
+    setfont(BANNER_TITLE_FONT, 0, FONT_FACE);
+    outtextrect(x, BANNER_Y + SIGN_PAD, w, BANNER_TITLE_H, title);
+    char counts[160];
+    std::snprintf(counts, sizeof counts, "时间：%d\n钱：%d\n完成数：%d\n超时数：%d", last_tick,
+                  MONEY, state.completed, state.overdue);
+    setcolor(TEXT_BLACK);
+    setfont(FONT_HEIGHT, 0, FONT_FACE);
+    int top = BANNER_Y + SIGN_PAD + BANNER_TITLE_H;
+    outtextrect(x, top, w, BANNER_Y + BANNER_H - SIGN_PAD - top, counts);
+}
+
+}  // namespace
+
+void signs_open()
+{
+    kit_set_pause_sign(draw_pause_sign);
+    kit_set_help(draw_help);
+}
+
+void tick_shown()
+{
+    last_tick = cnt_t;
+    // A step or a seek pauses here, on the tick's last frame.
+    kit_tick_ended(cnt_t);
+}
+
+void show_end()
+{
+    kit_show_sign(draw_banner);
+}
