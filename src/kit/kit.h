@@ -109,6 +109,11 @@ void kit_step();
 void kit_seek(long long tick);
 void kit_tick_ended(long long tick);
 
+// A note the window's title shows after the pace ("" for none), followed,
+// when span_s is not negative, by the time span_s seconds at 1 x take at the
+// current pace, as m:ss (0:00 with no waits). A page leaves it out.
+void kit_set_title_note(const char* text, double span_s);
+
 // Signs: the program's own drawing shown over the frame on the window without
 // becoming part of it (the next frame shown has none of it; getpixel reads
 // the frame). draw makes it with the usual calls; the pens and font are

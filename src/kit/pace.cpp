@@ -20,6 +20,9 @@ constexpr double KEY_MAX = 16;
 // A slot longer than this (a day) is cut to it, so that no sum of deadlines
 // can overflow; the range of speeds keeps every real slot far below it.
 constexpr double LONGEST_NS = 8.64e13;
+// A span in the title is cut to this many seconds (some thirty million
+// years), so that it always fits its number.
+constexpr double LONGEST_SPAN_S = 1e15;
 // How often a pause looks whether it has ended, and a long wait whether a
 // sign is due.
 constexpr std::int64_t LOOK_NS = 5'000'000;
@@ -37,6 +40,10 @@ bool titled = false;            // the window is open: set its title
 bool step_due = false;  // pause when the tick in progress ends
 bool seeking = false;   // no waits until seek_to has ended, then pause
 long long seek_to = 0;
+// The program's note after the pace, with a span of time at 1 x shown at
+// the current pace (none when negative).
+std::string note;
+double note_span = -1;
 // The signs the program gave, and the help's state.
 void (*pause_sign)() = nullptr;
 void (*help_sign)() = nullptr;
@@ -61,7 +68,7 @@ std::string factor_text(double s)
 
 // "takeaway" at 1 x and with no waits at all (a demo and test aid), else the
 // pace after a dash.
-std::string title_for(double s, bool p)
+std::string pace_title(double s, bool p)
 {
     if (p)
         return "takeaway — 暂停";
@@ -70,6 +77,29 @@ std::string title_for(double s, bool p)
     if (s == 1 || s == 0)
         return "takeaway";
     return "takeaway — " + factor_text(s) + " ×";
+}
+
+// A span of seconds as m:ss, or h:mm:ss from an hour on.
+std::string clock_text(double seconds)
+{
+    long long t = std::llround(std::clamp(seconds, 0.0, LONGEST_SPAN_S));
+    char buf[48];
+    if (t >= 3600)
+        std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", t / 3600, t / 60 % 60, t % 60);
+    else
+        std::snprintf(buf, sizeof buf, "%lld:%02lld", t / 60, t % 60);
+    return buf;
+}
+
+std::string title_for(double s, bool p)
+{
+    std::string title = pace_title(s, p);
+    if (note.empty())
+        return title;
+    title += " — " + note;
+    if (note_span >= 0)
+        title += clock_text(s > 0 && !seeking ? note_span / s : 0);
+    return title;
 }
 
 void retitle()
@@ -357,6 +387,21 @@ void kit_step()
 void kit_seek(long long tick)
 {
     resume_to_tick_end(true, tick);
+}
+
+void kit_set_title_note(const char* text, double span_s)
+{
+    if (!platform::SHOWS_SIGNS)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        std::string t = text ? text : "";
+        if (t == note && span_s == note_span)
+            return;
+        note = std::move(t);
+        note_span = span_s;
+    }
+    retitle();
 }
 
 void kit_set_pause_sign(void (*draw)())

@@ -120,8 +120,9 @@ Surface begin_frame(bool* whole);
 void put(const Rect* rects, int count);
 
 // Whether the kit draws the program's signs (the pause sign, the help, the
-// end of the run) over the frame on the window. A page that shows the
-// program's frames as they are, and its own signs beside them, says false.
+// end of the run) over the frame on the window and puts its note in the
+// title. A page that shows the program's frames as they are, and its own
+// signs and progress beside them, says false.
 extern const bool SHOWS_SIGNS;
 
 // --- time -----------------------------------------------------------------

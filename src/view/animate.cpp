@@ -40,6 +40,7 @@ void update_draw()
     IMAGE* stop = load_picture(STOP_PICTURE);
     setlinestyle(0, 0, 1);
     setlinewidth(LINE_WIDTH);
+    progress_note();
 
     for (int phase = 0; phase < PHASES; phase++) {
         for (int n = 0; n < FRAMES; n++) {

@@ -65,6 +65,7 @@ constexpr int FRAMES = 120;
 constexpr int STEP_FRAMES = 3;
 static_assert(FRAMES / STEP_FRAMES == UNIT, "a phase carries a sprite one grid unit");
 static_assert(PHASES == TICK_UNITS, "one unit a phase");
+constexpr double TICK_SECONDS = double(PHASES * FRAMES) / FPS;  // a tick at 1 x
 
 // Mouse entry: marker lifetimes in frames, the pen, the marker size.
 constexpr int PRESS_FRAMES = 200;

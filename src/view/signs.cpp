@@ -1,6 +1,7 @@
 // The signs the kit shows over the frame: the pause, the end of the run and
 // the help. They are drawn only over a frame on the window, never into a
 // tick's frames.
+#include <algorithm>
 #include <cstdio>
 
 #include "kit/kit.h"
@@ -58,8 +59,8 @@ void draw_help()
     sign_box(HELP_X, HELP_Y, HELP_W, HELP_H);
     setcolor(TEXT_BLACK);
     setfont(HELP_FONT, 0, FONT_FACE);
-    outtextrect(HELP_X + SIGN_PAD, HELP_Y + SIGN_PAD, HELP_W - 2 * SIGN_PAD,
-                HELP_H - 2 * SIGN_PAD, text);
+    outtextrect(HELP_X + SIGN_PAD, HELP_Y + SIGN_PAD, HELP_W - 2 * SIGN_PAD, HELP_H - 2 * SIGN_PAD,
+                text);
 }
 
 void draw_banner()
@@ -87,6 +88,26 @@ void signs_open()
 {
     kit_set_pause_sign(draw_pause_sign);
     kit_set_help(draw_help);
+}
+
+void progress_note()
+{
+    if (automode == 0)
+        return;               // a mouse run has no end to count to
+    int total = 0, last = 0;  // the book's orders, and the latest time in it
+    for (; total < BOOK_MAX && order[total].id != 0; total++)
+        last = std::max(last, order[total].time);
+    char note[3 * NUMBER_BYTES + 64];
+    int n = std::snprintf(note, sizeof note, "时间 %d，完成 %d/%d", cnt_t, state.completed, total);
+    // The last order is placed in the tick after its time, if the book has
+    // not stalled before it.
+    long long ticks_left = static_cast<long long>(last) + 1 - cnt_t;
+    if (x >= total || ticks_left <= 0) {
+        kit_set_title_note(note, -1);
+        return;
+    }
+    std::snprintf(note + n, sizeof note - std::size_t(n), "，最后一单还有 ");
+    kit_set_title_note(note, double(ticks_left) * TICK_SECONDS);
 }
 
 void tick_shown()

@@ -24,6 +24,9 @@ void draw_town(const IMAGE* house);
 // tick's last frame (where a step or seek pauses).
 void signs_open();
 void tick_shown();
+// In file mode, the title's note on the tick being animated: the time, the
+// orders completed of the book's, the time until the last order is placed.
+void progress_note();
 
 // Moves rider i's sprite one pixel toward its waypoint, by the movement rule
 // by which update_xy moves its grid position one unit.

@@ -34,21 +34,26 @@ class Controls(unittest.TestCase):
             wait_tick(1)
             time.sleep(TICK / 2)  # in the middle of tick 2
             keys("space")
-            self.assertEqual(s.title_soon("takeaway — 暂停"), "takeaway — 暂停")
+            title = "takeaway — 暂停 — 时间 2，完成 0/1"
+            self.assertEqual(s.title_soon(title), title)
             time.sleep(2.0)
             keys("space")
-            self.assertEqual(s.title_soon("takeaway"), "takeaway")
+            title = "takeaway — 时间 2，完成 0/1"
+            self.assertEqual(s.title_soon(title), title)
             wait_tick(2)
             wait_tick(3)
             keys("plus", "plus")
-            self.assertEqual(s.title_soon("takeaway — 4 ×"), "takeaway — 4 ×")
+            title = "takeaway — 4 × — 时间 4，完成 0/1"
+            self.assertEqual(s.title_soon(title), title)
             wait_tick(4)
             wait_tick(5)
             wait_tick(6)
             keys("minus", "minus", "minus")
-            self.assertEqual(s.title_soon("takeaway — ½ ×"), "takeaway — ½ ×")
+            title = "takeaway — ½ × — 时间 7，完成 0/1"
+            self.assertEqual(s.title_soon(title), title)
             keys("KP_Add")
-            self.assertEqual(s.title_soon("takeaway"), "takeaway")
+            title = "takeaway — 时间 7，完成 0/1"
+            self.assertEqual(s.title_soon(title), title)
             s.close_window()
             self.assertEqual(s.wait_exit(), 0)
             out = s.output()
@@ -79,12 +84,14 @@ class Controls(unittest.TestCase):
             keys = lambda *k: s.xdotool("mousemove --window WINDOW 400 300", "key " + " ".join(k))
             s.wait_held(during)
             keys("space")
-            self.assertEqual(s.title_soon("takeaway — 暂停"), "takeaway — 暂停")
+            paused = "takeaway — 暂停 — 时间 %d，完成 0/1"
+            self.assertEqual(s.title_soon(paused % 2), paused % 2)
             s.resume()  # on to the next frame, where the pause holds it
             for tick, key in ((2, "period"), (3, "Right")):
                 keys(key)
                 s.wait_output_contains(("时间：%d\n" % tick).encode())
-                self.assertEqual(s.title_soon("takeaway — 暂停"), "takeaway — 暂停")
+                # paused in the next tick, on this one's last frame
+                self.assertEqual(s.title_soon(paused % (tick + 1)), paused % (tick + 1))
             shot = s.screenshot_when(harness.has_sign("PAUSE"), "the pause sign")
             self.assertEqual(len(harness.reports(s.output())) - 1, 4, "ticks 0 to 3, no more")
             keys("space")
@@ -93,6 +100,30 @@ class Controls(unittest.TestCase):
         outside, _ = harness.outside_sign("PAUSE", shot, unpaused)
         self.assertEqual(outside[:5], [], "the tick's last frame, held under the pause sign")
         self.assertEqual(out, expected, "the reports of the unpaused run")
+
+    def test_title_counts_the_orders_and_the_time_to_the_last(self):
+        sales = "1 0 2 4 10 12\n2 20 4 4 6 6\n"
+        during, after = harness.frame_number(5, 0, 0), harness.frame_number(22, 0, 0)
+        with harness.Session(sales=sales, hold=[during, after]) as s:
+            keys = lambda *k: s.xdotool("mousemove --window WINDOW 400 300", "key " + " ".join(k))
+            s.wait_held(during)
+            # The last order is placed in tick 21: 16 ticks of 3 s from tick 5.
+            for key, title in (
+                    ((), "takeaway — 时间 5，完成 0/2，最后一单还有 0:00"),
+                    (("minus",), "takeaway — 16 × — 时间 5，完成 0/2，最后一单还有 0:03"),
+                    (("minus",) * 4, "takeaway — 时间 5，完成 0/2，最后一单还有 0:48"),
+                    (("minus",), "takeaway — ½ × — 时间 5，完成 0/2，最后一单还有 1:36"),
+                    (("space",), "takeaway — 暂停 — 时间 5，完成 0/2，最后一单还有 1:36")):
+                if key:
+                    keys(*key)
+                self.assertEqual(s.title_soon(title), title)
+            keys("space", *("plus",) * 5)  # no waits is not a key's: 16 x
+            s.resume()
+            s.wait_held(after)
+            done = harness.reports(s.output())[-1].decode().split("完成数：")[1].split("；")[0]
+            title = "takeaway — 16 × — 时间 22，完成 %s/2" % done
+            self.assertEqual(s.title_soon(title), title)
+            s.close_window()
 
 
 if __name__ == "__main__":

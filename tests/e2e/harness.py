@@ -304,7 +304,8 @@ class Session:
             tree = self.run("xwininfo", "-root", "-tree").stdout
             for line in tree.splitlines():
                 words = line.split()
-                if len(words) > 1 and words[1] == '"takeaway":':
+                # The title: "takeaway", or "takeaway — " and more.
+                if len(words) > 1 and words[1] in ('"takeaway":', '"takeaway'):
                     self.window = words[0]
                     break
             else:

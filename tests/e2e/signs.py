@@ -71,7 +71,8 @@ class Signs(unittest.TestCase):
         with harness.Session(sales=sales, hold=[frame, frame + 1]) as s:
             s.wait_held(frame)
             s.xdotool("mousemove --window WINDOW 400 300", "key space")
-            self.assertEqual(s.title_soon("takeaway — 暂停"), "takeaway — 暂停")
+            title = "takeaway — 暂停 — 时间 2，完成 0/1"
+            self.assertEqual(s.title_soon(title), title)
             s.resume()
             shot = s.screenshot_when(has_sign("PAUSE"), "the pause sign")
             self.assert_only_in("PAUSE", shot, held)
