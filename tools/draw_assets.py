@@ -4,7 +4,9 @@
     python3 tools/draw_assets.py [output folder]
 
 House2.vzk (40 x 40), Rider4.vzk (20 x 20), OK2.vzk and Love2.vzk (30 x 30),
-and the desktop entry's icon takeaway.png (64 x 64).
+and the desktop entry's icon: takeaway.png (64 x 64), takeaway-48.png,
+takeaway-128.png and takeaway-256.png, all drawn from the same shapes, and
+takeaway.svg, the same shapes as vectors.
 The program copies them opaquely onto a white window, so every picture has a
 white background where nothing is drawn. A marker covers the middle of a
 house, 5 pixels in from its corner, so each marker is that 30 x 30 middle of
@@ -35,7 +37,8 @@ def rect(x0, y0, x1, y1, colour, radius=0.0):
         cx = min(max(x, x0 + radius), x1 - radius)
         cy = min(max(y, y0 + radius), y1 - radius)
         return (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius
-    return colour, inside
+    return colour, inside, '<rect x="%g" y="%g" width="%g" height="%g" rx="%g" fill="%s" stroke="none"/>' % (
+        x0, y0, x1 - x0, y1 - y0, radius, hex_colour(colour))
 
 
 def circle(cx, cy, r, colour):
@@ -46,7 +49,9 @@ def ring(cx, cy, r_out, r_in, colour):
     def inside(x, y):
         d = (x - cx) ** 2 + (y - cy) ** 2
         return r_in * r_in <= d <= r_out * r_out
-    return colour, inside
+    mid, width = (r_out + r_in) / 2, r_out - r_in
+    return colour, inside, '<circle cx="%g" cy="%g" r="%g" fill="none" stroke="%s" ' \
+        'stroke-width="%g"/>' % (cx, cy, mid, hex_colour(colour), width)
 
 
 def polygon(points, colour):
@@ -62,7 +67,7 @@ def polygon(points, colour):
                 if x < ax + t * (bx - ax):
                     hit = not hit
         return hit
-    return colour, inside
+    return colour, inside, svg_polygon(points, colour)
 
 
 def stroke(points, width, colour):
@@ -83,14 +88,20 @@ def stroke(points, width, colour):
 
 def clipped(shape, test):
     """The part of shape where test(x, y) holds."""
-    colour, inside = shape
+    colour, inside = shape[:2]
     return colour, lambda x, y: test(x, y) and inside(x, y)
 
 
 def shifted(shape, dx, dy):
     """The shape moved by (dx, dy) pixels."""
-    colour, inside = shape
+    colour, inside = shape[:2]
     return colour, lambda x, y: inside(x - dx, y - dy)
+
+
+def scaled(shape, k):
+    """The shape k times its size, from the origin."""
+    colour, inside = shape[:2]
+    return colour, lambda x, y: inside(x / k, y / k)
 
 
 def heart(cx, cy, size, colour):
@@ -101,30 +112,64 @@ def heart(cx, cy, size, colour):
         u = (x - cx) / scale
         v = -(y - cy) / scale
         return (u * u + v * v - 1) ** 3 - u * u * v ** 3 <= 0
-    return colour, inside
+    return colour, inside, svg_polygon(outline(inside, cx, cy, 2 * size), colour)
+
+
+# --- the icon as vectors: shapes that carry their SVG element ---------------
+
+def hex_colour(colour):
+    return "#%02x%02x%02x" % colour
+
+
+def svg_polygon(points, colour):
+    return '<polygon points="%s" fill="%s" stroke="none"/>' % (
+        " ".join("%.2f,%.2f" % p for p in points), hex_colour(colour))
+
+
+def outline(inside, cx, cy, reach, rays=180):
+    """The edge of a shape that every ray from (cx, cy) leaves once, found
+    along each ray to a hundredth of a pixel."""
+    points = []
+    for i in range(rays):
+        a = 2 * math.pi * i / rays
+        lo, hi = 0.0, float(reach)
+        while hi - lo > 0.01:
+            mid = (lo + hi) / 2
+            if inside(cx + mid * math.cos(a), cy + mid * math.sin(a)):
+                lo = mid
+            else:
+                hi = mid
+        points.append((cx + lo * math.cos(a), cy + lo * math.sin(a)))
+    return points
+
+
+def svg(size, shapes):
+    body = "\n".join("  " + shape[2] for shape in shapes)
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" '
+            'viewBox="0 0 %d %d">\n%s\n</svg>\n' % (size, size, size, size, body))
 
 
 # --- rendering and PNG output -----------------------------------------------
 
-def render(width, height, shapes):
+def render(width, height, shapes, samples=SAMPLES):
     rows = []
-    step = 1.0 / SAMPLES
+    step = 1.0 / samples
     for py in range(height):
         row = bytearray()
         for px in range(width):
             r = g = b = 0
-            for sy in range(SAMPLES):
+            for sy in range(samples):
                 y = py + (sy + 0.5) * step
-                for sx in range(SAMPLES):
+                for sx in range(samples):
                     x = px + (sx + 0.5) * step
                     colour = WHITE
-                    for c, inside in shapes:
+                    for c, inside, *_ in shapes:
                         if inside(x, y):
                             colour = c
                     r += colour[0]
                     g += colour[1]
                     b += colour[2]
-            n = SAMPLES * SAMPLES
+            n = samples * samples
             row += bytes(((r + n // 2) // n, (g + n // 2) // n, (b + n // 2) // n))
         rows.append(bytes(row))
     return rows
@@ -233,18 +278,29 @@ PICTURES = [
     ("Love2.vzk", 30, love),
 ]
 
-# Not read by the program: the icon of its desktop entry.
-ICONS = [("takeaway.png", 64, icon)]
+# Not read by the program: the icon of its desktop entry, drawn at 64 x 64
+# and scaled; a larger one takes fewer samples of each of its smaller pixels.
+ICON_SIZE = 64
+ICONS = [("takeaway.png", 64), ("takeaway-48.png", 48), ("takeaway-128.png", 128),
+         ("takeaway-256.png", 256)]
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "assets")
     os.makedirs(out, exist_ok=True)
-    for name, size, shapes in PICTURES + ICONS:
-        rows = render(size, size, shapes())
+    written = []
+    for name, size, shapes in PICTURES:
+        written.append((name, png(size, size, render(size, size, shapes()))))
+    for name, size in ICONS:
+        k = size / ICON_SIZE
+        shapes = [scaled(shape, k) for shape in icon()] if k != 1 else icon()
+        samples = max(2, SAMPLES * ICON_SIZE // size)
+        written.append((name, png(size, size, render(size, size, shapes, samples))))
+    written.append(("takeaway.svg", svg(ICON_SIZE, icon()).encode()))
+    for name, data in written:
         with open(os.path.join(out, name), "wb") as f:
-            f.write(png(size, size, rows))
+            f.write(data)
         print(os.path.normpath(os.path.join(out, name)))
 
 

@@ -6,7 +6,7 @@ PACKAGES="cmake make g++ clang pkg-config python3 gzip
   libsdl2-dev libsdl2-ttf-dev libstb-dev libfontconfig-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-dev clang-format
   fonts-wqy-zenhei xvfb xdotool x11-utils imagemagick
-  dpkg-dev file
+  dpkg-dev file lintian man-db
   emscripten node-acorn nodejs chromium chromium-driver python3-selenium"
 
 missing=""

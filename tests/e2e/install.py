@@ -2,13 +2,17 @@
 """Installation: `cmake --install` into a temporary prefix, then both
 programs run from a folder holding only a sales.txt, taking the installed
 pictures; the Debian package made by cpack holds the same files, and where
-CI runs as root it installs with dpkg -i and goes again with dpkg -r."""
+CI runs as root it installs with dpkg -i and goes again with dpkg -r. The
+package passes lintian without errors or warnings, the man pages format
+without a warning, and the icon comes in each size its folder names."""
 
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
+from xml.etree import ElementTree
 
 import harness
 from harness import frame_number
@@ -18,7 +22,13 @@ FILES = [
     "bin/takeaway",
     "bin/takeaway-batch",
     "share/applications/takeaway.desktop",
+    "share/doc/takeaway/changelog.gz",
+    "share/doc/takeaway/copyright",
+    "share/icons/hicolor/128x128/apps/takeaway.png",
+    "share/icons/hicolor/256x256/apps/takeaway.png",
+    "share/icons/hicolor/48x48/apps/takeaway.png",
     "share/icons/hicolor/64x64/apps/takeaway.png",
+    "share/icons/hicolor/scalable/apps/takeaway.svg",
     "share/man/man6/takeaway-batch.6.gz",
     "share/man/man6/takeaway.6.gz",
     "share/takeaway/House2.vzk",
@@ -69,6 +79,25 @@ class Install(unittest.TestCase):
         for line in ("[Desktop Entry]", "Exec=takeaway", "Icon=takeaway", "Terminal=true"):
             self.assertIn(line, entry)
 
+    def test_icons_in_their_sizes(self):
+        icons = os.path.join(self.prefix, "share/icons/hicolor")
+        for size in (48, 64, 128, 256):
+            with open(os.path.join(icons, "%dx%d/apps/takeaway.png" % (size, size)), "rb") as f:
+                head = f.read(24)
+            self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+            self.assertEqual(struct.unpack(">II", head[16:24]), (size, size))
+        svg = ElementTree.parse(os.path.join(icons, "scalable/apps/takeaway.svg")).getroot()
+        self.assertEqual(svg.tag, "{http://www.w3.org/2000/svg}svg")
+        self.assertTrue(svg.get("viewBox"))
+
+    def test_man_pages_format_without_warnings(self):
+        env = dict(os.environ, LC_ALL="C.UTF-8", MANROFFSEQ="", MANWIDTH="80")
+        for page in ("takeaway", "takeaway-batch"):
+            path = os.path.join(self.prefix, "share/man/man6", page + ".6.gz")
+            done = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", path],
+                                  capture_output=True, env=env, timeout=60)
+            self.assertEqual((done.returncode, done.stderr.decode()), (0, ""), page)
+
     def test_batch_runner_from_an_empty_folder(self):
         env = dict(os.environ, LC_ALL="C.UTF-8")
         installed = run(os.path.join(self.prefix, "bin", "takeaway-batch"), cwd=self.folder,
@@ -112,6 +141,9 @@ class Install(unittest.TestCase):
         self.assertIn("libsdl2-2.0-0", fields)
         version = run(os.path.join(root, "usr/bin/takeaway-batch"), "--version", text=True)
         self.assertTrue(version.stdout.startswith("takeaway-batch "))
+        checked = subprocess.run(["lintian", "--fail-on", "error,warning", deb],
+                                 capture_output=True, text=True, timeout=300)
+        self.assertEqual(checked.returncode, 0, "lintian: " + checked.stdout + checked.stderr)
 
         if os.getuid() != 0 or not os.environ.get("CI"):
             return  # installing for real changes the machine: CI's only
