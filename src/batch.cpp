@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, out, _IOFBF, sizeof out);
     con_init();
 
-    const app_program program{"takeaway-batch", false, no_speed, 0, 0};
+    const app_program program{"takeaway-batch", false, no_speed, 0, 0, 0};
     app_options options;
     int status = app_parse(program, argc, argv, &options);
     if (status != APP_RUN)

@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     con_init();
     kit_set_message_sink(con_err);
 
-    const app_program program{"takeaway", true, kit_parse_speed, SPEED_MIN, SPEED_MAX};
+    const app_program program{"takeaway", true, kit_parse_speed, SPEED_MIN, SPEED_MAX, SCALE_MAX};
     app_options options;
     int status = app_parse(program, argc, argv, &options);
     if (status != APP_RUN)
@@ -27,6 +27,7 @@ int main(int argc, char** argv)
     con_flush();  // a closed standard output ends the run here, before the window
     if (options.speed_set)
         kit_set_speed(options.speed);
+    kit_set_scale(options.scale);
 
     init();
     status = app_read_orders(program, options);

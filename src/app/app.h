@@ -10,11 +10,12 @@
 // Which program is asking, and what it offers.
 struct app_program {
     const char* name;  // "takeaway" or "takeaway-batch"
-    bool window;       // the window program: --speed, --mouse, --record, --force
+    bool window;       // the window program: --speed, --mouse, --record, --force, --scale
     // Reads a --speed value (the kit's reader), and the range it keeps
     // besides 0.
     bool (*parse_speed)(const char* text, double* factor);
     double speed_min, speed_max;
+    int scale_max;  // the largest --scale (the window program's)
 };
 
 struct app_options {
@@ -26,6 +27,7 @@ struct app_options {
     bool force = false;
     const char* stats = nullptr;
     bool summary = false;
+    int scale = 1;  // --scale
 };
 
 // The status a program exits with, or APP_RUN to go on.

@@ -2,7 +2,10 @@
 // one program or to both.
 #include <getopt.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -12,7 +15,7 @@
 
 namespace {
 
-enum : int { OPT_MOUSE = 256, OPT_RECORD, OPT_FORCE, OPT_STATS, OPT_SUMMARY };
+enum : int { OPT_MOUSE = 256, OPT_RECORD, OPT_FORCE, OPT_STATS, OPT_SUMMARY, OPT_SCALE };
 
 const option LONG_OPTIONS[] = {{"speed", required_argument, nullptr, 's'},
                                {"mouse", no_argument, nullptr, OPT_MOUSE},
@@ -20,6 +23,7 @@ const option LONG_OPTIONS[] = {{"speed", required_argument, nullptr, 's'},
                                {"force", no_argument, nullptr, OPT_FORCE},
                                {"stats", required_argument, nullptr, OPT_STATS},
                                {"summary", no_argument, nullptr, OPT_SUMMARY},
+                               {"scale", required_argument, nullptr, OPT_SCALE},
                                {"help", no_argument, nullptr, 'h'},
                                {"version", no_argument, nullptr, 'V'},
                                {nullptr, 0, nullptr, 0}};
@@ -27,7 +31,8 @@ const char SHORT_OPTIONS[] = ":s:hV";
 
 bool window_only(int opt)
 {
-    return opt == 's' || opt == OPT_MOUSE || opt == OPT_RECORD || opt == OPT_FORCE;
+    return opt == 's' || opt == OPT_MOUSE || opt == OPT_RECORD || opt == OPT_FORCE ||
+           opt == OPT_SCALE;
 }
 
 bool batch_only(int opt)
@@ -47,12 +52,13 @@ const char WINDOW_HELP[] =
     "      --record 文件  鼠标派单时把每个接受的订单立即写入文件（订单文件的格式），\n"
     "                     以后可以当订单文件重放；隐含 --mouse\n"
     "      --force        允许 --record 覆盖已有的文件\n"
+    "      --scale N      窗口放大 N 倍（整数 1 到 @SCALE@，且不超过屏幕），每个像素 N × N\n"
     "  -h, --help         显示本帮助并退出\n"
     "  -V, --version      显示版本并退出\n"
     "      --             其后的参数都不是选项\n"
     "\n"
     "窗口中的按键（只改变速度，不改变模拟）：空格 暂停或继续；+ 速度加倍；- 速度减半\n"
-    "（¼ × 到 16 ×）。\n"
+    "（¼ × 到 16 ×）；. 或 → 播放到本时间单位结束再暂停；H 或 ? 显示帮助。\n"
     "\n"
     "退出状态：\n"
     "  0  运行结束（按任意键之后），或窗口被关闭\n"
@@ -73,12 +79,15 @@ const char WINDOW_HELP[] =
     "      --record FILE  write every accepted mouse order to FILE at once, in the\n"
     "                     order-file format, to be replayed as ORDERS; implies --mouse\n"
     "      --force        let --record overwrite an existing FILE\n"
+    "      --scale N      show the window N times as large (a whole number from 1 to\n"
+    "                     @SCALE@ that fits the screen), each pixel N x N\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "      --             the arguments after it are not options\n"
     "\n"
     "Keys in the window (they change the pace, never the simulation): Space pauses\n"
-    "and resumes, + doubles the speed, - halves it (from ¼ × to 16 ×).\n"
+    "and resumes, + doubles the speed, - halves it (from ¼ × to 16 ×), . or the right\n"
+    "arrow plays to the end of the tick and pauses, H or ? shows the help.\n"
     "\n"
     "Exit status:\n"
     "  0  the run ended (after the key press), or the window was closed\n"
@@ -131,12 +140,25 @@ const char BATCH_HELP[] =
 std::string with_range(const app_program& p, std::string text)
 {
     char number[32];
-    for (auto [mark, value] : {std::pair{"@MIN@", p.speed_min}, std::pair{"@MAX@", p.speed_max}}) {
+    for (auto [mark, value] : {std::pair{"@MIN@", p.speed_min}, std::pair{"@MAX@", p.speed_max},
+                               std::pair{"@SCALE@", double(p.scale_max)}}) {
         std::snprintf(number, sizeof number, "%g", value);
         for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
             text.replace(at, std::strlen(mark), number);
     }
     return text;
+}
+
+// A whole number from lo to hi, written as nothing else.
+bool whole_number(const char* text, int lo, int hi, int* out)
+{
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || v < lo || v > hi || !std::isdigit(*text))
+        return false;
+    *out = int(v);
+    return true;
 }
 
 int usage_error(const app_program& p, const std::string& what)
@@ -248,6 +270,12 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
                 break;
             case OPT_STATS:
                 o->stats = optarg;
+                break;
+            case OPT_SCALE:
+                if (!whole_number(optarg, 1, p.scale_max, &o->scale))
+                    return usage_error(p, "选项 " + quoted(name) + " 的值 " + quoted(optarg) +
+                                              " 无效：应为 1 到 " + std::to_string(p.scale_max) +
+                                              " 之间的整数");
                 break;
             default:
                 for (const flag_option& fl : FLAGS)

@@ -53,6 +53,7 @@ long long frame_no = 0;       // delay_fps calls so far
 std::int64_t next_slot = 0;   // on the frame clock
 std::int64_t last_shown = 0;  // when the last frame's wait ended, on the frame clock
 bool paced = false;
+int scale = 1;
 
 }  // namespace
 
@@ -120,6 +121,11 @@ void kit_set_message_sink(void (*s)(const char*))
     sink = s ? s : default_sink;
 }
 
+void kit_set_scale(int n)
+{
+    scale = n >= 1 && n <= SCALE_MAX ? n : 1;
+}
+
 void initgraph(int width, int height, int mode)
 {
     if (opened)
@@ -131,7 +137,7 @@ void initgraph(int width, int height, int mode)
     pace_read_setting();
     aids_read();
     std::string why;
-    if (!platform::open(width, height, "takeaway", &why)) {
+    if (!platform::open(width, height, scale, "takeaway", &why)) {
         std::string m = "无法打开图形窗口：" + why;
         message(m.c_str());
         end_process(1);

@@ -38,6 +38,12 @@ struct IMAGE;  // a picture; owned by the caller from newimage to delimage
 // window can be opened the kit says why and the process ends with status 1.
 // Initially: black background, white pen and fill, width 1, OPAQUE text.
 void initgraph(int width, int height, int mode);
+// Before initgraph: the window shows every pixel of the surface as n x n
+// (whole pixels), and the mouse is given back in surface pixels. A window
+// that does not fit the screen so is not opened (the kit says why and ends
+// with status 1). The surface, and so every frame, stays the same.
+constexpr int SCALE_MAX = 16;
+void kit_set_scale(int n);   // 1 to SCALE_MAX; others are taken as 1
 void setbkcolor(color_t c);  // also recolours every pixel of the old colour
 void cleardevice();
 void setbkmode(int mode);  // TRANSPARENT or OPAQUE

@@ -72,12 +72,14 @@ namespace platform {
 
 // Opens a window of width x height client pixels (fixed size, not
 // resizable) titled title (UTF-8) and returns true once it can be drawn on,
-// showing black. On failure returns false with the reason in *why (the kit
-// then says "无法打开图形窗口：" + *why and ends with status 1): no display,
-// no driver that shows a window. Called once, before anything else here but
-// now_ns. A backend should ask only for a platform that shows a window to a
-// person (SDL: x11, then wayland; never the offscreen or dummy driver) unless
-// the user chose otherwise (SDL_VIDEODRIVER).
+// showing black. With scale above 1 the window shows each pixel as
+// scale x scale pixels of the screen (a backend whose platform scales by
+// itself, as a page does, may ignore it) and gives the mouse back in the
+// unscaled pixels; a window too large for the screen fails, saying so. On failure returns false
+// with the reason in *why (the kit then says "无法打开图形窗口：" + *why and ends with status 1):
+// no display, no driver that shows a window. Called once, before anything else here but now_ns. A
+// backend should ask only for a platform that shows a window to a person (SDL: x11, then wayland;
+// never the offscreen or dummy driver) unless the user chose otherwise (SDL_VIDEODRIVER).
 //
 // From then on the backend, by itself and without the program's thread:
 // - repaints the window from its pixels whenever the platform asks (expose,
@@ -93,7 +95,7 @@ namespace platform {
 //   window destroyed from outside) is delivered as Event::close whatever the
 //   program's thread is doing. A backend that cannot deliver while the
 //   program's thread is blocked (a browser page) loses only that.
-bool open(int width, int height, const char* title, std::string* why);
+bool open(int width, int height, int scale, const char* title, std::string* why);
 
 // Sets the window's title (UTF-8). Any thread, and from within kit::deliver
 // (a key changes the pace, the pace changes the title): it must not wait for

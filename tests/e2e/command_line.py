@@ -27,7 +27,7 @@ USAGE_ERRORS = [
     (B, ["-x"], 2, "takeaway-batch: 未知的选项 “-x”"),
     (W, ["-hx"], 0, ""),  # -h acts first
     (W, ["-xh"], 2, "takeaway: 未知的选项 “-x”"),
-    (B, ["--s"], 2, "takeaway-batch: 有歧义的选项 “--s”：可以是 --speed、--stats、--summary"),
+    (B, ["--s"], 2, "takeaway-batch: 有歧义的选项 “--s”：可以是 --speed、--stats、--summary、--scale"),
     (B, ["--mouse"], 2, "takeaway-batch: 选项 “--mouse” 只属于 takeaway"),
     (B, ["-s", "2"], 2, "takeaway-batch: 选项 “-s” 只属于 takeaway"),
     (B, ["--speed=2"], 2, "takeaway-batch: 选项 “--speed” 只属于 takeaway"),

@@ -27,6 +27,7 @@ WIDTH, HEIGHT = 1000, 690
 PROMPT = "请按任意键继续. . .".encode()
 TIMEOUT = 60.0
 SETTLE = 1.0  # seconds for the X server to hand xdotool's events to the window
+SCREEN = "1280x800"  # the X server's screen
 
 BUILD = SOURCE = CLOSER = None
 
@@ -65,6 +66,15 @@ class Picture:
     def pixel(self, x, y):
         i = 3 * (y * self.width + x)
         return tuple(self.data[i:i + 3])
+
+    def scaled(self, k):
+        """Every pixel as k x k, nearest neighbour."""
+        rows = []
+        for y in range(self.height):
+            row = self.data[3 * y * self.width:3 * (y + 1) * self.width]
+            wide = b"".join(row[i:i + 3] * k for i in range(0, len(row), 3))
+            rows.extend([wide] * k)
+        return Picture(self.width * k, self.height * k, b"".join(rows))
 
     def crop(self, x, y, w, h):
         rows = [self.data[3 * ((y + r) * self.width + x):3 * ((y + r) * self.width + x + w)]
@@ -163,8 +173,10 @@ class Session:
     redirects its streams) and a folder without pictures may be asked for."""
 
     def __init__(self, sales=None, hold=(), keep_stdin_open=False, args=(), program=None,
-                 pictures=True, program_env=None, speed="0"):
-        """speed: TAKEAWAY_SPEED for the program; None runs it at the real pace."""
+                 pictures=True, program_env=None, speed="0", screen=SCREEN):
+        """speed: TAKEAWAY_SPEED for the program; None runs it at the real pace.
+        screen: the X server's screen, width x height."""
+        self.screen = screen
         self.procs = []
         self.speed = speed
         self.folder = tempfile.mkdtemp(prefix="takeaway-e2e-")
@@ -199,7 +211,8 @@ class Session:
         # when several of these tests run at once.
         r, w = os.pipe()
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", getattr(self, "screen", SCREEN) + "x24",
+             "-nolisten", "tcp"],
             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=_own_group_dying_with_us)
         self.procs.append(xvfb)
@@ -314,13 +327,15 @@ class Session:
                 time.sleep(0.05)
         return self.window
 
-    def screenshot(self):
+    def screenshot(self, scale=1):
+        """The window's pixels; scale: the window is that many times the frame."""
+        w, h = WIDTH * scale, HEIGHT * scale
         raw = self.run("import", "-window", self.find_window(), "-depth", "8", "rgb:-",
                        text=False).stdout
-        if len(raw) != WIDTH * HEIGHT * 3:
+        if len(raw) != w * h * 3:
             raise AssertionError("the window shot has %d bytes, not %d x %d pixels"
-                                 % (len(raw), WIDTH, HEIGHT))
-        return Picture(WIDTH, HEIGHT, raw)
+                                 % (len(raw), w, h))
+        return Picture(w, h, raw)
 
     def screenshot_when(self, test, what):
         """The first screenshot for which test(shot) holds."""

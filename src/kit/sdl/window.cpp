@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -38,6 +39,12 @@ long long put_asked = 0, put_done = 0;
 std::string& title = *new std::string;  // to be set on the window
 bool title_asked = false;
 bool warned = false;  // a failed put was reported
+// Scaled: the kit draws into frame, at 1 x, which keeps the last frame put
+// whatever happens to the window surface; put copies it scale x scale.
+int scale = 1;
+std::vector<std::uint32_t>& frame = *new std::vector<std::uint32_t>;
+int frame_w = 0, frame_h = 0;
+bool frame_new = true;  // frame has not been drawn yet
 
 Uint32 wake_event = 0;  // ours, from SDL_RegisterEvents
 std::atomic<bool> wake_pending{false};
@@ -174,6 +181,30 @@ void mouse(int x, int y, int kind, unsigned flags)
     deliver(e);
 }
 
+// Window pixels to the kit's: rounding down, also left of or above the window.
+int unscaled(int v)
+{
+    return v >= 0 ? v / scale : -((-v + scale - 1) / scale);
+}
+
+// Copies a rectangle of the 1 x frame onto the window surface, each pixel
+// as scale x scale, and returns the rectangle of the window it covers.
+// Holds mu.
+SDL_Rect scale_out(const Rect& r)
+{
+    SDL_Rect want{r.x * scale, r.y * scale, r.w * scale, r.h * scale};
+    SDL_Rect fit{0, 0, surface->w, surface->h}, out{0, 0, 0, 0};
+    SDL_IntersectRect(&want, &fit, &out);
+    for (int y = out.y; y < out.y + out.h; ++y) {
+        const std::uint32_t* src = &frame[std::size_t(y / scale) * std::size_t(frame_w)];
+        auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
+                                                     y * surface->pitch);
+        for (int x = out.x; x < out.x + out.w; ++x)
+            dst[x] = src[x / scale];
+    }
+    return out;
+}
+
 // Takes the window surface afresh (SDL invalidates it on a size change or
 // a failed update), keeping what the old one showed. Holds mu.
 void refetch(SDL_Window* window)
@@ -196,6 +227,11 @@ void refetch(SDL_Window* window)
     if (!surface)
         return;
     SDL_FillRect(surface, nullptr, 0);
+    if (scale > 1) {  // the frame itself is kept at 1 x
+        scale_out(Rect{0, 0, frame_w, frame_h});
+        lost = false;
+        return;
+    }
     if (kw == surface->w && kh == surface->h) {
         for (int y = 0; y < kh; ++y)
             std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch,
@@ -303,12 +339,14 @@ void handle(SDL_Window* window, const SDL_Event& e, unsigned& held)
             break;
         }
         case SDL_MOUSEMOTION:
-            mouse(e.motion.x, e.motion.y, MOUSE_MOVE, held_flags(e.motion.state));
+            mouse(unscaled(e.motion.x), unscaled(e.motion.y), MOUSE_MOVE,
+                  held_flags(e.motion.state));
             break;
         case SDL_MOUSEBUTTONDOWN:
             held |= button_flag(e.button.button);
             SDL_CaptureMouse(SDL_TRUE);  // a release outside still reaches us
-            mouse(e.button.x, e.button.y, MOUSE_DOWN, button_flag(e.button.button));
+            mouse(unscaled(e.button.x), unscaled(e.button.y), MOUSE_DOWN,
+                  button_flag(e.button.button));
             break;
         case SDL_MOUSEBUTTONUP:
             held &= ~button_flag(e.button.button);
@@ -318,10 +356,11 @@ void handle(SDL_Window* window, const SDL_Event& e, unsigned& held)
             // press's release outside the window would then be lost.
             if (!held && SDL_GetGlobalMouseState(nullptr, nullptr) == 0)
                 SDL_CaptureMouse(SDL_FALSE);
-            mouse(e.button.x, e.button.y, MOUSE_UP, button_flag(e.button.button));
+            mouse(unscaled(e.button.x), unscaled(e.button.y), MOUSE_UP,
+                  button_flag(e.button.button));
             break;
         case SDL_MOUSEWHEEL:
-            mouse(e.wheel.mouseX, e.wheel.mouseY, MOUSE_WHEEL, held);
+            mouse(unscaled(e.wheel.mouseX), unscaled(e.wheel.mouseY), MOUSE_WHEEL, held);
             break;
         default:
             if (e.type == wake_event)
@@ -370,14 +409,27 @@ void window_main(int width, int height, std::string first_title)
         fail_start(why);
         return;
     }
+    if (scale > 1) {
+        SDL_Rect screen;
+        if (SDL_GetDisplayUsableBounds(0, &screen) == 0 &&
+            (width * scale > screen.w || height * scale > screen.h)) {
+            char m[160];
+            std::snprintf(m, sizeof m, "放大 %d 倍的窗口（%d × %d）比屏幕（%d × %d）大", scale,
+                          width * scale, height * scale, screen.w, screen.h);
+            fail_start(m);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return;
+        }
+    }
     wake_event = SDL_RegisterEvents(1);
     if (wake_event == Uint32(-1)) {
         fail_start("SDL 没有空余的事件类型");
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return;
     }
-    SDL_Window* window = SDL_CreateWindow(first_title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
+    SDL_Window* window =
+        SDL_CreateWindow(first_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         width * scale, height * scale, SDL_WINDOW_SHOWN);
     {
         std::lock_guard<std::mutex> lock(mu);
         if (window)
@@ -449,8 +501,14 @@ namespace platform {
 
 const bool SHOWS_SIGNS = true;
 
-bool open(int width, int height, const char* first_title, std::string* why)
+bool open(int width, int height, int n, const char* first_title, std::string* why)
 {
+    scale = n > 1 ? n : 1;
+    if (scale > 1) {
+        frame.assign(std::size_t(width) * std::size_t(height), 0);
+        frame_w = width;
+        frame_h = height;
+    }
     std::thread(window_main, width, height, std::string(first_title)).detach();
     std::unique_lock<std::mutex> lock(start_mu);
     start_cv.wait(lock, [] { return start_state != Start::pending; });
@@ -474,6 +532,11 @@ void set_title(const char* utf8)
 Surface begin_frame(bool* whole)
 {
     mu.lock();
+    if (scale > 1) {  // the frame at 1 x is always there, and always the last one put
+        *whole = frame_new;
+        frame_new = false;
+        return Surface{frame.data(), frame_w, frame_h, frame_w};
+    }
     if (!surface)
         return Surface{};
     *whole = lost;
@@ -484,8 +547,12 @@ Surface begin_frame(bool* whole)
 
 void put(const Rect* rects, int count)
 {
-    for (int i = 0; i < count; ++i)
-        to_put.push_back(SDL_Rect{rects[i].x, rects[i].y, rects[i].w, rects[i].h});
+    for (int i = 0; i < count; ++i) {
+        if (scale == 1)
+            to_put.push_back(SDL_Rect{rects[i].x, rects[i].y, rects[i].w, rects[i].h});
+        else if (surface)
+            to_put.push_back(scale_out(rects[i]));
+    }
     long long mine = ++put_asked;
     mu.unlock();
     wake();

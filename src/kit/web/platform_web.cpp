@@ -49,7 +49,7 @@ namespace platform {
 // program's frames exactly.
 const bool SHOWS_SIGNS = false;
 
-bool open(int width, int height, const char* title, std::string* why)
+bool open(int width, int height, int, const char* title, std::string* why)
 {
     if (!kit_web_open(width, height)) {
         *why = "页面里没有 id 为 screen 的画布";
