@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Takes the README's screenshot: the program's window under Xvfb.
+"""Takes the README's screenshots: the program's window under Xvfb.
 
     tools/screenshot.py BUILD-DIR [ORDER-FILE [OUTPUT]]
 
@@ -7,7 +7,10 @@ Runs BUILD-DIR/takeaway on ORDER-FILE (default demo/sales.txt) in a scratch
 folder with the pictures of assets/, holds a frame in the middle of the first
 phase of the liveliest tick (the most riders, then the most stops and
 deliveries), and writes the window to OUTPUT (default docs/screenshot.png).
-Needs Xvfb, xwininfo (x11-utils) and imagemagick's import.
+Then it opens the help there (key H) and writes help.png beside OUTPUT,
+closes it, lets the run go to its end and writes the window with the banner
+of the end, while the program waits for the key, as banner.png.
+Needs Xvfb, xwininfo (x11-utils), xdotool and imagemagick's import.
 """
 
 import ctypes
@@ -17,6 +20,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -68,7 +72,8 @@ def find_window(env):
                               text=True, check=True).stdout
         for line in tree.splitlines():
             words = line.split()
-            if len(words) > 1 and words[1] == '"takeaway":':
+            # "takeaway", or "takeaway — " and the pace and progress
+            if len(words) > 1 and words[1] in ('"takeaway":', '"takeaway'):
                 return words[0]
         time.sleep(0.05)
     sys.exit("no window named takeaway")
@@ -114,9 +119,18 @@ def main():
         procs.append(xvfb)
         env.update(DISPLAY=display, TAKEAWAY_SPEED="0", TAKEAWAY_HOLD=str(frame))
         program = subprocess.Popen([os.path.join(build, "takeaway")], cwd=folder, env=env,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, preexec_fn=own_group_dying_with_us)
         procs.append(program)
+        prompted = threading.Event()  # the run has ended: the program waits for the key
+
+        def read_reports():
+            seen = b""
+            for chunk in iter(lambda: program.stdout.read1(65536), b""):
+                seen = (seen + chunk)[-64:]
+                if "请按任意键继续".encode() in seen:
+                    prompted.set()
+        threading.Thread(target=read_reports, daemon=True).start()
         want = "takeaway: held frame %d" % frame
         deadline = time.monotonic() + TIMEOUT
         for line in program.stderr:
@@ -130,10 +144,30 @@ def main():
         xenv = dict(os.environ, DISPLAY=display)
         window = find_window(xenv)
         os.makedirs(os.path.dirname(output), exist_ok=True)
-        subprocess.run(["import", "-window", window, "-depth", "8",
-                        "-define", "png:exclude-chunks=date,time", "png:" + output], env=xenv,
-                       check=True, timeout=TIMEOUT)
+
+        def shoot(path):
+            subprocess.run(["import", "-window", window, "-depth", "8",
+                            "-define", "png:exclude-chunks=date,time", "png:" + path],
+                           env=xenv, check=True, timeout=TIMEOUT)
+
+        def key(name):
+            subprocess.run(["xdotool", "mousemove", "--window", window, "400", "300", "key",
+                            name], env=xenv, check=True, timeout=TIMEOUT)
+            time.sleep(1.0)  # for the X server to hand it over, and the window to show it
+
+        shoot(output)
         print("%s: tick %d, frame %d" % (output, tick, frame))
+        key("h")
+        os.kill(program.pid, signal.SIGUSR1)  # the held frame goes on into the help's pause
+        time.sleep(1.0)
+        shoot(os.path.join(os.path.dirname(output), "help.png"))
+        key("Escape")  # closes the help; the run goes on to its end
+        if not prompted.wait(TIMEOUT):
+            sys.exit("the run did not end")
+        time.sleep(1.0)
+        shoot(os.path.join(os.path.dirname(output), "banner.png"))
+        program.stdin.close()
+        print("help.png and banner.png beside it")
     finally:
         for p in reversed(procs):
             stop(p)

@@ -47,15 +47,17 @@ const char HELP_TEXT[] =
     "都不接），订单在下一个时间单位派给骑手。\n"
     "\n"
     "面板：时间、钱、接单数、完成数、超时数（罚款的单数）、骑手数量。\n"
-    "送达一单挣 %d，超时一单罚 %d；钱少于 0 就破产。\n"
+    "送达一单挣 %d；一单到第 %d 个时间单位还没送到，罚 %d；\n"
+    "钱少于 0，或一单到第 %d 个时间单位还没送到，就破产。\n"
     "\n"
     "按键：空格 暂停或继续；+ 加速；- 减速；\n"
     ". 或 → 播放到本时间单位结束再暂停；H 或 ? 帮助。";
 
 void draw_help()
 {
-    char text[sizeof HELP_TEXT + 5 * NUMBER_BYTES];
-    std::snprintf(text, sizeof text, HELP_TEXT, HOUSES, HOUSES, TICK_UNITS, FARE, FINE);
+    char text[sizeof HELP_TEXT + 7 * NUMBER_BYTES];
+    std::snprintf(text, sizeof text, HELP_TEXT, HOUSES, HOUSES, TICK_UNITS, FARE, OVERDUE_TICK,
+                  FINE, BANKRUPT_TICK);
     sign_box(HELP_X, HELP_Y, HELP_W, HELP_H);
     setcolor(TEXT_BLACK);
     setfont(HELP_FONT, 0, FONT_FACE);
