@@ -80,7 +80,7 @@ class Controls(unittest.TestCase):
             self.assertTrue(expected.startswith(s.batch_output() + harness.PROMPT))
 
         during = harness.frame_number(2, 0, 10)
-        with harness.Session(sales=SALES, hold=[during]) as s:
+        with harness.Session(sales=SALES, hold=[during, last]) as s:
             keys = lambda *k: s.xdotool("mousemove --window WINDOW 400 300", "key " + " ".join(k))
             s.wait_held(during)
             keys("space")
@@ -89,6 +89,10 @@ class Controls(unittest.TestCase):
             s.resume()  # on to the next frame, where the pause holds it
             for tick, key in ((2, "period"), (3, "Right")):
                 keys(key)
+                if tick == 3:  # the stepped tick's last frame, before the pause's sign
+                    s.wait_held(last)
+                    self.assertEqual(s.screenshot().differences(unpaused), [], "the last frame")
+                    s.resume()
                 s.wait_output_contains(("时间：%d\n" % tick).encode())
                 # paused in the next tick, on this one's last frame
                 self.assertEqual(s.title_soon(paused % (tick + 1)), paused % (tick + 1))
