@@ -814,3 +814,30 @@ TEST(Pace, HelpPausesUntilAnyKeyOrClick)
         EXPECT_EQ(kit_speed(), 2) << c.name << ": no key did more than close";
     }
 }
+
+// bar fills from its left and top edges up to, not including, its right and
+// bottom ones, in the fill colour; an empty or reversed box fills nothing,
+// and a box past the surface fills the part on it.
+TEST(Surface, BarFillsItsBoxInTheFillColour)
+{
+    open_kit();
+    struct Case {
+        int left, top, right, bottom, filled;
+    } cases[] = {
+        {10, 20, 15, 23, 15},
+        {10, 20, 10, 23, 0},
+        {15, 20, 10, 23, 0},
+        {-5, -5, 2, 3, 6},
+        {W - 2, H - 1, W + 9, H + 9, 2},
+    };
+    for (const Case& c : cases) {
+        clear_to(WHITE);
+        setfillcolor(RED);
+        setcolor(BLUE);  // the pen plays no part
+        bar(c.left, c.top, c.right, c.bottom);
+        EXPECT_EQ(count_not(WHITE), c.filled) << c.left << "," << c.top;
+        if (c.filled > 0) {
+            EXPECT_EQ(getpixel(std::max(c.left, 0), std::max(c.top, 0)), RED);
+        }
+    }
+}
