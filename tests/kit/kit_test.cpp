@@ -841,3 +841,59 @@ TEST(Surface, BarFillsItsBoxInTheFillColour)
         }
     }
 }
+
+namespace {
+
+int signs_drawn = 0;
+
+void green_sign()
+{
+    ++signs_drawn;
+    setfillcolor(GREEN);
+    setlinewidth(9.0f);
+    setcolor(RED);
+    setfont(40, 0, "sans-serif");
+    bar(150, 150, 300, 300);
+}
+
+}  // namespace
+
+// A sign is shown over the frame on the window and is no part of it: getpixel
+// reads the frame, the pens are as before, more drawing goes on the frame
+// without it, and the next frame shown has none of it. While a pause holds
+// the program its sign is up; after the pause the frame is whole again.
+TEST(Signs, OverTheFrameAndGoneWithTheNext)
+{
+    open_kit();
+    frames_checked = frames_wrong = 0;
+    kit::check_hook = compare_frames;
+    clear_to(WHITE);
+    setfillcolor(BLUE);
+    bar(100, 100, 200, 200);
+    delay_fps(80);
+    kit_show_sign(green_sign);
+    EXPECT_EQ(signs_drawn, 1);
+    EXPECT_EQ(getpixel(250, 250), WHITE) << "getpixel reads the frame";
+    bar(0, 0, 1, 1);  // on the frame on the window, with the pens as they were
+    EXPECT_EQ(getpixel(0, 0), BLUE);
+    EXPECT_EQ(getpixel(250, 250), WHITE);
+    delay_fps(80);
+
+    kit_set_pause_sign(green_sign);
+    cleardevice();
+    bar(400, 400, 420, 420);
+    kit_set_paused(true);
+    std::thread resume([] {
+        while (signs_drawn < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        kit_set_paused(false);
+    });
+    delay_fps(80);  // holds while paused, with the sign up
+    resume.join();
+    EXPECT_EQ(signs_drawn, 2);
+    EXPECT_EQ(getpixel(410, 410), BLUE) << "the frame drawn before the pause";
+    EXPECT_EQ(getpixel(150, 150), WHITE);
+    kit::check_hook = nullptr;
+    EXPECT_GE(frames_checked, 5);
+    EXPECT_EQ(frames_wrong, 0) << "a sign left on the window";
+}
