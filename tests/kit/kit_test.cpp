@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -844,7 +845,7 @@ TEST(Surface, BarFillsItsBoxInTheFillColour)
 
 namespace {
 
-int signs_drawn = 0;
+std::atomic<int> signs_drawn{0};  // read by the thread that ends the pause
 
 void green_sign()
 {
