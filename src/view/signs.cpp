@@ -121,5 +121,6 @@ void tick_shown()
 
 void show_end()
 {
+    kit_set_help(nullptr);  // nothing draws it while the program waits for the key
     kit_show_sign(draw_banner);
 }

@@ -43,6 +43,13 @@ class Signs(unittest.TestCase):
                 s.resume()
                 s.wait_output(harness.PROMPT)
                 shot = s.screenshot()
+                # No help while the program waits for the key: H does nothing,
+                # so the space that follows pauses rather than closing it.
+                done = harness.reports(s.output())[-1].decode().split("完成数：")[1].split("；")[0]
+                paused = "takeaway — 暂停 — 时间 %d，完成 %s/%d" % (ticks - 1, done,
+                                                               len(sales.split()) // 6)
+                s.xdotool("mousemove --window WINDOW 400 300", "key h space")
+                self.assertEqual(s.title_soon(paused), paused, end)
                 s.program.stdin.close()
                 self.assertEqual(s.wait_exit(), 0)
             self.assertTrue(has_sign("BANNER")(shot), end)
