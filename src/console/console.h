@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "base/text.h"
+
 // Call first of all, before anything opens a file or a connection: opens
 // /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no
 // later file takes its place. A closed standard output counts as a failed
@@ -31,8 +33,12 @@ void con_mute(bool muted);
 // "what：reason" (just "what" when err is negative). Every failed write of
 // the program ends here.
 [[noreturn]] void con_fail(const char* what, int err);
-// The reason an errno value gives, in words for the user.
-const char* con_reason(int err);
+// The reason an errno value gives, in words for the user: the one table of
+// base/text.h, which the kit's messages use too.
+inline const char* con_reason(int err)
+{
+    return text_reason(err);
+}
 
 // Prints the key-press prompt and waits for one key (one byte when standard
 // input is not a terminal), then a line feed.
