@@ -371,6 +371,9 @@ void con_pause()
         }
         catch_signals();
         waiting = 1;
+        // Keys typed during the run are no answer: the prompt waits for one
+        // pressed after it, so that the last report can be read.
+        tcflush(STDIN_FILENO, TCIFLUSH);
         set_raw();
         wait_key();
         waiting = 0;
