@@ -21,8 +21,7 @@ unsigned code_point(const unsigned char* s, int len)
 // takes U+009B as CSI) and the embeddings, overrides and isolates.
 bool hidden(unsigned c)
 {
-    return (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
+    return (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 }  // namespace

@@ -17,9 +17,15 @@ TEST(Text, EscapesWhatATerminalWouldObey)
     } cases[] = {
         {"plain text", "sales.txt 订单", "sales.txt 订单"},
         {"C0 controls and DEL", "a\x1b]0;x\a\n\t\x7f", "a\\x1B]0;x\\x07\\x0A\\x09\\x7F"},
-        {"C1: CSI and NEL", "\xc2\x9b" "2J\xc2\x85", "\\xC2\\x9B2J\\xC2\\x85"},
+        {"C1: CSI and NEL",
+         "\xc2\x9b"
+         "2J\xc2\x85",
+         "\\xC2\\x9B2J\\xC2\\x85"},
         {"just past C1", "\xc2\xa0", "\xc2\xa0"},
-        {"bidi overrides", "\xe2\x80\xae" "txt\xe2\x80\xaa", "\\xE2\\x80\\xAEtxt\\xE2\\x80\\xAA"},
+        {"bidi overrides",
+         "\xe2\x80\xae"
+         "txt\xe2\x80\xaa",
+         "\\xE2\\x80\\xAEtxt\\xE2\\x80\\xAA"},
         {"bidi isolates", "\xe2\x81\xa6\xe2\x81\xa9", "\\xE2\\x81\\xA6\\xE2\\x81\\xA9"},
         {"beside the bidi controls", "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
          "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
@@ -32,7 +38,10 @@ TEST(Text, EscapesWhatATerminalWouldObey)
         {"past U+10FFFF", "\xf4\x90\x80\x80\xf5\x80", "\\xF4\\x90\\x80\\x80\\xF5\\x80"},
         {"U+10FFFF", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
         {"cut short", "ab\xe4\xb8", "ab\\xE4\\xB8"},
-        {"a lead before text", "\xe4" "A\xe4\xb8\xad", "\\xE4A\xe4\xb8\xad"},
+        {"a lead before text",
+         "\xe4"
+         "A\xe4\xb8\xad",
+         "\\xE4A\xe4\xb8\xad"},
         {"lone continuation bytes", "\x80\xbf", "\\x80\\xBF"},
         {"a byte 0", std::string("a\0b", 3), "a\\x00b"},
     };

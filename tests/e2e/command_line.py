@@ -198,6 +198,44 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assertNotIn("接单数：1".encode(), out, "no order of sales.txt was placed")
 
+    def test_record_means_mouse_mode(self):
+        """--record records a mouse session, even beside a sales.txt."""
+        with harness.Session(sales=ONE, args=["--record", "r.txt", "--speed", "999.99999"]) as s:
+            mark = "时间：20\n".encode()
+            s._wait(lambda: mark in s.out, "the report of tick 20")
+            # The speed as set, to the title's rule (999.99999 rounds to 1000).
+            titled = [line.split()[0] for line in s.run("xwininfo", "-root", "-tree").stdout
+                      .splitlines() if '"takeaway — 1000 ×":' in line]
+            self.assertEqual(len(titled), 1, "one window titled takeaway — 1000 ×")
+            s.window = titled[0]
+            s.close_window()
+            status = s.wait_exit()
+            out = s.output()
+            with open(os.path.join(s.folder, "r.txt")) as f:
+                recorded = f.read()
+        self.assertEqual(status, 0)
+        self.assertNotIn("接单数：1".encode(), out, "no order of sales.txt was placed")
+        self.assertEqual(recorded, "", "the window opened: the record stays, even empty")
+
+    def test_a_failed_start_leaves_no_record(self):
+        folder = tempfile.mkdtemp(prefix="takeaway-cli-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        env = dict(os.environ, LC_ALL="C.UTF-8", TAKEAWAY_SPEED="0")
+        for k in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TAKEAWAY_HOLD"):
+            env.pop(k, None)
+        with open(os.path.join(folder, "kept.txt"), "w"):
+            pass  # an empty file of the user's
+        for args in (["--record", "new.txt"], ["--record", "new.txt", "--force"],
+                     ["--record", "kept.txt", "--force"]):
+            with self.subTest(args=args):
+                r = subprocess.run([os.path.join(harness.BUILD, W)] + args, cwd=folder, env=env,
+                                   stdin=subprocess.DEVNULL, capture_output=True,
+                                   timeout=harness.TIMEOUT)
+                self.assertEqual(r.returncode, 1)
+                self.assertIn("无法打开图形窗口", r.stderr.decode())
+                self.assertEqual(sorted(os.listdir(folder)), ["kept.txt"],
+                                 "nothing made, nothing of the user's removed")
+
 
 if __name__ == "__main__":
     harness.take_arguments()
