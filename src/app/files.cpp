@@ -74,8 +74,7 @@ void catch_endings()
     if (caught)
         return;
     caught = true;
-    std::atexit(remove_temp);
-    std::at_quick_exit(remove_temp);
+    con_at_end(remove_temp);
     for (int sig : ENDING) {
         struct sigaction old;
         sigaction(sig, nullptr, &old);

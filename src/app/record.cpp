@@ -62,8 +62,7 @@ int app_record_open(const char* file, bool force)
     }
     if (!existed || !force) {
         made_path = file;
-        std::atexit(remove_if_unused);
-        std::at_quick_exit(remove_if_unused);
+        con_at_end(remove_if_unused);
     }
     return APP_RUN;
 }

@@ -341,6 +341,12 @@ void con_mute(bool m)
     muted = m;
 }
 
+void con_at_end(void (*f)())
+{
+    std::atexit(f);
+    std::at_quick_exit(f);
+}
+
 void con_fail(const char* what, int err)
 {
     ending = true;

@@ -29,6 +29,11 @@ void con_flush();
 // the report).
 void con_mute(bool muted);
 
+// Runs f at every end of the program that leaves through its own code: a
+// return from main or exit, and the quick_exit by which a failure or a
+// closed window ends it. For files that must not be left half made.
+void con_at_end(void (*f)());
+
 // Ends the program now with status 1, after one line on standard error:
 // "what：reason" (just "what" when err is negative). Every failed write of
 // the program ends here.
