@@ -42,7 +42,7 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o);
 
 // Fills the book from the order file the options name (or sales.txt, or
 // standard input for "-") and chooses the mode. Every failure to get the
-// file is told on standard error; the result is APP_RUN or 1.
+// file is told on standard error; the result is APP_RUN or EXIT_FAILED.
 int app_read_orders(const app_program& p, const app_options& o);
 
 // The folder to take the pictures from: "" (the working folder) when it holds

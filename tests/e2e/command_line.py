@@ -142,6 +142,10 @@ class CommandLine(unittest.TestCase):
                     self.assertTrue(text.startswith("用法：%s [选项] [订单文件]\n" % program))
                     english = text.index("Usage: %s [OPTIONS] [ORDERS]\n" % program)
                     chinese, english = text[:english], text[english:]
+                    self.assertNotIn("@", text, "every mark replaced by its number")
+                    if program == W:
+                        self.assertIn("（¼ × 到 16 ×）", chinese, "the keys' range")
+                        self.assertIn("(from ¼ × to 16 ×)", english)
                     for part in (chinese, english):
                         for opt in own[program] + ["-h, --help", "-V, --version", "--"]:
                             self.assertIn(opt, part)
