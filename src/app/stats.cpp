@@ -64,6 +64,9 @@ int app_stats_open(const char* file)
     } else if (stat(file, &st) != 0 || S_ISREG(st.st_mode)) {
         // A file: the run's rows replace it only once the run has ended.
         bool exists = target.known;
+        // Replacing is no way round a file the user may not write.
+        if (exists && access(file, W_OK) != 0)
+            return refuse(con_reason(errno));
         stats = replacing_open(file);
         stats_replaces = true;
         // An existing file whose folder takes no new file (such as /proc's).

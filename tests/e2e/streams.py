@@ -288,6 +288,8 @@ class Streams(unittest.TestCase):
         old = os.path.join(folder, "s.csv")
 
         def start_over():
+            if os.path.exists(old):
+                os.chmod(old, 0o640)
             with open(old, "w") as f:
                 f.write("old\n")
             os.chmod(old, 0o640)
@@ -323,6 +325,19 @@ class Streams(unittest.TestCase):
             p.kill()
             p.communicate()
         unchanged("an interrupted run")
+
+        # A file the user may not write stays refused, though the folder
+        # would take a new one.
+        start_over()
+        os.chmod(old, 0o444)
+        os.chmod(folder, 0o777)
+        r = subprocess.run([self.as_nobody_path(B), "--stats", "s.csv", "long.txt"], cwd=folder,
+                           env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, preexec_fn=as_nobody, timeout=harness.TIMEOUT)
+        self.assertEqual((r.returncode, r.stderr.decode()),
+                         (1, "无法写入统计文件 s.csv：没有权限\n"))
+        unchanged("a file the user may not write")
+        os.chmod(folder, 0o700)
 
         # A whole run replaces it, with the old file's permissions.
         start_over()
