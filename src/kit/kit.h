@@ -91,8 +91,8 @@ constexpr double SPEED_MAX = 1000;  // the fastest, short of no waits at all
 constexpr double KEY_SPEED_MIN = 0.25;
 constexpr double KEY_SPEED_MAX = 16;
 // Reads a speed setting: "0" or a number from SPEED_MIN to SPEED_MAX, written
-// as plain decimal digits with at most one point (no sign, exponent, spaces
-// or hexadecimal).
+// as a plain decimal number: digits with at most one point, perhaps an
+// exponent ("0.5e2"); no sign, spaces, hexadecimal, "inf" or "nan".
 bool kit_parse_speed(const char* text, double* factor);
 // A speed factor as the title shows it: "¼", "½", or the number as set, cut
 // to two significant digits but never short of its whole part, rounded half

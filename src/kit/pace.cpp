@@ -174,18 +174,29 @@ bool kit_parse_speed(const char* text, double* factor)
 {
     if (!text)
         return false;
-    // Plain decimal digits only: strtod alone would also take leading spaces,
-    // a sign, an exponent, "inf" and hexadecimal.
-    int digits = 0, points = 0;
-    for (const char* c = text; *c; c++) {
-        if (*c >= '0' && *c <= '9')
-            digits++;
-        else if (*c == '.' && points == 0)
-            points++;
+    // A plain decimal number: digits with at most one point, and perhaps an
+    // exponent (0.5e2). strtod alone would also take leading spaces, a sign,
+    // "inf", "nan" and hexadecimal.
+    const char* c = text;
+    int digits = 0;
+    for (bool point = false; (*c >= '0' && *c <= '9') || (*c == '.' && !point); c++) {
+        if (*c == '.')
+            point = true;
         else
-            return false;
+            digits++;
     }
     if (digits == 0)
+        return false;
+    if (*c == 'e' || *c == 'E') {
+        c++;
+        if (*c == '+' || *c == '-')
+            c++;
+        if (*c < '0' || *c > '9')
+            return false;
+        while (*c >= '0' && *c <= '9')
+            c++;
+    }
+    if (*c != '\0')
         return false;
     char* end = nullptr;
     errno = 0;

@@ -55,7 +55,7 @@ USAGE_ERRORS = [
     (W, ["-s", "1 "], 2, "takeaway: 选项 “-s” 的值 “1 ” " + SPEED_RULE),
     (W, ["-s", "0x10"], 2, "takeaway: 选项 “-s” 的值 “0x10” " + SPEED_RULE),
     (W, ["-s", "+2"], 2, "takeaway: 选项 “-s” 的值 “+2” " + SPEED_RULE),
-    (W, ["-s", "1e2"], 2, "takeaway: 选项 “-s” 的值 “1e2” " + SPEED_RULE),
+    (W, ["-s", "1e"], 2, "takeaway: 选项 “-s” 的值 “1e” " + SPEED_RULE),
     # Whatever a word holds, the message shows it as text.
     (B, ["--foo\x1b[2J"], 2, "takeaway-batch: 未知的选项 “--foo\\x1B[2J”"),
     (W, ["-s", "\x1b]0;PWNED\x07"], 2,

@@ -722,8 +722,9 @@ TEST(Pace, SpeedsArePlainDecimalNumbers)
         EXPECT_TRUE(kit_parse_speed(text, &f)) << text;
         EXPECT_EQ(f, value) << text;
     }
-    for (const char* text : {"", " 1", "1 ", "\t1", "+1", "-0", "0x10", "1e2", "inf", "nan",
-                             "1.2.3", ".", "1,5", "0.009", "1000.01", "abc"}) {
+    for (const char* text :
+         {"",  " 1",  "1 ",    "\t1",     "+1",  "-0", "0x10", "0x1p4", "inf", "nan",  "1.2.3",
+          ".", "1,5", "0.009", "1000.01", "abc", "1e", "1e+",  "e2",    ".e1", "1e2 ", "1e-12"}) {
         double f = -1;
         EXPECT_FALSE(kit_parse_speed(text, &f)) << "“" << text << "”";
         EXPECT_EQ(f, -1) << text;
