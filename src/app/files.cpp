@@ -166,10 +166,22 @@ int open_writing(const char* path, int flags, mode_t mode)
 
 std::FILE* replacing_open(const char* path)
 {
-    // The file a link leads to is the one replaced; a new file goes where
-    // the name says.
+    // The file a link leads to is the one replaced, and made where a link
+    // that leads nowhere yet points.
     char real[PATH_MAX];
     final_path = realpath(path, real) ? real : path;
+    struct stat ls;
+    for (int links = 0; links < 40 && lstat(final_path.c_str(), &ls) == 0 && S_ISLNK(ls.st_mode);
+         links++) {
+        ssize_t n = readlink(final_path.c_str(), real, sizeof real - 1);
+        if (n <= 0)
+            break;
+        real[n] = 0;
+        std::size_t end = final_path.rfind('/');
+        final_path = real[0] == '/' || end == std::string::npos
+                         ? std::string(real)
+                         : final_path.substr(0, end + 1) + real;
+    }
     std::size_t slash = final_path.rfind('/');
     std::string folder = slash == std::string::npos ? "." : final_path.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? final_path : final_path.substr(slash + 1);

@@ -351,6 +351,22 @@ class Streams(unittest.TestCase):
         self.assertEqual(os.stat(old).st_mode & 0o777, 0o640)
         self.assertEqual(files_in(folder), ["long.txt", "s.csv"])
 
+        # Through a link, to a file or to none yet: the link stays, the file
+        # it leads to gets the rows.
+        os.mkdir(os.path.join(folder, "sub"))
+        for link, target in (("to-old.csv", "s.csv"), ("to-new.csv", "sub/new.csv")):
+            with self.subTest(link=link):
+                start_over()
+                os.symlink(target, os.path.join(folder, link))
+                r = subprocess.run([path(B), "--stats", link, "long.txt"], cwd=folder,
+                                   env=self.env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                   timeout=harness.TIMEOUT)
+                self.assertEqual((r.returncode, r.stderr), (0, b""))
+                self.assertEqual(os.readlink(os.path.join(folder, link)), target)
+                with open(os.path.join(folder, target)) as f:
+                    self.assertEqual(f.read().splitlines(), rows)
+
     def test_stats_to_a_stream_are_written_as_they_go(self):
         whole = self.shell(B, ["--stats", "s.csv"], "")
         with open(os.path.join(self.folder, "s.csv"), "rb") as f:
