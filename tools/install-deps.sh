@@ -1,6 +1,7 @@
 #!/bin/sh
-# Installs what takeaway needs to build, run, test and package on Debian or
-# Ubuntu: as root, or as a user who may use sudo.
+# Installs what takeaway needs to build, run, test and package on Debian 12
+# (other systems with apt and these packages should do, untried): as root, or
+# as a user who may use sudo.
 set -e
 PACKAGES="cmake make g++ clang pkg-config python3 gzip
   libsdl2-dev libsdl2-ttf-dev libstb-dev libfontconfig-dev libx11-dev
