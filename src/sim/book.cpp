@@ -236,6 +236,16 @@ int book_size()
     return n;
 }
 
+const order_entry* book_add(int restaurant_row, int restaurant_col, int diner_row, int diner_col)
+{
+    int k = book_size();
+    if (k == BOOK_MAX || !house_cell(restaurant_row) || !house_cell(restaurant_col) ||
+        !house_cell(diner_row) || !house_cell(diner_col))
+        return nullptr;  // the table's last entry stays the end marker
+    order[k] = order_entry{0, k + 1, cnt_t, restaurant_row, restaurant_col, diner_row, diner_col};
+    return &order[k];
+}
+
 void orderOccur()
 {
     // Times are compared in 64 bits: a time near the limit is never due.

@@ -94,6 +94,10 @@ void get_fileInput();
 void orderOccur();
 // Orders in the book: the file's, or those the mouse has taken so far.
 int book_size();
+// Takes an order into the book's next entry, as the mouse gives it: its id
+// the entry's number from 1, its time the tick now running (it is placed in
+// the next). Refused (nullptr) when the book is full or a stop is not a house.
+const order_entry* book_add(int restaurant_row, int restaurant_col, int diner_row, int diner_col);
 extern char book_error[512];
 extern int book_open_error;
 // The order file as the user named it, and so in every message about it.

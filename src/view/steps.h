@@ -28,7 +28,8 @@ void sprite_step(int i);
 // draws the drag line and the press and drop markers.
 void mouse_step();
 
-// Whether a drag just released becomes order entry `entry`: pressed tells
-// that a press was taken since the previous release, e the entry with its
-// four cells, each the pixel_cell of a press or release coordinate.
-bool drag_accepted(bool pressed, int entry, const order_entry& e);
+// A drag just released, offered to the book as an order from the house
+// under the press to the house under the release (their pixel_cell); pressed
+// tells that a press was taken since the previous release. The entry taken,
+// or nullptr.
+const order_entry* drag_order(bool pressed, int press_x, int press_y, int release_x, int release_y);
