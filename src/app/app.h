@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "console/console.h"
 #include "sim/record.h"
 #include "sim/sim.h"
 
@@ -31,6 +32,7 @@ struct app_options {
 
 // The status a program exits with, or APP_RUN to go on.
 constexpr int APP_RUN = -1;
+constexpr int EXIT_FAILED = CON_FAILED;  // a file refused or not written
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_EMPTY_BOOK = 3;
 
@@ -41,7 +43,7 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o);
 
 // Fills the book from the order file the options name (or sales.txt, or
 // standard input for "-") and chooses the mode. Every failure to get the
-// file is told on standard error; the result is APP_RUN or 1.
+// file is told on standard error; the result is APP_RUN or EXIT_FAILED.
 int app_read_orders(const app_program& p, const app_options& o);
 
 // The folder to take the pictures from: "" (the working folder) when it holds
@@ -51,7 +53,7 @@ std::string app_picture_folder(const char* const* names, int count);
 std::string app_data_folder();
 
 // Recording: opens FILE for the orders of a mouse session (refusing an
-// existing one without --force); APP_RUN or 1 after a message.
+// existing one without --force); APP_RUN or EXIT_FAILED after a message.
 int app_record_open(const char* file, bool force);
 // Writes one accepted order as a record of the order file, at once. A failed
 // write ends the program.
@@ -59,7 +61,7 @@ void app_record_order(const order_entry& e);
 
 // Statistics of the batch runner: a CSV file with one row per report.
 constexpr char STATS_HEADER[] = "tick,money,accepted,completed,fined,riders,delivered,fined_ids\n";
-int app_stats_open(const char* file);  // APP_RUN or 1 after a message
+int app_stats_open(const char* file);  // APP_RUN or EXIT_FAILED after a message
 void app_stats_row();                  // the report just printed, from tick_out
 void app_stats_close();
 // A tick's row of the statistics, with its line feed.

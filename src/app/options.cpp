@@ -92,7 +92,7 @@ const char BATCH_HELP[] =
     "\n"
     "选项：\n"
     "      --stats 文件   每份报告在文件里写一行 CSV：\n"
-    "                     tick,money,accepted,completed,fined,riders,delivered,fined_ids\n"
+    "                     @STATS@"
     "      --summary      不打印报告，运行结束时只打印一行：\n"
     "                     end=normal|bankrupt|revoked|endless ticks=… money=… accepted=…\n"
     "                     completed=… fined=… riders=…\n"
@@ -113,7 +113,7 @@ const char BATCH_HELP[] =
     "\n"
     "Options:\n"
     "      --stats FILE   write one CSV row per report to FILE:\n"
-    "                     tick,money,accepted,completed,fined,riders,delivered,fined_ids\n"
+    "                     @STATS@"
     "      --summary      print no report, only one line when the run ends:\n"
     "                     end=normal|bankrupt|revoked|endless ticks=… money=… accepted=…\n"
     "                     completed=… fined=… riders=…\n"
@@ -127,7 +127,8 @@ const char BATCH_HELP[] =
     "  2  a command-line error\n"
     "  3  the order file holds no order: such a run never ends (tick 0 is printed first)\n";
 
-// The speed range as the kit keeps it, in place of @MIN@ and @MAX@.
+// The speed range as the kit keeps it, in place of @MIN@ and @MAX@, and the
+// statistics' header line in place of @STATS@.
 std::string with_range(const app_program& p, std::string text)
 {
     char number[32];
@@ -136,6 +137,8 @@ std::string with_range(const app_program& p, std::string text)
         for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
             text.replace(at, std::strlen(mark), number);
     }
+    for (std::size_t at; (at = text.find("@STATS@")) != std::string::npos;)
+        text.replace(at, std::strlen("@STATS@"), STATS_HEADER);
     return text;
 }
 

@@ -26,7 +26,7 @@ int app_read_orders(const app_program& p, const app_options& o)
         order_file = "标准输入";
         automode = 1;
         if (!book_read(stdin))
-            return say(book_error, 1);
+            return say(book_error, EXIT_FAILED);
         return APP_RUN;
     }
     if (o.mouse) {
@@ -37,7 +37,7 @@ int app_read_orders(const app_program& p, const app_options& o)
         order_file = o.orders;
     get_fileInput();
     if (book_error[0])
-        return say(book_error, 1);
+        return say(book_error, EXIT_FAILED);
     if (automode != 0)
         return APP_RUN;
 
@@ -48,8 +48,8 @@ int app_read_orders(const app_program& p, const app_options& o)
         if (err == ENOENT)
             return say(
                 "找不到订单文件 " + name + (o.orders ? "" : "：takeaway-batch 只能运行订单文件"),
-                1);
-        return say("无法打开订单文件 " + name + "：" + con_reason(err), 1);
+                EXIT_FAILED);
+        return say("无法打开订单文件 " + name + "：" + con_reason(err), EXIT_FAILED);
     }
     // sales.txt, unnamed: the window program takes its orders from the mouse.
     if (err != ENOENT)

@@ -27,7 +27,7 @@ int app_record_open(const char* file, bool force)
         if (err == EEXIST)
             m += "；要覆盖它请加 --force";
         con_err(m.c_str());
-        return 1;
+        return EXIT_FAILED;
     }
     record_name = file;
     return APP_RUN;

@@ -35,7 +35,7 @@ int app_stats_open(const char* file)
     if (!stats) {
         std::string m = std::string("无法写入统计文件 ") + file + "：" + con_reason(errno);
         con_err(m.c_str());
-        return 1;
+        return EXIT_FAILED;
     }
     stats_name = file;
     errno = 0;

@@ -32,7 +32,10 @@ void con_mute(bool muted);
 // becomes the detail of a takeaway-tick event). A terminal has no use for it.
 void con_record(const std::string& json);
 
-// Ends the program now with status 1, after one line on standard error:
+// The status of a program that a failure ends: a refused file, a failed write.
+constexpr int CON_FAILED = 1;
+
+// Ends the program now with status CON_FAILED, after one line on standard error:
 // "what：reason" (just "what" when err is negative). Every failed write of
 // the program ends here.
 [[noreturn]] void con_fail(const char* what, int err);

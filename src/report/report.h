@@ -1,4 +1,4 @@
-// The per-rider notices of a tick and the console report printed after it.
+// The console report printed after every tick, from the tick's record.
 #pragma once
 
 #include <cstddef>
@@ -65,7 +65,6 @@ constexpr std::size_t REPORT_SIZE =
 static_assert(bytes(label::DINER) == bytes(label::RESTAURANT), "a stop is either");
 static_assert(bytes(label::LICENCE_REVOKED) >= bytes(label::BANKRUPT), "the longer end");
 
-void init_message(int n);
 // Prints the report of the tick just run, from tick_out.
 void print_message();
 

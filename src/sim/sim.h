@@ -86,6 +86,7 @@ extern int automode;  // 1 orders from sales.txt, 0 orders from the mouse
 // World state.
 void init();
 void rider_change(int money);
+void init_message(int n);  // the riders' notices, cleared
 
 // Order book. get_fileInput reads order_file; a file it refuses leaves the
 // reason in book_error (UTF-8) and the program must not start. A file that

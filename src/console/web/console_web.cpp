@@ -64,7 +64,7 @@ void con_fail(const char* what, int err)
     else
         std::fprintf(stderr, "%s：%s\n", what, con_reason(err));
     std::fflush(stderr);
-    std::_Exit(1);  // the page sees the status
+    std::_Exit(CON_FAILED);  // the page sees the status
 }
 
 void con_out(const char* text)
