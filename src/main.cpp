@@ -9,6 +9,8 @@
 #include "tick.h"
 #include "view/view.h"
 
+using namespace sim;
+
 int main(int argc, char** argv)
 {
     con_guard_streams();  // before anything opens a file or a connection

@@ -5,6 +5,8 @@
 #include "sim/record.h"
 #include "sim/sim.h"
 
+using namespace sim;
+
 namespace {
 
 // Moves the clock on; false when the run ends with the tick just run.

@@ -57,7 +57,7 @@ std::string app_data_folder();
 int app_record_open(const char* file, bool force);
 // Writes one accepted order as a record of the order file, at once. A failed
 // write ends the program.
-void app_record_order(const order_entry& e);
+void app_record_order(const sim::order_entry& e);
 
 // Statistics of the batch runner: a CSV file with one row per report.
 constexpr char STATS_HEADER[] = "tick,money,accepted,completed,fined,riders,delivered,fined_ids\n";
@@ -65,8 +65,8 @@ int app_stats_open(const char* file);  // APP_RUN or EXIT_FAILED after a message
 void app_stats_row();                  // the report just printed, from tick_out
 void app_stats_close();
 // A tick's row of the statistics, with its line feed.
-std::string app_stats_format(const tick_record& r);
+std::string app_stats_format(const sim::tick_record& r);
 // The page's data of a tick: the record as a JSON object, with the row.
-std::string app_tick_json(const tick_record& r);
+std::string app_tick_json(const sim::tick_record& r);
 // The one line of --summary for a run that ended with status.
 void app_summary(int status);

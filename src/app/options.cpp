@@ -10,6 +10,8 @@
 #include "app/app.h"
 #include "console/console.h"
 
+using namespace sim;
+
 namespace {
 
 enum : int { OPT_MOUSE = 256, OPT_RECORD, OPT_FORCE, OPT_STATS, OPT_SUMMARY };

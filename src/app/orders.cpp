@@ -10,6 +10,8 @@
 #include "app/app.h"
 #include "console/console.h"
 
+using namespace sim;
+
 namespace {
 
 int say(const std::string& text, int status)

@@ -9,6 +9,8 @@
 #include "app/app.h"
 #include "console/console.h"
 
+using namespace sim;
+
 namespace {
 
 int record_fd = -1;

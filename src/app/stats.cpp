@@ -7,6 +7,8 @@
 #include "console/console.h"
 #include "sim/record.h"
 
+using namespace sim;
+
 namespace {
 
 std::FILE* stats = nullptr;

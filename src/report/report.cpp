@@ -8,6 +8,8 @@
 #include "console/console.h"
 #include "sim/sim.h"
 
+using namespace sim;
+
 namespace {
 
 // Appends to a buffer, never past its end: once a piece does not fit, the

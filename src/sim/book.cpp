@@ -6,6 +6,8 @@
 
 #include "sim/sim.h"
 
+namespace sim {
+
 char book_error[512];
 int book_open_error;
 const char* order_file = "sales.txt";
@@ -258,3 +260,5 @@ void orderOccur()
     if (exits == RUNNING && order[x].id != 0 && std::int64_t(order[x].time) + LICENCE_TICKS < cnt_t)
         exits = LICENCE_REVOKED;
 }
+
+}  // namespace sim

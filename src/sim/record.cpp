@@ -1,6 +1,8 @@
 // The record of a tick, filled from the tables.
 #include "sim/record.h"
 
+namespace sim {
+
 tick_record tick_out;
 
 void record_fill()
@@ -35,3 +37,5 @@ void record_fill()
     r.orders_total = book_size();
     r.last_time = r.orders_total > 0 ? order[r.orders_total - 1].time : 0;
 }
+
+}  // namespace sim

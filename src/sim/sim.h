@@ -8,6 +8,8 @@
 
 #include "sim/rules.h"
 
+namespace sim {
+
 static_assert(sizeof(int) == 4, "every field is a 32-bit signed integer");
 
 constexpr int ORDER_MAX = 1000;  // entries of the order table
@@ -129,3 +131,5 @@ road_move road_step(int i);
 void rider_arrive();
 void rider_remove(int r, int n);
 void state_remove(int r, int n);
+
+}  // namespace sim

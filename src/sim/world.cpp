@@ -2,6 +2,8 @@
 #include "sim/record.h"
 #include "sim/sim.h"
 
+namespace sim {
+
 order_entry order[ORDER_MAX];
 rider_queue rider[RIDER_MAX];
 fleet_state state;
@@ -81,3 +83,5 @@ void rider_change(int money)
         rider_num++;
     }
 }
+
+}  // namespace sim

@@ -7,6 +7,8 @@
 #include "view/steps.h"
 #include "view/view.h"
 
+using namespace sim;
+
 void (*on_order_taken)(const order_entry& e) = nullptr;
 
 namespace {

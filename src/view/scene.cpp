@@ -10,6 +10,8 @@
 #include "view/steps.h"
 #include "view/view.h"
 
+using namespace sim;
+
 namespace {
 
 const char FILE_TEXT[] =

@@ -32,4 +32,5 @@ void mouse_step();
 // under the press to the house under the release (their pixel_cell); pressed
 // tells that a press was taken since the previous release. The entry taken,
 // or nullptr.
-const order_entry* drag_order(bool pressed, int press_x, int press_y, int release_x, int release_y);
+const sim::order_entry* drag_order(bool pressed, int press_x, int press_y, int release_x,
+                                   int release_y);

@@ -18,6 +18,8 @@
 #include "tick.h"
 #include "view/view.h"
 
+using namespace sim;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -13,6 +13,8 @@
 #include "view/geometry.h"
 #include "view/steps.h"
 
+using namespace sim;
+
 namespace {
 
 void place(int row, int col, int target_row, int target_col)
