@@ -119,7 +119,7 @@ void kit_set_message_sink(void (*s)(const char*))
     sink = s ? s : default_sink;
 }
 
-void initgraph(int width, int height, int mode)
+void initgraph(int width, int height, int)
 {
     if (opened)
         return;
@@ -130,7 +130,7 @@ void initgraph(int width, int height, int mode)
     pace_read_setting();
     aids_read();
     std::string why;
-    if (!platform::open(width, height, "takeaway", &why)) {
+    if (!platform::open(width, height, title_now().c_str(), &why)) {
         std::string m = "无法打开图形窗口：" + why;
         message(m.c_str());
         end_process(1);
@@ -138,8 +138,6 @@ void initgraph(int width, int height, int mode)
     opened = true;
     frames_open(width, height);
     pace_opened();
-    if ((mode & 256) && kit_speed() > 0)
-        play_logo();
 }
 
 // The frame waits for its slot of the frame clock. Slots are absolute
@@ -179,6 +177,15 @@ void delay_fps(int fps)
     if (shown_hook)
         shown_hook(seq, platform::now_ns());
     aids_shown(n);
+}
+
+void kit_intro_frame(double fps)
+{
+    static std::int64_t next = pace_clock();  // from the intro's first frame
+    // The speed is read at every frame: the pace may change meanwhile.
+    next += slot_ns(fps);
+    wait_pace(next);
+    present();
 }
 
 int mousemsg()

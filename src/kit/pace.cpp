@@ -28,6 +28,7 @@ bool paused = false;
 std::int64_t pause_start = 0;   // platform clock when the pause began
 std::int64_t paused_total = 0;  // the pauses before it, left out of the frame clock
 bool titled = false;            // the window is open: set its title
+std::string title_base;         // the program's, from kit_set_title
 
 // The title lock is held while the title is set, so that two changes of the
 // pace from two threads cannot leave the older title on the window.
@@ -44,15 +45,14 @@ std::string factor_text(double s)
     return buf;
 }
 
-// "takeaway" at 1 x and with no waits at all (a demo and test aid), else the
-// pace after a dash.
+// The program's title alone at 1 x and with no waits at all (a demo and test
+// aid), else the pace after a dash.
 std::string title_for(double s, bool p)
 {
-    if (p)
-        return "takeaway — 暂停";
-    if (s == 1 || s == 0)
-        return "takeaway";
-    return "takeaway — " + factor_text(s) + " ×";
+    std::string pace = p ? "暂停" : factor_text(s) + " ×";
+    if (!p && (s == 1 || s == 0))
+        return title_base;
+    return title_base.empty() ? pace : title_base + " — " + pace;
 }
 
 void retitle()
@@ -175,6 +175,12 @@ void pace_read_setting()
     speed = f;
 }
 
+std::string title_now()
+{
+    std::lock_guard<std::mutex> lock(mu);
+    return title_for(speed, paused);
+}
+
 }  // namespace kit
 
 using namespace kit;
@@ -203,6 +209,15 @@ void kit_set_speed(double factor)
         speed = in_range(factor);
         if (!opened)
             chosen = true;
+    }
+    retitle();
+}
+
+void kit_set_title(const char* utf8)
+{
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        title_base = utf8 ? utf8 : "";
     }
     retitle();
 }

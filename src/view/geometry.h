@@ -72,8 +72,8 @@ constexpr int DROP_FRAMES = 160;
 constexpr float LINE_WIDTH = 5.0f;
 constexpr int MARK_RADIUS = 10;
 
-// The logo's mode for initgraph.
-constexpr int LOGO_MODE = 256;
+// The window's title, and the word of the start-up logo.
+constexpr char TITLE[] = "takeaway";
 
 // Colours.
 constexpr color_t BACKGROUND = 0xFFFFFF;

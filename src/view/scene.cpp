@@ -63,7 +63,10 @@ void draw_town(const IMAGE* house)
 
 void init_draw()
 {
-    initgraph(WINDOW_W, WINDOW_H, LOGO_MODE);
+    kit_set_title(TITLE);
+    initgraph(WINDOW_W, WINDOW_H, 0);
+    if (kit_speed() > 0)
+        play_logo();         // ends black; no waits, no logo
     setbkcolor(BACKGROUND);  // also turns the logo's black end white
     setcolor(TEXT_BLACK);
     setfont(FONT_HEIGHT, 0, FONT_FACE);

@@ -20,6 +20,10 @@ void panel_draw();
 // Draws the 81 houses of the town, row by row.
 void draw_town(const IMAGE* house);
 
+// The start-up logo, in the window just opened, at the kit's first pen;
+// leaves that pen as it found it.
+void play_logo();
+
 // Moves rider i's sprite one pixel toward its waypoint, by the movement rule
 // by which update_xy moves its grid position one unit.
 void sprite_step(int i);
