@@ -124,8 +124,10 @@ void initgraph(int width, int height, int)
     if (opened)
         return;
     if (width <= 0 || height <= 0) {
-        width = 1000;
-        height = 690;
+        std::string m = "无法打开图形窗口：尺寸 " + std::to_string(width) + " × " +
+                        std::to_string(height) + " 不是正数";
+        message(m.c_str());
+        end_process(1);
     }
     pace_read_setting();
     aids_read();

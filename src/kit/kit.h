@@ -1,4 +1,4 @@
-// Our small graphics kit: one 1000 x 690 drawing surface shown in one window,
+// Our small graphics kit: one drawing surface shown in one window,
 // pictures, text, a mouse queue, frame pacing and the pace.
 //
 // The program's thread only draws; every frame is kept as the list of its
@@ -23,6 +23,8 @@ constexpr int MOUSE_WHEEL = 128;
 constexpr unsigned MOUSE_LEFT = 1;
 constexpr unsigned MOUSE_RIGHT = 2;
 constexpr unsigned MOUSE_MIDDLE = 4;
+constexpr unsigned MOUSE_BACK = 8;  // the side buttons
+constexpr unsigned MOUSE_FORWARD = 16;
 
 struct mouse_msg {
     int x, y;        // client coordinates; may lie outside while a button is held

@@ -27,8 +27,6 @@ const char MOUSE_TEXT[] =
 const std::size_t PANEL_SIZE =
     std::max(sizeof FILE_TEXT, sizeof MOUSE_TEXT) + 6 * (NUMBER_BYTES - bytes("%d"));
 
-const char* const PICTURE_FILES[PICTURE_COUNT] = {"House2.vzk", "Rider4.vzk", "OK2.vzk",
-                                                  "Love2.vzk"};
 const char* picture_folder = "";
 
 IMAGE* load_picture(picture_id id)
