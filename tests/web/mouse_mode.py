@@ -38,6 +38,10 @@ class MouseMode(unittest.TestCase):
     def setUpClass(cls):
         # Too narrow for 1 x beside or above the report: the page scales it down.
         cls.browser = b = browser.Browser(width=820, height=1000)
+        # Every takeaway-tick event's detail, kept from the page's first script on.
+        b.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source":
+            "window.takeawayTicks = [];"
+            "addEventListener('takeaway-tick', (e) => takeawayTicks.push(e.detail));"})
         b.open("?mode=mouse&speed=1")
         # The window is open once the kit has titled it; the logo plays then,
         # and the first drag comes during it, to wait in the queue.
@@ -69,6 +73,7 @@ class MouseMode(unittest.TestCase):
         ticks = b.report().count("时间：")
         b.wait(lambda: b.report().count("时间：") >= ticks + 2, "two more ticks")
         cls.out = b.report()
+        cls.ticks = b.js("return takeawayTicks")
 
     @classmethod
     def tearDownClass(cls):
@@ -129,6 +134,23 @@ class MouseMode(unittest.TestCase):
                 want = placed_by[tick - 1] if tick > 0 else 0
                 self.assertEqual(accepted, want)
         self.assertEqual(count, 2)
+
+    def test_each_tick_event_counts_the_orders_taken_so_far(self):
+        # The tick in which each accepted drag was taken: the report before
+        # which its release line was printed.
+        taken = iter(t for _, _, t in self.expected)
+        taken_in = [tick for tick, seg in enumerate(self.out.split("时间："))
+                    for line in seg.split("\n") if line.startswith("mouse up") and next(taken)]
+        reports = self.out.count("时间：")
+        self.assertGreaterEqual(len(self.ticks), reports)
+        for t, event in enumerate(self.ticks[:reports]):
+            with self.subTest(tick=t):
+                so_far = [tick for tick in taken_in if tick <= t]
+                self.assertEqual(event["time"], t)
+                self.assertEqual(event["orders_total"], len(so_far))
+                self.assertEqual(event["last_time"], so_far[-1] if so_far else None)
+                self.assertFalse(event["ended"])
+        self.assertEqual(len(taken_in), 2)
 
 
 if __name__ == "__main__":
