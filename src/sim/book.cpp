@@ -232,9 +232,13 @@ void get_fileInput()
 
 int book_size()
 {
-    int n = 0;
+    // Orders are only ever added at the end, so the count goes on from where
+    // it was last seen; a table cleared since (a fresh world) is counted anew.
+    static int seen = 0;
+    int n = seen > 0 && order[seen - 1].id != 0 ? seen : 0;
     while (n < BOOK_MAX && order[n].id != 0)
         n++;
+    seen = n;
     return n;
 }
 

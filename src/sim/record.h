@@ -39,5 +39,7 @@ extern tick_record tick_out;
 
 // Fills tick_out from the tables as they stand; ended stays as the tick sets it.
 void record_fill();
+// Only the time, the counts and the end code: what the panel shows.
+void record_counts();
 
 }  // namespace sim
