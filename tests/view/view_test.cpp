@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "sim/record.h"
 #include "sim/sim.h"
+#include "tick.h"
 #include "view/geometry.h"
 #include "view/steps.h"
 
@@ -200,6 +202,35 @@ TEST(Panel, HoldsTheLongestValues)
         EXPECT_EQ(std::strlen(buf.data()), std::size_t(n)) << "mode " << mode;
         EXPECT_NE(std::string(buf.data()).find("骑手数量：-2147483648"), std::string::npos);
     }
+}
+
+// The panel drawn during a tick's animation shows that tick: its time and
+// the order it placed, not the tick before.
+std::string panel_seen;
+
+void animate_and_look()
+{
+    update_xy();
+    update_xy();
+    std::vector<char> buf(PANEL_SIZE);
+    int n = panel_format(buf.data());
+    panel_seen.assign(buf.data(), std::size_t(n));
+}
+
+TEST(Panel, ShowsTheTickBeingAnimated)
+{
+    std::memset(order, 0, sizeof order);
+    init();
+    automode = 1;
+    order[0] = order_entry{0, 1, 0, 2, 4, 10, 12};
+    con_mute(true);  // the reports are not what is looked at here
+    run_tick(animate_and_look);
+    EXPECT_NE(panel_seen.find("时间：0\n\n钱：100\n\n接单数：0\n"), std::string::npos)
+        << panel_seen;
+    run_tick(animate_and_look);
+    con_mute(false);
+    EXPECT_NE(panel_seen.find("时间：1\n\n钱：100\n\n接单数：1\n"), std::string::npos)
+        << panel_seen;
 }
 
 }  // namespace
