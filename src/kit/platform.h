@@ -6,8 +6,8 @@
 // A platform is two seams: this one for the window, and src/console/console.h
 // for the terminal (the report, the messages, the key-press wait; the page
 // shows them in its own panels). A new platform implements both, in
-// src/kit/NAME/ and src/console/NAME/ (the console's errno reasons,
-// reason.cpp, are shared), and CMakeLists.txt picks them by the toolchain
+// src/kit/NAME/ and src/console/NAME/ (what lies below both, src/base, is
+// shared), and CMakeLists.txt picks them by the toolchain
 // (TAKEAWAY_PLATFORM). Code of a platform's own, SDL's or Emscripten's, is
 // in those two folders and nowhere else.
 //

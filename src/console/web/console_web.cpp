@@ -57,6 +57,12 @@ void con_record(const std::string& json)
     dispatch_record(json.c_str());
 }
 
+// The page ends the program by exit or by returning from main.
+void con_at_end(void (*f)())
+{
+    std::atexit(f);
+}
+
 void con_fail(const char* what, int err)
 {
     if (err < 0)
