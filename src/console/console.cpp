@@ -107,7 +107,7 @@ void check_at_quick_exit()
     else
         std::snprintf(line, sizeof line, "%s：%s", FAILED_TEXT, con_reason(err));
     con_err(line);
-    std::_Exit(1);
+    std::_Exit(CON_FAILED);
 }
 
 void write_converted(std::FILE* stream, const char* text, std::size_t len)
@@ -341,6 +341,8 @@ void con_mute(bool m)
     muted = m;
 }
 
+void con_record(const std::string&) {}
+
 void con_at_end(void (*f)())
 {
     std::atexit(f);
@@ -356,7 +358,7 @@ void con_fail(const char* what, int err)
     else
         std::snprintf(line, sizeof line, "%s：%s", what, con_reason(err));
     con_err(line);
-    std::quick_exit(1);
+    std::quick_exit(CON_FAILED);
 }
 
 void con_pause()

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "base/text.h"
 
@@ -29,12 +30,19 @@ void con_flush();
 // the report).
 void con_mute(bool muted);
 
+// Hands the page the record of the tick just reported, as a JSON object (it
+// becomes the detail of a takeaway-tick event). A terminal has no use for it.
+void con_record(const std::string& json);
+
 // Runs f at every end of the program that leaves through its own code: a
 // return from main or exit, and the quick_exit by which a failure or a
 // closed window ends it. For files that must not be left half made.
 void con_at_end(void (*f)());
 
-// Ends the program now with status 1, after one line on standard error:
+// The status of a program that a failure ends: a refused file, a failed write.
+constexpr int CON_FAILED = 1;
+
+// Ends the program now with status CON_FAILED, after one line on standard error:
 // "what：reason" (just "what" when err is negative). Every failed write of
 // the program ends here.
 [[noreturn]] void con_fail(const char* what, int err);

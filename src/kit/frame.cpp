@@ -429,11 +429,6 @@ void kit_show_sign(void (*draw)())
     overlay(draw);
 }
 
-void bar(int left, int top, int right, int bottom)
-{
-    op_fill(left, top, right - left, bottom - top, pen.fill);
-}
-
 void setbkcolor(color_t c)
 {
     c &= 0xFFFFFF;
@@ -496,6 +491,19 @@ void pieslice(int x, int y, int start_angle, int end_angle, int radius)
            .width = pen.width,
            .c1 = pen.color,
            .c2 = pen.fill});
+}
+
+void bar(int left, int top, int right, int bottom)
+{
+    // Kept to the surface first: the box may span more than the int range.
+    Rect r = clip_box(bounds, left, top, std::int64_t(right) - left, std::int64_t(bottom) - top);
+    if (!r.empty())
+        op_fill(r.x, r.y, r.w, r.h, pen.fill);
+}
+
+void fillcircle(int x, int y, int radius)
+{
+    op_disc(x, y, float(radius), pen.fill);
 }
 
 color_t getpixel(int x, int y)

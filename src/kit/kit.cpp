@@ -126,18 +126,20 @@ void kit_set_scale(int n)
     scale = n >= 1 && n <= SCALE_MAX ? n : 1;
 }
 
-void initgraph(int width, int height, int mode)
+void initgraph(int width, int height, int)
 {
     if (opened)
         return;
     if (width <= 0 || height <= 0) {
-        width = 1000;
-        height = 690;
+        std::string m = "无法打开图形窗口：尺寸 " + std::to_string(width) + " × " +
+                        std::to_string(height) + " 不是正数";
+        message(m.c_str());
+        end_process(1);
     }
     pace_read_setting();
     aids_read();
     std::string why;
-    if (!platform::open(width, height, scale, "takeaway", &why)) {
+    if (!platform::open(width, height, scale, title_now().c_str(), &why)) {
         std::string m = "无法打开图形窗口：" + why;
         message(m.c_str());
         end_process(1);
@@ -145,8 +147,6 @@ void initgraph(int width, int height, int mode)
     opened = true;
     frames_open(width, height);
     pace_opened();
-    if ((mode & 256) && pace_waits())
-        play_logo();
 }
 
 // The frame waits for its slot of the frame clock. Slots are absolute
@@ -186,6 +186,15 @@ void delay_fps(int fps)
     if (shown_hook)
         shown_hook(seq, platform::now_ns());
     aids_shown(n);
+}
+
+void kit_intro_frame(double fps)
+{
+    static std::int64_t next = pace_clock();  // from the intro's first frame
+    // The speed is read at every frame: the pace may change meanwhile.
+    next += slot_ns(fps);
+    wait_pace(next);
+    present();
 }
 
 int mousemsg()

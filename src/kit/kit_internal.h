@@ -95,8 +95,6 @@ void wait_unpaused();
 // The wait of one slot of 1/fps second at the current speed, in
 // nanoseconds, or 0 for no wait; never overflows.
 std::int64_t slot_ns(double fps);
-// Whether frames wait at all: a speed above 0 and no seek under way.
-bool pace_waits();
 void pace_key(Key k);
 // A press or release that closes the help (or is the release of that press)
 // goes no further; true when it is taken so.
@@ -106,8 +104,7 @@ bool pace_click(const mouse_msg& m);
 void follow_signs();
 void pace_read_setting();  // TAKEAWAY_SPEED, at initgraph
 void pace_opened();        // the window is there: its title follows the pace from now on
-
-void play_logo();
+std::string title_now();   // the program's title with the pace
 
 // The mouse queue, filled by deliver (and by tests).
 void queue_mouse(const mouse_msg& m);

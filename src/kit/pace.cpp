@@ -37,6 +37,7 @@ bool paused = false;
 std::int64_t pause_start = 0;   // platform clock when the pause began
 std::int64_t paused_total = 0;  // the pauses before it, left out of the frame clock
 bool titled = false;            // the window is open: set its title
+std::string title_base;         // the program's, from kit_set_title
 // A step or a seek: the pause that comes at the end of a tick. The program
 // says where its ticks end (kit_tick_ended); the pace knows no more of them.
 bool step_due = false;  // pause when the tick in progress ends
@@ -57,17 +58,16 @@ unsigned swallow_release = 0;  // the buttons whose press closed the help
 // pace from two threads cannot leave the older title on the window.
 std::mutex& title_mu = *new std::mutex;
 
-// "takeaway" at 1 x and with no waits at all (a demo and test aid), else the
-// pace after a dash.
+// The program's title alone at 1 x and with no waits at all (a demo and test
+// aid), else the pace after a dash; a seek says where it goes.
 std::string pace_title(double s, bool p)
 {
-    if (p)
-        return "takeaway — 暂停";
-    if (seeking)
-        return "takeaway — 跳到时间 " + std::to_string(seek_to);
-    if (s == 1 || s == 0)
-        return "takeaway";
-    return "takeaway — " + kit_speed_text(s) + " ×";
+    std::string pace = p         ? "暂停"
+                       : seeking ? "跳到时间 " + std::to_string(seek_to)
+                                 : kit_speed_text(s) + " ×";
+    if (!p && !seeking && (s == 1 || s == 0))
+        return title_base;
+    return title_base.empty() ? pace : title_base + " — " + pace;
 }
 
 // A span of seconds as m:ss, or h:mm:ss from an hour on.
@@ -87,7 +87,7 @@ std::string title_for(double s, bool p)
     std::string title = pace_title(s, p);
     if (note.empty())
         return title;
-    title += " — " + note;
+    title += (title.empty() ? "" : " — ") + note;
     if (note_span >= 0)
         title += clock_text(s > 0 && !seeking ? note_span / s : 0);
     return title;
@@ -204,12 +204,6 @@ std::int64_t slot_ns(double fps)
     return std::llround(std::min(ns, LONGEST_NS));
 }
 
-bool pace_waits()
-{
-    std::lock_guard<std::mutex> lock(mu);
-    return speed > 0 && !seeking;
-}
-
 // Closes the help; the lock is held.
 void close_help_locked(std::int64_t now)
 {
@@ -314,6 +308,12 @@ void pace_read_setting()
     speed = f;
 }
 
+std::string title_now()
+{
+    std::lock_guard<std::mutex> lock(mu);
+    return title_for(speed, paused);
+}
+
 }  // namespace kit
 
 using namespace kit;
@@ -413,6 +413,15 @@ void kit_set_speed(double factor)
         speed = in_range(factor);
         if (!opened)
             chosen = true;
+    }
+    retitle();
+}
+
+void kit_set_title(const char* utf8)
+{
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        title_base = utf8 ? utf8 : "";
     }
     retitle();
 }

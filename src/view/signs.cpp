@@ -1,18 +1,18 @@
 // The signs the kit shows over the frame: the pause, the end of the run and
 // the help. They are drawn only over a frame on the window, never into a
 // tick's frames.
-#include <algorithm>
 #include <cstdio>
 
 #include "kit/kit.h"
 #include "report/report.h"
+#include "sim/record.h"
 #include "view/geometry.h"
 #include "view/steps.h"
 #include "view/view.h"
 
-namespace {
+using namespace sim;
 
-int last_tick = 0;  // the time of the last tick animated, for the banner
+namespace {
 
 void sign_box(int x, int y, int w, int h)
 {
@@ -65,19 +65,21 @@ void draw_help()
                 text);
 }
 
+// The last tick's record tells how the run ended.
 void draw_banner()
 {
-    const char* title = exits == BANKRUPT          ? label::BANKRUPT
-                        : exits == LICENCE_REVOKED ? label::LICENCE_REVOKED
-                                                   : "正常结束";
+    const tick_record& r = tick_out;
+    const char* title = r.exits == BANKRUPT          ? label::BANKRUPT
+                        : r.exits == LICENCE_REVOKED ? label::LICENCE_REVOKED
+                                                     : "正常结束";
     sign_box(BANNER_X, BANNER_Y, BANNER_W, BANNER_H);
     int x = BANNER_X + SIGN_PAD, w = BANNER_W - 2 * SIGN_PAD;
-    setcolor(exits == RUNNING ? END_NORMAL : END_FAILED);
+    setcolor(r.exits == RUNNING ? END_NORMAL : END_FAILED);
     setfont(BANNER_TITLE_FONT, 0, FONT_FACE);
     outtextrect(x, BANNER_Y + SIGN_PAD, w, BANNER_TITLE_H, title);
     char counts[160];
-    std::snprintf(counts, sizeof counts, "时间：%d\n钱：%d\n完成数：%d\n超时数：%d", last_tick,
-                  MONEY, state.completed, state.overdue);
+    std::snprintf(counts, sizeof counts, "时间：%d\n钱：%d\n完成数：%d\n超时数：%d", r.time,
+                  r.money, r.completed, r.fined);
     setcolor(TEXT_BLACK);
     setfont(FONT_HEIGHT, 0, FONT_FACE);
     int top = BANNER_Y + SIGN_PAD + BANNER_TITLE_H;
@@ -95,16 +97,16 @@ void signs_open()
 void progress_note()
 {
     if (automode == 0)
-        return;               // a mouse run has no end to count to
-    int total = 0, last = 0;  // the book's orders, and the latest time in it
-    for (; total < BOOK_MAX && order[total].id != 0; total++)
-        last = std::max(last, order[total].time);
+        return;                       // a mouse run has no end to count to
+    const tick_record& r = tick_out;  // the counts as the panel shows them during the tick
+    int total = book_size();          // the file's, fixed before the first tick
     char note[3 * NUMBER_BYTES + 64];
-    int n = std::snprintf(note, sizeof note, "时间 %d，完成 %d/%d", cnt_t, state.completed, total);
-    // The last order is placed in the tick after its time, if the book has
-    // not stalled before it.
-    long long ticks_left = static_cast<long long>(last) + 1 - cnt_t;
-    if (x >= total || ticks_left <= 0) {
+    int n = std::snprintf(note, sizeof note, "时间 %d，完成 %d/%d", r.time, r.completed, total);
+    // The last order is placed in the tick after its time, unless the book
+    // stalls before it (and the licence goes).
+    long long ticks_left =
+        total > 0 ? static_cast<long long>(order[total - 1].time) + 1 - r.time : 0;
+    if (r.accepted >= total || ticks_left <= 0) {
         kit_set_title_note(note, -1);
         return;
     }
@@ -114,7 +116,6 @@ void progress_note()
 
 void tick_shown()
 {
-    last_tick = cnt_t;
     // A step or a seek pauses here, on the tick's last frame.
     kit_tick_ended(cnt_t);
 }

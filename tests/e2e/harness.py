@@ -21,10 +21,8 @@ import threading
 import time
 import zlib
 import ctypes
+import json
 
-PICTURES = ("House2.vzk", "Rider4.vzk", "OK2.vzk", "Love2.vzk")
-WIDTH, HEIGHT = 1000, 690
-PROMPT = "请按任意键继续. . .".encode()
 TIMEOUT = 60.0
 SETTLE = 1.0  # seconds for the X server to hand xdotool's events to the window
 SCREEN = "1280x800"  # the X server's screen
@@ -50,9 +48,40 @@ def take_arguments():
     del sys.argv[1:4]
 
 
+def read_shared(folder):
+    """The numbers and names that the tests share with the C++ code: shared.js,
+    which the build writes from the headers into folder."""
+    with open(os.path.join(folder, "shared.js"), encoding="utf-8") as f:
+        text = f.read()
+    return json.loads(text[text.index("{"):text.rindex("}") + 1])
+
+
+_shared = None
+
+
+def shared():
+    """The build's shared values (BUILD/shared.js), read once."""
+    global _shared
+    if _shared is None:
+        # A table built at import comes before take_arguments: the build
+        # folder is then still the first argument.
+        _shared = read_shared(BUILD or os.path.abspath(sys.argv[1]))
+    return _shared
+
+
+def __getattr__(name):
+    """PICTURES, WIDTH, HEIGHT, PROMPT and TITLE, as the build's shared.js has them."""
+    s = shared() if name in ("PICTURES", "WIDTH", "HEIGHT", "PROMPT", "TITLE") else None
+    if s is None:
+        raise AttributeError(name)
+    return {"PICTURES": tuple(s["pictures"]), "WIDTH": s["width"], "HEIGHT": s["height"],
+            "PROMPT": s["prompt"].encode(), "TITLE": s["title"]}[name]
+
+
 def frame_number(tick, phase, n):
-    """The process-wide number of frame n of a tick's phase (240 frames a tick)."""
-    return 240 * tick + 120 * phase + n
+    """The process-wide number of frame n of a tick's phase."""
+    frames = shared()["frames_per_phase"]
+    return frames * (shared()["phases"] * tick + phase) + n
 
 
 # --- pictures -----------------------------------------------------------------
@@ -161,7 +190,8 @@ def read_png(path):
 
 def assets():
     """The four pictures of the source tree, by file name."""
-    return {name: read_png(os.path.join(SOURCE, "assets", name)) for name in PICTURES}
+    return {name: read_png(os.path.join(SOURCE, "assets", name))
+            for name in shared()["pictures"]}
 
 
 # --- the session ----------------------------------------------------------------
@@ -185,7 +215,7 @@ class Session:
         self.cond = threading.Condition()
         self.window = None
         try:
-            for name in PICTURES if pictures else ():
+            for name in shared()["pictures"] if pictures else ():
                 shutil.copy(os.path.join(SOURCE, "assets", name), self.folder)
             if sales is not None:
                 # Bytes are written as they are; text as UTF-8.
@@ -317,8 +347,9 @@ class Session:
             tree = self.run("xwininfo", "-root", "-tree").stdout
             for line in tree.splitlines():
                 words = line.split()
-                # The title: "takeaway", or "takeaway — " and more.
-                if len(words) > 1 and words[1] in ('"takeaway":', '"takeaway'):
+                # The title: the program's, alone or with " — " and more.
+                title = '"%s' % shared()["title"]
+                if len(words) > 1 and words[1] in (title + '":', title):
                     self.window = words[0]
                     break
             else:
@@ -329,7 +360,7 @@ class Session:
 
     def screenshot(self, scale=1):
         """The window's pixels; scale: the window is that many times the frame."""
-        w, h = WIDTH * scale, HEIGHT * scale
+        w, h = shared()["width"] * scale, shared()["height"] * scale
         raw = self.run("import", "-window", self.find_window(), "-depth", "8", "rgb:-",
                        text=False).stdout
         if len(raw) != w * h * 3:
@@ -463,7 +494,7 @@ def outside_sign(name, shot, frame):
 
 def town(pics):
     """The town area (720 x 690) as every frame draws it before the riders."""
-    scene = blank(720, HEIGHT)
+    scene = blank(720, shared()["height"])
     for i in range(9):
         for j in range(9):
             scene.paste(80 * j, 80 * i, pics["House2.vzk"])

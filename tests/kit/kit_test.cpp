@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "kit/kit.h"
@@ -28,7 +30,7 @@ constexpr color_t WHITE = 0xFFFFFF, BLACK = 0, RED = 0xFF0000, BLUE = 0x0000FF, 
 
 void open_kit()
 {
-    initgraph(W, H, 256);
+    initgraph(W, H, 0);
 }
 
 void clear_to(color_t bk)
@@ -99,7 +101,7 @@ bool dark(color_t c)
 
 TEST(Surface, StartsBlackWithWhitePenAndReadsZeroOutside)
 {
-    open_kit();  // with the logo asked for: TAKEAWAY_SPEED=0 skips it
+    open_kit();
     EXPECT_EQ(count_not(BLACK), 0);
     line(10, 10, 20, 10);
     EXPECT_EQ(getpixel(15, 10), WHITE);
@@ -385,6 +387,37 @@ void panel_setup()
 
 }  // namespace
 
+TEST(Pens, BarAndFillcircleFillWithoutOutline)
+{
+    open_kit();
+    clear_to(WHITE);
+    setlinewidth(5.0f);
+    setcolor(BLUE);  // the pen takes no part
+    setfillcolor(RED);
+    bar(100, 50, 110, 54);
+    EXPECT_EQ(count_not(RED, 100, 50, 110, 54), 0);
+    EXPECT_EQ(count_not(WHITE, 0, 0, W, 50) + count_not(WHITE, 0, 54, W, H), 0);
+    EXPECT_EQ(count_not(WHITE, 0, 50, 100, 54) + count_not(WHITE, 110, 50, W, 54), 0);
+    bar(300, 300, 300, 310);  // empty, and upside down: nothing
+    bar(300, 300, 290, 290);
+    bar(INT_MIN, INT_MIN, INT_MAX, 1);  // as far as the int range goes: clipped to the top row
+    EXPECT_EQ(count_not(RED, 0, 0, W, 1), 0);
+    EXPECT_EQ(count_not(WHITE, 0, 1, W, 50), 0);
+
+    clear_to(WHITE);
+    setfillcolor(GREEN);
+    fillcircle(500, 300, 10);
+    for (auto [dx, dy, c] : {std::tuple{0, 0, GREEN},
+                             {10, 0, GREEN},
+                             {0, -10, GREEN},
+                             {7, 7, GREEN},
+                             {11, 0, WHITE},
+                             {8, 8, WHITE},
+                             {0, 11, WHITE}})
+        EXPECT_EQ(getpixel(500 + dx, 300 + dy), c) << dx << "," << dy;
+    EXPECT_EQ(count_not(WHITE, 0, 0, W, 289) + count_not(WHITE, 0, 312, W, H), 0);
+}
+
 TEST(Text, PanelTextLandsInItsBoxLineByLine)
 {
     panel_setup();
@@ -400,6 +433,17 @@ TEST(Text, PanelTextLandsInItsBoxLineByLine)
             EXPECT_EQ(r.bands[i], 0) << "line " << i << " should be empty";
     }
     EXPECT_LT(r.right, 960);
+    // One line's width in the current font: the width that text takes.
+    setbkmode(OPAQUE);
+    setbkcolor(WHITE);
+    cleardevice();
+    int w = textwidth("Tamsik");
+    EXPECT_GT(w, 30);
+    EXPECT_GT(textwidth("TamsikTamsik"), w);
+    outtextrect(100, 100, 400, 40, "Tamsik");
+    Ink word = ink(100, 100, 400, 40);
+    EXPECT_GT(word.right, 100 + w / 2);
+    EXPECT_LE(word.right, 100 + w);
 }
 
 TEST(Text, OpaqueFillsEachLineTransparentKeepsWhatLiesBehind)
@@ -815,7 +859,6 @@ TEST(Pace, StepAndSeekPauseAtTheEndOfATick)
                 kit_tick_ended(m.tick);
             EXPECT_EQ(kit_paused(), m.paused_after) << name << ", move " << i;
             EXPECT_EQ(kit::slot_ns(80) > 0, m.waits_after) << name << ", move " << i;
-            EXPECT_EQ(kit::pace_waits(), m.waits_after) << name << ", move " << i;
             EXPECT_EQ(kit_speed(), 2) << name << ", move " << i;
         }
     }

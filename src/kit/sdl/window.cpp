@@ -106,9 +106,9 @@ unsigned button_flag(Uint8 b)
         case SDL_BUTTON_MIDDLE:
             return MOUSE_MIDDLE;
         case SDL_BUTTON_X1:
-            return 8;
+            return MOUSE_BACK;
         case SDL_BUTTON_X2:
-            return 16;
+            return MOUSE_FORWARD;
         default:
             return 0;
     }
