@@ -37,7 +37,8 @@ bool paused = false;
 std::int64_t pause_start = 0;   // platform clock when the pause began
 std::int64_t paused_total = 0;  // the pauses before it, left out of the frame clock
 bool titled = false;            // the window is open: set its title
-std::string title_base;         // the program's, from kit_set_title
+// The strings outlive main too: a key after the end still sets the title.
+std::string& title_base = *new std::string;  // the program's, from kit_set_title
 // A step or a seek: the pause that comes at the end of a tick. The program
 // says where its ticks end (kit_tick_ended); the pace knows no more of them.
 bool step_due = false;  // pause when the tick in progress ends
@@ -45,7 +46,7 @@ bool seeking = false;   // no waits until seek_to has ended, then pause
 long long seek_to = 0;
 // The program's note after the pace, with a span of time at 1 x shown at
 // the current pace (none when negative).
-std::string note;
+std::string& note = *new std::string;
 double note_span = -1;
 // The signs the program gave, and the help's state.
 void (*pause_sign)() = nullptr;
