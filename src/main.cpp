@@ -45,6 +45,7 @@ int main(int argc, char** argv)
     while (run_tick(update_draw)) {
         // each report has gone out whole: a closed window loses none
     }
+    kit_flush();  // the last frame stays on the window through the wait
     con_pause();
     return 0;
 }

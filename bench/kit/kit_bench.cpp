@@ -176,7 +176,8 @@ int main()
     std::string house = picture(dir, "house.vzk", 40, 40, 0x010203);
     std::string rider = picture(dir, "rider.vzk", 20, 20, 0x030201);
 
-    kit::shown_hook = on_shown;
+    static kit::Watch watch{.shown = on_shown};
+    kit::watch = &watch;
     initgraph(1000, 690, 0);
     setbkcolor(0xFFFFFF);
     setcolor(0);

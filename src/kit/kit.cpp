@@ -175,10 +175,16 @@ void delay_fps(int fps)
     long long n = frame_no++;
     if (!opened)
         return;
-    long long seq = present();
-    if (shown_hook)
-        shown_hook(seq, platform::now_ns());
+    present(period);
     aids_shown(n);
+}
+
+void kit_flush()
+{
+    if (!opened)
+        return;
+    show_waiting();
+    platform::flush();
 }
 
 int mousemsg()

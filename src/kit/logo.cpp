@@ -74,9 +74,10 @@ void play_logo()
             rider(x, road_y - 2, k);
         }
         // The speed is read at every frame: the pace may change meanwhile.
-        next += slot_ns(FPS);
+        std::int64_t slot = slot_ns(FPS);
+        next += slot;
         wait_pace(next);
-        present();
+        present(slot);
     }
 }
 

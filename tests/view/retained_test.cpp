@@ -26,9 +26,14 @@ struct Tally {
     long long frames = 0, wrong = 0, first_wrong = -1, worst = 0;
 };
 Tally tally;
+// Every frame put, each compared with its list drawn whole.
+void compare(long long n, const kit::Surface& window, const kit::Surface& whole,
+             const std::vector<kit::Rect>&);
+kit::Watch watch{.check = compare, .interval_ns = 0};
 std::function<void(long long)> each_frame;  // runs inside every frame
 
-void compare(long long n, const kit::Surface& window, const kit::Surface& whole)
+void compare(long long n, const kit::Surface& window, const kit::Surface& whole,
+             const std::vector<kit::Rect>&)
 {
     ++tally.frames;
     long long bad = 0;
@@ -65,7 +70,7 @@ protected:
         // No X server and no waits.
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("TAKEAWAY_SPEED", "0", 1);
-        kit::check_hook = compare;
+        kit::watch = &watch;
         init();
         get_fileInput();
         ASSERT_EQ(book_error[0], '\0');

@@ -461,25 +461,42 @@ void set_title(const char* utf8)
     wake();
 }
 
-Surface begin_frame(bool* whole)
+bool put(const Surface& frame, const Rect* rects, int count)
 {
-    mu.lock();
-    if (!surface)
-        return Surface{};
-    *whole = lost;
-    lost = false;
-    return Surface{static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
-                   surface->pitch / 4};
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        if (!surface)
+            return false;
+        Rect fits = intersect(frame.bounds(), Rect{0, 0, surface->w, surface->h});
+        Rect all = fits;
+        if (lost) {
+            rects = &all;
+            count = 1;
+            lost = false;
+        }
+        for (int i = 0; i < count; ++i) {
+            Rect r = intersect(rects[i], fits);
+            if (r.empty())
+                continue;
+            for (int y = r.y; y < r.bottom(); ++y)
+                std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch +
+                                std::ptrdiff_t(r.x) * 4,
+                            frame.row(y) + r.x, std::size_t(r.w) * 4);
+            to_put.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
+        }
+        // Puts the window thread has not got to yet pile up as one.
+        if (to_put.size() > 64)
+            to_put.assign(1, SDL_Rect{fits.x, fits.y, fits.w, fits.h});
+        ++put_asked;
+    }
+    wake();
+    return true;
 }
 
-void put(const Rect* rects, int count)
+void flush()
 {
-    for (int i = 0; i < count; ++i)
-        to_put.push_back(SDL_Rect{rects[i].x, rects[i].y, rects[i].w, rects[i].h});
-    long long mine = ++put_asked;
-    mu.unlock();
-    wake();
     std::unique_lock<std::mutex> lock(mu);
+    long long mine = put_asked;
     // A wake lost to a full event queue is asked for again.
     while (
         !put_cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return put_done >= mine; })) {
@@ -487,6 +504,11 @@ void put(const Rect* rects, int count)
         wake();
         lock.lock();
     }
+}
+
+std::int64_t display_interval_ns()
+{
+    return 12'500'000;  // 80 frames a second, the program's own rate
 }
 
 std::int64_t now_ns()
