@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -169,6 +170,43 @@ TEST_F(Retained, AMouseDragWithItsLineMovingEveryFrame)
         ASSERT_TRUE(tick());
     each_frame = nullptr;
     expect_exact(3 * 240);
+}
+
+// Drags whose line keeps its start: one turns around it, one grows along
+// its own direction, each on the town with its riders moving.
+TEST_F(Retained, DragsWhoseLineTurnsOrGrows)
+{
+    struct Case {
+        const char* name;
+        bool grows;
+        int sx, sy;  // the press
+        int dx, dy;  // growing: the step per frame
+    } cases[] = {
+        {"turns", false, 370, 290, 0, 0},
+        {"grows shallow", true, 60, 60, 3, 1},
+        {"grows steep", true, 700, 20, -1, 3},
+    };
+    start(false);
+    for (const Case& c : cases) {
+        tally = Tally{};
+        kit::queue_mouse({c.sx, c.sy, MOUSE_DOWN, MOUSE_LEFT});
+        each_frame = [&](long long) {
+            long long k = tally.frames;
+            int mx, my;
+            if (c.grows) {
+                mx = c.sx + c.dx * int(k % 200);
+                my = c.sy + c.dy * int(k % 200);
+            } else {
+                mx = c.sx + int(std::lround(250 * std::cos(double(k) * 0.03)));
+                my = c.sy + int(std::lround(250 * std::sin(double(k) * 0.03)));
+            }
+            kit::queue_mouse({mx, my, k == 239 ? MOUSE_UP : MOUSE_MOVE, MOUSE_LEFT});
+        };
+        ASSERT_TRUE(tick());
+        each_frame = nullptr;
+        SCOPED_TRACE(c.name);
+        expect_exact(240);
+    }
 }
 
 }  // namespace
