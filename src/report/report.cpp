@@ -15,6 +15,7 @@ namespace {
 struct writer {
     char* p;
     char* end;
+    bool encoded = false;  // the texts in the output's encoding, as con_fixed gives them
     bool cut = false;
 
     std::size_t room() const
@@ -25,12 +26,13 @@ struct writer {
     template <std::size_t N>
     void text(const char (&s)[N])
     {
-        if (cut || room() < N - 1) {
+        con_bytes b = encoded ? con_fixed(s, N - 1) : con_bytes{s, N - 1};
+        if (cut || room() < b.size) {
             cut = true;
             return;
         }
-        std::memcpy(p, s, N - 1);
-        p += N - 1;
+        std::memcpy(p, b.data, b.size);
+        p += b.size;
     }
 
     void num(int v)
@@ -76,9 +78,11 @@ void init_message(int n)
     }
 }
 
-long report_format(char* buf, std::size_t size)
+namespace {
+
+long format(char* buf, std::size_t size, bool encoded)
 {
-    writer w{buf, buf + size};
+    writer w{buf, buf + size, encoded};
     w.text(label::TIME);
     w.num(cnt_t);
     w.text(label::MONEY);
@@ -122,15 +126,22 @@ long report_format(char* buf, std::size_t size)
     return w.cut ? -1 : w.p - buf;
 }
 
+}  // namespace
+
+long report_format(char* buf, std::size_t size)
+{
+    return format(buf, size, false);
+}
+
 int print_message()
 {
     static char buf[REPORT_SIZE];
-    long n = report_format(buf, sizeof buf);
+    long n = format(buf, sizeof buf, true);  // no larger: GBK is never longer than UTF-8
     if (n < 0) {
         // REPORT_SIZE holds the longest report: this is a fault of the program.
         con_err("内部错误：报告超出了它的缓冲区");
         std::abort();
     }
-    con_out(buf, static_cast<std::size_t>(n));
+    con_out_encoded(buf, static_cast<std::size_t>(n));
     return 0;
 }
