@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/kit.h"  // the pace, for the page's controls
 #include "kit/platform.h"
 
 // The browser side, in kit_web.js.
