@@ -276,7 +276,7 @@ void watch_put(const List& l, long long n, const std::vector<Rect>& rects)
         watch->check(n, screen, ref, rects);
     }
     if (watch->shown)
-        watch->shown(n, platform::now_ns());
+        watch->shown(n, platform::now_ns(), rects);
 }
 
 // Puts l, which becomes the list on the window.

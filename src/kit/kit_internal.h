@@ -128,9 +128,10 @@ void aids_shown(long long n);
 // A watcher of the frames put, for tests and the benchmark. A normal run has
 // none: the frame code reaches it through one test of this pointer.
 struct Watch {
-    // After each frame put on the window: its number (counted from 1 over
-    // all frames presented, the logo's included) and the platform clock.
-    void (*shown)(long long frame, std::int64_t ns) = nullptr;
+    // At each frame put on the window: its number (counted from 1 over all
+    // frames presented, the logo's included), the platform clock and the
+    // rectangles put.
+    void (*shown)(long long frame, std::int64_t ns, const std::vector<Rect>& rects) = nullptr;
     // Before each put: the window's pixels as drawn (only the rectangles
     // put), the frame's list drawn whole into a surface of its own, and the
     // rectangles.
