@@ -109,7 +109,8 @@ int main(int argc, char** argv)
                 SDL_UpdateWindowSurfaceRects(w, r.data(), int(r.size()));
         } else if (held && (ex != shown_x || ey != shown_y)) {
             int r = PEN / 2 + 1;
-            int x0 = std::max(0, std::min(ex, shown_x) - r), y0 = std::max(0, std::min(ey, shown_y) - r);
+            int x0 = std::max(0, std::min(ex, shown_x) - r),
+                y0 = std::max(0, std::min(ey, shown_y) - r);
             int x1 = std::min(1000, std::max(ex, shown_x) + r + 1);
             int y1 = std::min(690, std::max(ey, shown_y) + r + 1);
             SDL_Rect box{x0, y0, x1 - x0, y1 - y0};

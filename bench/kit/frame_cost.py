@@ -195,7 +195,11 @@ def main():
     try:
         for _ in range(args.rounds):
             for r in runs:  # alternated, so that a busy moment shows as an outlier
-                got[r].append(run_case(r[0], r[1], args, env, xvfb))
+                try:
+                    got[r].append(run_case(r[0], r[1], args, env, xvfb))
+                except RuntimeError as e:  # a window that did not come up: once more
+                    print("again after: %s" % e, file=sys.stderr)
+                    got[r].append(run_case(r[0], r[1], args, env, xvfb))
         wall = [] if args.no_wall else [unpaced_demo(args, env) for _ in range(args.rounds)]
     finally:
         stop(xvfb)

@@ -95,7 +95,7 @@ namespace platform {
 //   map after a minimise, a size change) with the last frame put, complete,
 //   never a half-drawn one; when the platform takes its window pixels away
 //   (SDL: a new window surface) it keeps their content or, if it cannot,
-//   says so at the next begin_frame;
+//   copies the whole frame at the next put;
 // - calls kit::deliver for every mouse message, key press and close, in the
 //   order they happened, one at a time (from its own thread, or from within
 //   sleep_until or yield on a single-threaded platform);

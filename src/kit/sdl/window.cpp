@@ -1,8 +1,9 @@
 // The SDL backend's window: a window thread of its own owns every SDL video
 // and event call (SDL on X11 allows that as long as it is always the same
 // thread). It repaints from the window surface, turns SDL's events into the
-// kit's, and puts the rectangles that the program's thread drew into the
-// window surface's pixels. Under X11 it also keeps a window destroyed from
+// kit's, and shows the rectangles that the program's thread copied into the
+// window surface's pixels; the program's thread does not wait for that,
+// only a flush does. Under X11 it also keeps a window destroyed from
 // outside from ending the process through Xlib's default error handler.
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -402,6 +403,7 @@ void window_main(int width, int height, std::string first_title)
     }
     unsigned held = 0;
     int failures = 0;
+    std::int64_t quiet_until = 0;  // until then the display waits for the next put
     SDL_Event e;
     // Under X11: SDL's queue drained, then what the program asked for, then
     // a wait on both (Xlib may have queued events while putting).
@@ -413,12 +415,18 @@ void window_main(int width, int height, std::string first_title)
         std::uint64_t n = 0;
         if (read(wake_fd, &n, sizeof n) == sizeof n) {
             serve(window);
+            quiet_until = platform::now_ns() + platform::display_interval_ns();
             continue;
         }
         if (XPending(x_display) > 0)
             continue;
-        pollfd fds[2] = {{ConnectionNumber(x_display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+        // While frames come, each put wakes this thread: the display's events
+        // (a moving mouse) wait for the next put, at most an interval, rather
+        // than wake it once more a frame.
+        std::int64_t quiet = quiet_until - platform::now_ns();
+        pollfd fds[2] = {{wake_fd, POLLIN, 0}, {ConnectionNumber(x_display), POLLIN, 0}};
+        int ms = quiet > 0 ? int((quiet + 999'999) / 1'000'000) : -1;
+        if (poll(fds, quiet > 0 ? 1 : 2, ms) < 0 && errno != EINTR)
             wait_failed(failures, std::strerror(errno));
         else
             failures = 0;
