@@ -404,25 +404,31 @@ void window_main(int width, int height, std::string first_title)
     unsigned held = 0;
     int failures = 0;
     std::int64_t quiet_until = 0;  // until then the display waits for the next put
+    bool events = false;           // the display had events since the last put
     SDL_Event e;
     // Under X11: SDL's queue drained, then what the program asked for, then
     // a wait on both (Xlib may have queued events while putting).
     while (wake_fd >= 0) {
-        while (SDL_PollEvent(&e))
+        while (SDL_PollEvent(&e)) {
             handle(window, e, held);
+            events = true;
+        }
         if (x_gone)
             closed();
         std::uint64_t n = 0;
         if (read(wake_fd, &n, sizeof n) == sizeof n) {
             serve(window);
-            quiet_until = platform::now_ns() + platform::display_interval_ns();
+            // Events came since the last put: the display is busy (a moving
+            // mouse), and the next put is near.
+            quiet_until = events ? platform::now_ns() + platform::display_interval_ns() : 0;
+            events = false;
             continue;
         }
         if (XPending(x_display) > 0)
             continue;
-        // While frames come, each put wakes this thread: the display's events
-        // (a moving mouse) wait for the next put, at most an interval, rather
-        // than wake it once more a frame.
+        // While puts and the display's events both come every frame (a
+        // drag), each put wakes this thread: the events wait for the next
+        // put, at most an interval, rather than wake it once more a frame.
         std::int64_t quiet = quiet_until - platform::now_ns();
         pollfd fds[2] = {{wake_fd, POLLIN, 0}, {ConnectionNumber(x_display), POLLIN, 0}};
         int ms = quiet > 0 ? int((quiet + 999'999) / 1'000'000) : -1;
