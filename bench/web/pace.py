@@ -84,13 +84,14 @@ def kind(pid):
     """A Chromium process's --type (renderer, gpu-process, ...), or browser."""
     try:
         with open("/proc/%d/cmdline" % pid, "rb") as f:
-            args = f.read().decode(errors="replace").split("\0")
+            # Chromium rewrites its command line as one string.
+            args = f.read().decode(errors="replace").replace("\0", " ").split()
     except OSError:
         return "gone"
     for a in args:
         if a.startswith("--type="):
             return a[len("--type="):]
-    return os.path.basename(args[0]) if args and args[0] else "?"
+    return os.path.basename(args[0]).split("-")[0] if args else "?"
 
 
 def timed_ticks(b, speed, count):

@@ -136,7 +136,8 @@ long report_format(char* buf, std::size_t size)
 int print_message()
 {
     static char buf[REPORT_SIZE];
-    long n = format(buf, sizeof buf, true);  // no larger: GBK is never longer than UTF-8
+    // In GBK no longer than in UTF-8: the buffer holds either.
+    long n = format(buf, sizeof buf, !con_utf8());
     if (n < 0) {
         // REPORT_SIZE holds the longest report: this is a fault of the program.
         con_err("内部错误：报告超出了它的缓冲区");
