@@ -31,6 +31,8 @@ void record(long long, std::int64_t, const std::vector<kit::Rect>& rects)
 
 }  // namespace
 
+using namespace sim;
+
 int main(int argc, char** argv)
 {
     if (argc != 3) {

@@ -1,68 +1,102 @@
 // Run statistics of the batch runner: a CSV row per report, or one summary line.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/app.h"
+#include "app/files.h"
 #include "console/console.h"
+#include "sim/record.h"
+
+using namespace sim;
 
 namespace {
 
 std::FILE* stats = nullptr;
-std::string stats_name;
+std::string stats_name;       // as messages show it
+bool stats_replaces = false;  // a regular file, put in place at the end
 
 [[noreturn]] void stats_failed(int err)
 {
     con_fail(("写入统计文件 " + stats_name + " 失败").c_str(), err != 0 ? err : EIO);
 }
 
-// The ids of the report's two lists, in the report's order, one space apart.
-void ids(std::string& row)
+// Ids one space apart.
+void ids(std::string& row, const int* id, int count)
 {
-    bool first = true;
-    auto add = [&](int id) {
-        if (!first)
+    for (int k = 0; k < count; k++) {
+        if (k > 0)
             row += ' ';
-        row += std::to_string(id);
-        first = false;
-    };
-    for (int i = 0; i < rider_num; i++)
-        if (message[i].done_id != 0)
-            add(message[i].done_id);
-    row += ',';
-    first = true;
-    for (int i = 0; i < rider_num; i++)
-        for (int j = 0; j < QUEUE_MAX; j++)
-            if (message[i].overdue_ids[j] != 0)
-                add(message[i].overdue_ids[j]);
+        row += std::to_string(id[k]);
+    }
 }
 
 }  // namespace
 
 int app_stats_open(const char* file)
 {
-    stats = std::fopen(file, "w");
-    if (!stats) {
-        std::string m = std::string("无法写入统计文件 ") + file + "：" + con_reason(errno);
-        con_err(m.c_str());
-        return 1;
+    bool out = std::strcmp(file, "-") == 0;
+    stats_name = out ? "标准输出" : text_shown(file);
+    auto refuse = [&](const std::string& why) {
+        con_err(("无法写入统计文件 " + stats_name + "：" + why).c_str());
+        return EXIT_FAILED;
+    };
+    // The orders are never overwritten, whatever name leads to their file.
+    file_identity target = out ? identity_of_fd(STDOUT_FILENO) : identity_of_path(file);
+    if (same_file(target, orders_identity))
+        return refuse("它就是订单文件 " + text_shown(order_file) + "，统计不会覆盖订单");
+    struct stat st;
+    if (out) {
+        stats = stdout;  // written as it goes, between the reports
+    } else if (stat(file, &st) != 0 || S_ISREG(st.st_mode)) {
+        // A file: the run's rows replace it only once the run has ended.
+        bool exists = target.known;
+        // Replacing is no way round a file the user may not write.
+        if (exists && access(file, W_OK) != 0)
+            return refuse(con_reason(errno));
+        stats = replacing_open(file);
+        stats_replaces = true;
+        // An existing file whose folder takes no new file (such as /proc's).
+        if (!stats && exists)
+            return refuse(std::string("无法在它的文件夹里建立临时文件（") + con_reason(errno) +
+                          "），统计要先写在那里");
+    } else {
+        // A pipe, a device, /dev/stdout: written as it goes.
+        int fd = open_writing(file, O_CREAT | O_TRUNC, 0666);
+        stats = fd >= 0 ? fdopen(fd, "w") : nullptr;
+        if (fd >= 0 && !stats)
+            close(fd);
     }
-    stats_name = file;
+    if (!stats)
+        return refuse(con_reason(errno));
     errno = 0;
-    if (std::fputs("tick,money,accepted,completed,fined,riders,delivered,fined_ids\n", stats) < 0)
+    if (std::fputs(STATS_HEADER, stats) < 0)
         stats_failed(errno);
     return APP_RUN;
+}
+
+std::string app_stats_format(const tick_record& r)
+{
+    std::string row = std::to_string(r.time) + ',' + std::to_string(r.money) + ',' +
+                      std::to_string(r.accepted) + ',' + std::to_string(r.completed) + ',' +
+                      std::to_string(r.fined) + ',' + std::to_string(r.riders) + ',';
+    ids(row, r.delivered, r.delivered_count);
+    row += ',';
+    ids(row, r.fined_ids, r.fined_count);
+    row += '\n';
+    return row;
 }
 
 void app_stats_row()
 {
     if (!stats)
         return;
-    std::string row = std::to_string(cnt_t - 1) + ',' + std::to_string(MONEY) + ',' +
-                      std::to_string(state.accepted) + ',' + std::to_string(state.completed) + ',' +
-                      std::to_string(state.overdue) + ',' + std::to_string(rider_num) + ',';
-    ids(row);
-    row += '\n';
+    std::string row = app_stats_format(tick_out);
     errno = 0;
     if (std::fwrite(row.data(), 1, row.size(), stats) != row.size())
         stats_failed(errno);
@@ -72,24 +106,32 @@ void app_stats_close()
 {
     if (!stats)
         return;
-    errno = 0;
-    if (std::fflush(stats) != 0 || std::ferror(stats))
-        stats_failed(errno);
     std::FILE* f = stats;
     stats = nullptr;
-    if (std::fclose(f) != 0)
+    if (stats_replaces) {
+        if (!replacing_commit())
+            stats_failed(errno);
+        return;
+    }
+    errno = 0;
+    if (std::fflush(f) != 0 || std::ferror(f))
+        stats_failed(errno);
+    if (f != stdout && std::fclose(f) != 0)
         stats_failed(errno);
 }
 
 void app_summary(int status)
 {
-    const char* end = status == EXIT_EMPTY_BOOK  ? "endless"
-                      : exits == BANKRUPT        ? "bankrupt"
-                      : exits == LICENCE_REVOKED ? "revoked"
-                                                 : "normal";
+    const tick_record& r = tick_out;
+    const char* end = status == EXIT_EMPTY_BOOK    ? "endless"
+                      : r.exits == BANKRUPT        ? "bankrupt"
+                      : r.exits == LICENCE_REVOKED ? "revoked"
+                                                   : "normal";
     char line[256];
+    // Ticks run: the last one's time, from 0, and one.
     std::snprintf(line, sizeof line,
-                  "end=%s ticks=%d money=%d accepted=%d completed=%d fined=%d riders=%d\n", end,
-                  cnt_t, MONEY, state.accepted, state.completed, state.overdue, rider_num);
+                  "end=%s ticks=%lld money=%d accepted=%d completed=%d fined=%d riders=%d\n", end,
+                  static_cast<long long>(r.time) + 1, r.money, r.accepted, r.completed, r.fined,
+                  r.riders);
     con_out(line);
 }

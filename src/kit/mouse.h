@@ -10,6 +10,8 @@ constexpr int MOUSE_WHEEL = 128;
 constexpr unsigned MOUSE_LEFT = 1;
 constexpr unsigned MOUSE_RIGHT = 2;
 constexpr unsigned MOUSE_MIDDLE = 4;
+constexpr unsigned MOUSE_BACK = 8;  // the side buttons
+constexpr unsigned MOUSE_FORWARD = 16;
 
 struct mouse_msg {
     int x, y;        // client coordinates; may lie outside while a button is held

@@ -16,6 +16,11 @@ namespace {
 // prompt; Asyncify keeps the program's stack meanwhile.
 EM_ASYNC_JS(void, wait_key, (), { await Module.waitKey(); });
 
+EM_JS(void, dispatch_record, (const char* json), {
+    const detail = JSON.parse(UTF8ToString(json));
+    window.dispatchEvent(new CustomEvent('takeaway-tick', {detail : detail}));
+});
+
 }  // namespace
 
 namespace {
@@ -55,6 +60,20 @@ void con_mute(bool m)
     muted = m;
 }
 
+// After the tick's report, which has reached the page already: standard
+// output is unbuffered.
+void con_record(const std::string& json)
+{
+    std::fflush(stdout);
+    dispatch_record(json.c_str());
+}
+
+// The page ends the program by exit or by returning from main.
+void con_at_end(void (*f)())
+{
+    std::atexit(f);
+}
+
 void con_fail(const char* what, int err)
 {
     if (err < 0)
@@ -62,7 +81,7 @@ void con_fail(const char* what, int err)
     else
         std::fprintf(stderr, "%s：%s\n", what, con_reason(err));
     std::fflush(stderr);
-    std::_Exit(1);  // the page sees the status
+    std::_Exit(CON_FAILED);  // the page sees the status
 }
 
 void con_out(const char* text)

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/text.h"  // the reasons of failed calls
 #include "kit/platform.h"
 
 namespace kit {
@@ -99,9 +100,9 @@ unsigned button_flag(Uint8 b)
         case SDL_BUTTON_MIDDLE:
             return MOUSE_MIDDLE;
         case SDL_BUTTON_X1:
-            return 8;
+            return MOUSE_BACK;
         case SDL_BUTTON_X2:
-            return 16;
+            return MOUSE_FORWARD;
         default:
             return 0;
     }
@@ -433,7 +434,7 @@ void window_main(int width, int height, std::string first_title)
         pollfd fds[2] = {{wake_fd, POLLIN, 0}, {ConnectionNumber(x_display), POLLIN, 0}};
         int ms = quiet > 0 ? int((quiet + 999'999) / 1'000'000) : -1;
         if (poll(fds, quiet > 0 ? 1 : 2, ms) < 0 && errno != EINTR)
-            wait_failed(failures, std::strerror(errno));
+            wait_failed(failures, text_reason(errno));
         else
             failures = 0;
     }
