@@ -53,6 +53,7 @@ int main(int argc, char** argv)
         con_record(app_tick_json(tick_out));
     }
     show_end();
+    kit_flush();  // the last frame, and the banner over it, stay on the window through the wait
     con_pause();
     return 0;
 }

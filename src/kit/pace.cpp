@@ -176,6 +176,8 @@ void wait_pace(std::int64_t t)
         }
         if (!p && left <= 0)
             return;
+        if (p)
+            show_waiting();  // a pause shows the newest frame
         // Paused: look again soon; the clock stands still meanwhile. A long
         // wait looks again too, so that a pause's sign is not late.
         platform::sleep_until(now + (p ? LOOK_NS : std::min(left, SIGN_LOOK_NS)));
@@ -188,6 +190,7 @@ void wait_unpaused()
         follow_signs();
         if (!kit_paused())
             return;
+        show_waiting();  // a pause shows the newest frame
         platform::sleep_until(platform::now_ns() + LOOK_NS);
     }
 }

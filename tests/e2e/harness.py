@@ -298,6 +298,9 @@ class Session:
             with self.cond:
                 self.err_lines.append(line.decode(errors="replace").rstrip("\n"))
                 self.cond.notify_all()
+        with self.cond:
+            self.err_closed = True
+            self.cond.notify_all()
 
     def _wait(self, test, what, timeout=TIMEOUT):
         with self.cond:
@@ -333,6 +336,9 @@ class Session:
     def wait_exit(self):
         status = self.program.wait(TIMEOUT)
         self._wait(lambda: getattr(self, "out_closed", False), "the end of the output")
+        # Its last words on standard error too, which a loaded machine may
+        # hand over after the end of standard output.
+        self._wait(lambda: getattr(self, "err_closed", False), "the end of standard error")
         return status
 
     def run(self, *argv, check=True, text=True, timeout=TIMEOUT):

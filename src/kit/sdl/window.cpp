@@ -1,8 +1,9 @@
 // The SDL backend's window: a window thread of its own owns every SDL video
 // and event call (SDL on X11 allows that as long as it is always the same
 // thread). It repaints from the window surface, turns SDL's events into the
-// kit's, and puts the rectangles that the program's thread drew into the
-// window surface's pixels. Under X11 it also keeps a window destroyed from
+// kit's, and shows the rectangles that the program's thread copied into the
+// window surface's pixels; the program's thread does not wait for that,
+// only a flush does. Under X11 it also keeps a window destroyed from
 // outside from ending the process through Xlib's default error handler.
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -40,12 +41,8 @@ long long put_asked = 0, put_done = 0;
 std::string& title = *new std::string;  // to be set on the window
 bool title_asked = false;
 bool warned = false;  // a failed put was reported
-// Scaled: the kit draws into frame, at 1 x, which keeps the last frame put
-// whatever happens to the window surface; put copies it scale x scale.
+// Scaled: every pixel of the kit's frame shows as scale x scale.
 int scale = 1;
-std::vector<std::uint32_t>& frame = *new std::vector<std::uint32_t>;
-int frame_w = 0, frame_h = 0;
-bool frame_new = true;  // frame has not been drawn yet
 
 Uint32 wake_event = 0;  // ours, from SDL_RegisterEvents
 std::atomic<bool> wake_pending{false};
@@ -188,16 +185,16 @@ int unscaled(int v)
     return v >= 0 ? v / scale : -((-v + scale - 1) / scale);
 }
 
-// Copies a rectangle of the 1 x frame onto the window surface, each pixel
+// Copies a rectangle of the kit's frame onto the window surface, each pixel
 // as scale x scale, and returns the rectangle of the window it covers.
 // Holds mu.
-SDL_Rect scale_out(const Rect& r)
+SDL_Rect scale_out(const Surface& frame, const Rect& r)
 {
     SDL_Rect want{r.x * scale, r.y * scale, r.w * scale, r.h * scale};
     SDL_Rect fit{0, 0, surface->w, surface->h}, out{0, 0, 0, 0};
     SDL_IntersectRect(&want, &fit, &out);
     for (int y = out.y; y < out.y + out.h; ++y) {
-        const std::uint32_t* src = &frame[std::size_t(y / scale) * std::size_t(frame_w)];
+        const std::uint32_t* src = frame.row(y / scale);
         auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
                                                      y * surface->pitch);
         for (int x = out.x; x < out.x + out.w; ++x)
@@ -228,11 +225,6 @@ void refetch(SDL_Window* window)
     if (!surface)
         return;
     SDL_FillRect(surface, nullptr, 0);
-    if (scale > 1) {  // the frame itself is kept at 1 x
-        scale_out(Rect{0, 0, frame_w, frame_h});
-        lost = false;
-        return;
-    }
     if (kw == surface->w && kh == surface->h) {
         for (int y = 0; y < kh; ++y)
             std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch,
@@ -463,23 +455,36 @@ void window_main(int width, int height, std::string first_title)
     }
     unsigned held = 0;
     int failures = 0;
+    std::int64_t quiet_until = 0;  // until then the display waits for the next put
+    bool events = false;           // the display had events since the last put
     SDL_Event e;
     // Under X11: SDL's queue drained, then what the program asked for, then
     // a wait on both (Xlib may have queued events while putting).
     while (wake_fd >= 0) {
-        while (SDL_PollEvent(&e))
+        while (SDL_PollEvent(&e)) {
             handle(window, e, held);
+            events = true;
+        }
         if (x_gone)
             closed();
         std::uint64_t n = 0;
         if (read(wake_fd, &n, sizeof n) == sizeof n) {
             serve(window);
+            // Events came since the last put: the display is busy (a moving
+            // mouse), and the next put is near.
+            quiet_until = events ? platform::now_ns() + platform::display_interval_ns() : 0;
+            events = false;
             continue;
         }
         if (XPending(x_display) > 0)
             continue;
-        pollfd fds[2] = {{ConnectionNumber(x_display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+        // While puts and the display's events both come every frame (a
+        // drag), each put wakes this thread: the events wait for the next
+        // put, at most an interval, rather than wake it once more a frame.
+        std::int64_t quiet = quiet_until - platform::now_ns();
+        pollfd fds[2] = {{wake_fd, POLLIN, 0}, {ConnectionNumber(x_display), POLLIN, 0}};
+        int ms = quiet > 0 ? int((quiet + 999'999) / 1'000'000) : -1;
+        if (poll(fds, quiet > 0 ? 1 : 2, ms) < 0 && errno != EINTR)
             wait_failed(failures, text_reason(errno));
         else
             failures = 0;
@@ -505,11 +510,6 @@ const bool SHOWS_SIGNS = true;
 bool open(int width, int height, int n, const char* first_title, std::string* why)
 {
     scale = n > 1 ? n : 1;
-    if (scale > 1) {
-        frame.assign(std::size_t(width) * std::size_t(height), 0);
-        frame_w = width;
-        frame_h = height;
-    }
     std::thread(window_main, width, height, std::string(first_title)).detach();
     std::unique_lock<std::mutex> lock(start_mu);
     start_cv.wait(lock, [] { return start_state != Start::pending; });
@@ -530,34 +530,47 @@ void set_title(const char* utf8)
     wake();
 }
 
-Surface begin_frame(bool* whole)
+bool put(const Surface& frame, const Rect* rects, int count)
 {
-    mu.lock();
-    if (scale > 1) {  // the frame at 1 x is always there, and always the last one put
-        *whole = frame_new;
-        frame_new = false;
-        return Surface{frame.data(), frame_w, frame_h, frame_w};
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        if (!surface)
+            return false;
+        Rect fits = intersect(frame.bounds(), Rect{0, 0, surface->w / scale, surface->h / scale});
+        Rect all = fits;
+        if (lost) {
+            rects = &all;
+            count = 1;
+            lost = false;
+        }
+        for (int i = 0; i < count; ++i) {
+            Rect r = intersect(rects[i], fits);
+            if (r.empty())
+                continue;
+            if (scale > 1) {
+                to_put.push_back(scale_out(frame, r));
+                continue;
+            }
+            for (int y = r.y; y < r.bottom(); ++y)
+                std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch +
+                                std::ptrdiff_t(r.x) * 4,
+                            frame.row(y) + r.x, std::size_t(r.w) * 4);
+            to_put.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
+        }
+        // Puts the window thread has not got to yet pile up as one.
+        if (to_put.size() > 64)
+            to_put.assign(1,
+                          SDL_Rect{fits.x * scale, fits.y * scale, fits.w * scale, fits.h * scale});
+        ++put_asked;
     }
-    if (!surface)
-        return Surface{};
-    *whole = lost;
-    lost = false;
-    return Surface{static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
-                   surface->pitch / 4};
+    wake();
+    return true;
 }
 
-void put(const Rect* rects, int count)
+void flush()
 {
-    for (int i = 0; i < count; ++i) {
-        if (scale == 1)
-            to_put.push_back(SDL_Rect{rects[i].x, rects[i].y, rects[i].w, rects[i].h});
-        else if (surface)
-            to_put.push_back(scale_out(rects[i]));
-    }
-    long long mine = ++put_asked;
-    mu.unlock();
-    wake();
     std::unique_lock<std::mutex> lock(mu);
+    long long mine = put_asked;
     // A wake lost to a full event queue is asked for again.
     while (
         !put_cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return put_done >= mine; })) {
@@ -565,6 +578,11 @@ void put(const Rect* rects, int count)
         wake();
         lock.lock();
     }
+}
+
+std::int64_t display_interval_ns()
+{
+    return 12'500'000;  // 80 frames a second, the program's own rate
 }
 
 std::int64_t now_ns()
