@@ -66,6 +66,17 @@ BOMBS = {
 }
 
 
+# Pictures a fuzzer found, or built to their shape, on which the decoder's
+# stb copied to a null pointer: the seeds of the picture fuzz target.
+FOUND = ("png-empty-idat-cut-short.png", "png-empty-idat-after-data.png",
+         "png-length-past-2-31.png")
+
+
+def found(name):
+    with open(os.path.join(harness.SOURCE, "fuzz", "corpus", "picture", name), "rb") as f:
+        return f.read()
+
+
 def spoil(how):
     """A prepare step that spoils all four pictures alike."""
     def prepare(folder):
@@ -86,7 +97,8 @@ def spoil(how):
                     "empty": b"",
                     "truncated": data[:len(data) // 2],
                     "not a picture": b"House, rider, tick and heart: words, not pixels.\n" * 20,
-                    "huge": huge_png()}[how]
+                    "huge": huge_png(),
+                    **{name: found(name) for name in FOUND}}[how]
             with open(path, "wb") as f:
                 f.write(data)
     return prepare
@@ -136,7 +148,7 @@ class Pictures(unittest.TestCase):
             self.assertIn("（文件夹 %s）" % folder, said[0])
 
     def test_unreadable_pictures_draw_one_black_pixel(self):
-        for how in ("missing", "empty", "truncated", "not a picture", "huge", "FIFO", *BOMBS):
+        for how in ("missing", "empty", "truncated", "not a picture", "huge", "FIFO", *BOMBS, *FOUND):
             with self.subTest(how):
                 shots, status, out, complaints, folder = run(DOTS, prepare=spoil(how))
                 for n, dots in DOTS.items():

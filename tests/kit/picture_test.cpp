@@ -564,22 +564,53 @@ TEST_F(Pictures, HugeClaimsAndUntakenFormatsAreRefusedAtTheHeader)
 }
 
 // A PPM header number that would overflow this stb's int is refused before
-// stb sees it; an empty IDAT chunk, which it mishandles, is dropped.
+// stb sees it; so is a PNG whose chunks it would walk otherwise than the
+// format does, or that holds an empty IDAT it would copy to a null pointer
+// and is cut short. Empty IDAT chunks in a whole file are dropped.
 TEST_F(Pictures, InputsTheDecoderMishandlesAreRefusedOrMended)
 {
-    std::vector<Refusal> cases = {
-        {"digits.ppm", "P6\n# ten digits\n1234567890 1\n255\n", "太长"},
-    };
-    expect_refused(cases);
-
     PngCase c{"rgb", 2, 8};
     std::string whole = png(c);
     std::size_t idat = whole.find("IDAT") - 4;
-    std::string path = write_file("empty_idat.png", whole.substr(0, idat) + chunk("IDAT", "") +
-                                                        whole.substr(idat) + chunk("IDAT", ""));
-    Picture p;
-    ASSERT_TRUE(read_picture(path.c_str(), &p)) << testing::PrintToString(said);
-    EXPECT_EQ(first_wrong(p, [&](int x, int y) { return expected(c, x, y); }), "");
+    std::string head = whole.substr(0, idat), data = whole.substr(idat, whole.size() - idat - 12),
+                end = chunk("IEND", "");
+    const std::string empty_idat = chunk("IDAT", "");
+    // A length the format does not allow: this stb skips to the end of its
+    // 128-byte buffer, reads a checksum, and takes the empty IDAT there.
+    std::string past = head + be32(0x80000000) + "tEXt";
+    past += std::string(132 - past.size(), '\0') + empty_idat + data + end;
+    std::vector<Refusal> cases = {
+        {"digits.ppm", "P6\n# ten digits\n1234567890 1\n255\n", "太长"},
+        // The header, then an empty IDAT without its checksum: 41 bytes.
+        {"empty_idat_cut_short.png",
+         png_header(8, 41, 8, 2, false).substr(0, 29) + std::string("\5\0\0\0", 4) + be32(0) +
+             "IDAT",
+         "截断"},
+        {"length_past_2_31.png", past, "损坏"},
+        {"length_ffffffff.png", head + be32(0xFFFFFFFF) + "tRNL" + data + end, "损坏"},
+        {"no_iend.png", head + data, "截断"},
+        {"only_empty_idats.png", head + empty_idat + empty_idat + end, "损坏"},
+    };
+    expect_refused(cases);
+
+    std::size_t half = data.size() / 2;
+    std::string first = chunk("IDAT", data.substr(8, half - 8)),
+                second = chunk("IDAT", data.substr(half, data.size() - half - 4));
+    struct Mended {
+        const char* name;
+        std::string bytes;
+    } mended[] = {
+        {"before_and_after", head + empty_idat + data + empty_idat + end},
+        {"between_halves", head + first + empty_idat + second + end},
+        {"after_iend", whole + empty_idat},
+    };
+    for (const Mended& m : mended) {
+        std::string path = write_file(std::string(m.name) + ".png", m.bytes);
+        Picture p;
+        ASSERT_TRUE(read_picture(path.c_str(), &p))
+            << m.name << ": " << testing::PrintToString(said);
+        EXPECT_EQ(first_wrong(p, [&](int x, int y) { return expected(c, x, y); }), "") << m.name;
+    }
 }
 
 TEST_F(Pictures, TheSideBoundIsTaken)
