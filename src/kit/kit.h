@@ -34,8 +34,11 @@ struct IMAGE;  // a picture; owned by the caller from newimage to delimage
 
 // Window and surface. mode 256 plays the start-up logo, which ends black.
 // Before any drawing. Closing the window ends the process at once with status
-// 0 (standard output flushed first, at_quick_exit handlers run); when no
-// window can be opened the kit says why and the process ends with status 1.
+// 0, whatever the program's thread is doing (at_quick_exit handlers run; what
+// standard output holds is flushed first unless the program's thread is
+// inside a write or the output would block: keep it unbuffered to lose
+// nothing); when no window can be opened the kit says why and the process
+// ends with status 1.
 // Initially: black background, white pen and fill, width 1, OPAQUE text.
 void initgraph(int width, int height, int mode);
 void setbkcolor(color_t c);  // also recolours every pixel of the old colour
