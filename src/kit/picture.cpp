@@ -17,7 +17,6 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -99,7 +98,9 @@ struct Entry {
 
 std::mutex mu;  // guards everything below
 std::map<std::string, Entry> cache;
-std::set<std::string> reported;
+// The reason last reported for each path whose problem stands: a problem is
+// said when it first appears and again when it changes, not every tick.
+std::map<std::string, std::string> reported;
 
 std::string cwd()
 {
@@ -131,8 +132,10 @@ void name_and_folder(const std::string& path, std::string* name, std::string* fo
 
 void report(const std::string& path, const std::string& reason)
 {
-    if (!reported.insert(path).second)
+    std::string& last = reported[path];
+    if (last == reason)
         return;
+    last = reason;
     std::string name, folder;
     name_and_folder(path, &name, &folder);
     std::string line = "图片 “" + name + "” 无法使用（文件夹 " + folder + "）：" + reason;
@@ -432,6 +435,7 @@ bool read_picture(const char* path, Picture* out)
         report(path, why);
         return false;
     }
+    reported.erase(path);  // mended: a later problem is new
     *out = e.picture;
     return true;
 }

@@ -720,13 +720,47 @@ TEST_F(Pictures, EachFailingPathIsReportedOnceWithItsFolder)
                   "图片 “Rider4.vzk” 无法使用（文件夹 " + std::string(cwd) + "/sub）：文件不存在",
                   "图片 “OK2.vzk” 无法使用（文件夹 /nonexistent）：文件不存在",
               }));
-    // Mended, then broken again: the path was reported already.
-    said.clear();
-    std::ofstream("House2.vzk", std::ios::binary) << png(PngCase{"grey", 0, 8});
-    EXPECT_TRUE(read_picture("House2.vzk", &p));
-    std::ofstream("House2.vzk", std::ios::binary | std::ios::trunc) << "no longer";
-    EXPECT_FALSE(read_picture("House2.vzk", &p));
-    EXPECT_EQ(said, std::vector<std::string>{});
+}
+
+// One picture through a run: each new problem is said once, the same one
+// is not said again, and a mended file that breaks again is said again.
+TEST_F(Pictures, AProblemIsReportedWhenItAppearsAndWhenItChanges)
+{
+    std::string path = temp_path("House2.vzk");
+    std::string good = png(PngCase{"grey", 0, 8});
+    auto put = [&](const std::string& bytes) {
+        unlink(path.c_str());
+        std::ofstream(path, std::ios::binary) << bytes;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> make;
+        bool taken;
+        const char* said;  // a part of the one new message, or nullptr for none
+    } steps[] = {
+        {"cut short", [&] { put(good.substr(0, good.size() / 2)); }, false, "截断"},
+        {"cut short, written again", [&] { put(good.substr(0, good.size() / 2)); }, false, nullptr},
+        {"mended", [&] { put(good); }, true, nullptr},
+        {"cut short again", [&] { put(good.substr(0, good.size() - 20)); }, false, "截断"},
+        {"0 x 10", [&] { put(png_header(0, 10, 8, 0, false)); }, false, "0 × 10 像素"},
+        {"deleted", [&] { unlink(path.c_str()); }, false, "文件不存在"},
+        {"a link to nowhere", [&] { ASSERT_EQ(symlink("nowhere", path.c_str()), 0); }, false,
+         nullptr},
+        {"words", [&] { put("a house\n"); }, false, NOT_TAKEN.c_str()},
+        {"words, read again", [] {}, false, nullptr},
+    };
+    for (const Step& step : steps) {
+        said.clear();
+        step.make();
+        Picture p;
+        EXPECT_EQ(read_picture(path.c_str(), &p), step.taken) << step.what;
+        if (!step.said) {
+            EXPECT_EQ(said, std::vector<std::string>{}) << step.what;
+            continue;
+        }
+        ASSERT_EQ(said.size(), 1u) << step.what << ": " << testing::PrintToString(said);
+        EXPECT_NE(said[0].find(step.said), std::string::npos) << step.what << ": " << said[0];
+    }
 }
 
 std::string grey_png(int grey)
