@@ -546,6 +546,7 @@ TEST_F(Pictures, HugeClaimsAndUntakenFormatsAreRefusedAtTheHeader)
         {"bomb.gif", gif, TOO_LARGE.c_str()},
         {"bomb.png", png_header(23000, 23000, 8, 2, false), TOO_LARGE.c_str()},
         {"wide.png", png_header(4097, 1, 8, 0, false), "4097 × 1 像素"},
+        {"tall.png", png_header(1, 4097, 8, 0, false), "1 × 4097 像素"},
         {"svg.vzk",
          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"23000\" height=\"23000\"/>\n",
          NOT_TAKEN.c_str()},
@@ -650,6 +651,14 @@ TEST_F(Pictures, FilesCutShortAreRefused)
         std::string path = write_file("whole." + name, whole);
         EXPECT_TRUE(read_picture(path.c_str(), &p)) << name << " uncut";
     }
+    // Rows of three pixels end in three padding bytes; without the last one
+    // the decoder only skips past the end, reading nothing there.
+    std::string padded = temp_path("padded.bmp");
+    ASSERT_TRUE(stbi_write_bmp(padded.c_str(), 3, 2, 3, rgb.data()));
+    std::string whole_padded = read_file(padded);
+    Picture uncut;
+    EXPECT_TRUE(read_picture(padded.c_str(), &uncut)) << "padded uncut";
+    cases.push_back({"no_last_pad.bmp", whole_padded.substr(0, whole_padded.size() - 1), ""});
     expect_refused(cases);
     for (const Refusal& r : cases) {
         std::string line = reason_for(temp_path(r.name));
