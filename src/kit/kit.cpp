@@ -70,9 +70,10 @@ void message(const char* utf8_line)
 // Called from the window's thread too, while the program's thread may be
 // blocked in a write to standard output holding its lock (a reader that
 // stalls, a paused terminal): the lock is only tried, and what is buffered
-// goes out only when the descriptor takes bytes now. Otherwise it is lost;
-// a program that must lose nothing writes unbuffered. Standard error is
-// unbuffered and not touched.
+// goes out only when the descriptor takes bytes now (a pipe then has a page
+// free, the size of stdio's own buffer). Otherwise it is lost; a program
+// that must lose nothing writes unbuffered. Standard error is unbuffered and
+// not touched.
 [[noreturn]] void end_process(int status)
 {
     if (ftrylockfile(stdout) == 0) {  // kept: nothing is written after this
