@@ -21,9 +21,12 @@ for target in "$BUILD"/fuzz/fuzz_*; do
   seeds=$ROOT/fuzz/corpus/${name#fuzz_}
   mkdir -p "$WORK/$name" "$WORK/$name.found"
   cp "$seeds"/* "$WORK/$name"/ 2>/dev/null || true
+  words=$ROOT/fuzz/${name#fuzz_}.dict  # the format's words, when it has a list of them
+  dict=
+  [ -f "$words" ] && dict=-dict=$words
   echo "-- $name"
   # shellcheck disable=SC2086
-  if (cd "$WORK" && "$target" -max_total_time="$SECONDS_EACH" $LIMITS -print_final_stats=1 \
+  if (cd "$WORK" && "$target" -max_total_time="$SECONDS_EACH" $LIMITS $dict -print_final_stats=1 \
       -artifact_prefix="$WORK/$name.found/" "$WORK/$name" 2>"$WORK/$name.log"); then
     grep -E '^stat::number_of_executed_units' "$WORK/$name.log" || true
     continue
