@@ -345,6 +345,12 @@ void con_mute(bool m)
     muted = m;
 }
 
+void con_at_end(void (*f)())
+{
+    std::atexit(f);
+    std::at_quick_exit(f);
+}
+
 void con_fail(const char* what, int err)
 {
     ending = true;
@@ -375,6 +381,9 @@ void con_pause()
         }
         catch_signals();
         waiting = 1;
+        // Keys typed during the run are no answer: the prompt waits for one
+        // pressed after it, so that the last report can be read.
+        tcflush(STDIN_FILENO, TCIFLUSH);
         set_raw();
         wait_key();
         waiting = 0;

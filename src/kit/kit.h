@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 using color_t = std::uint32_t;  // 0xRRGGBB
 
@@ -89,8 +90,18 @@ void delay_fps(int fps);
 // the waits (and, when set before initgraph, the logo).
 constexpr double SPEED_MIN = 0.01;  // the slowest pace a setting may ask for
 constexpr double SPEED_MAX = 1000;  // the fastest, short of no waits at all
-// Reads a speed setting: "0" or a number from SPEED_MIN to SPEED_MAX.
+// The window's keys double and halve the speed within this range.
+constexpr double KEY_SPEED_MIN = 0.25;
+constexpr double KEY_SPEED_MAX = 16;
+// Reads a speed setting: "0" or a number from SPEED_MIN to SPEED_MAX, written
+// as a plain decimal number: digits with at most one point, perhaps an
+// exponent ("0.5e2"); no sign, spaces, hexadecimal, "inf" or "nan".
 bool kit_parse_speed(const char* text, double* factor);
+// A speed factor as the title shows it: "¼", "½", or the number as set, cut
+// to two significant digits but never short of its whole part, rounded half
+// up on its shortest decimal form ("0.333" 0.33, "2.55" 2.6, "12.5" 13,
+// "999.99999" 1000).
+std::string kit_speed_text(double factor);
 // Sets the speed; before initgraph it also wins over TAKEAWAY_SPEED.
 void kit_set_speed(double factor);
 double kit_speed();

@@ -96,6 +96,9 @@ extern char book_error[512];
 extern int book_open_error;
 // The order file as the user named it, and so in every message about it.
 extern const char* order_file;
+// How get_fileInput opens order_file: fopen, unless the program has a way of
+// its own. nullptr with errno when it cannot.
+extern std::FILE* (*book_open)(const char* name);
 
 // Reads an opened order file into the order table. Returns false and fills
 // book_error when the file breaks a rule or cannot be read to its end.

@@ -83,6 +83,10 @@ TEST(BookRead, RefusedFilesSayWhereAndWhy)
          "sales.txt 第 1 行：第 1 条记录的餐馆行（第 3 个数）“2\\x00”不是整数"},
         {"binary garbage", "\n\n\xFF\xFE\x01",
          "sales.txt 第 3 行：第 1 条记录的编号（第 1 个数）“\\xFF\\xFE\\x01”不是整数"},
+        {"a surrogate, a C1 control and a bidi override", "1 0 \xED\xA0\x80\xC2\x9B\xE2\x80\xAE 4",
+         "sales.txt 第 1 行：第 1 条记录的餐馆行（第 3 "
+         "个数）“\\xED\\xA0\\x80\\xC2\\x9B\\xE2\\x80\\xAE”"
+         "不是整数"},
         {"Chinese text", "1 0 二 4 10 12",
          "sales.txt 第 1 行：第 1 条记录的餐馆行（第 3 个数）“二”不是整数"},
         {"beyond 32 bits", "1 2147483648 2 4 10 12",
@@ -196,6 +200,27 @@ TEST(BookRead, ADirectoryIsARefusedReadError)
     EXPECT_FALSE(book_read(f));
     std::fclose(f);
     EXPECT_STREQ(book_error, "sales.txt 是一个文件夹，不是订单文件");
+}
+
+// The file's name is the user's, and may hold anything: shown escaped, and cut
+// with a mark where the message has no room for it.
+TEST(BookRead, TheFileNameIsShownEscaped)
+{
+    const std::string long_name(300, 'n');
+    const struct {
+        const char* name;
+        std::string expected_start;
+    } cases[] = {
+        {"evil\x1b]0;PWNED\a\nfake", "evil\\x1B]0;PWNED\\x07\\x0Afake 第 1 行："},
+        {long_name.c_str(), std::string(196, 'n') + "… 第 1 行："},
+    };
+    for (const auto& c : cases) {
+        fresh_world();
+        order_file = c.name;
+        EXPECT_FALSE(read_book("x", 1));
+        order_file = "sales.txt";
+        EXPECT_EQ(std::string(book_error).substr(0, c.expected_start.size()), c.expected_start);
+    }
 }
 
 // Runs ticks up to `last` and returns, per tick, how many orders it placed.

@@ -706,6 +706,54 @@ TEST(Pace, KeysDoubleAndHalveWithinTheirRange)
         EXPECT_EQ((kit_set_speed(asked), kit_speed()), got) << asked;
 }
 
+// A speed is written as plain decimal digits; what strtod would also take is refused.
+TEST(Pace, SpeedsArePlainDecimalNumbers)
+{
+    for (auto [text, value] :
+         std::vector<std::pair<const char*, double>>{{"0", 0},
+                                                     {"1", 1},
+                                                     {"0.01", 0.01},
+                                                     {"1000", 1000},
+                                                     {".5", 0.5},
+                                                     {"4.", 4},
+                                                     {"007", 7},
+                                                     {"999.99999", 999.99999}}) {
+        double f = -1;
+        EXPECT_TRUE(kit_parse_speed(text, &f)) << text;
+        EXPECT_EQ(f, value) << text;
+    }
+    for (const char* text :
+         {"",  " 1",  "1 ",    "\t1",     "+1",  "-0", "0x10", "0x1p4", "inf", "nan",  "1.2.3",
+          ".", "1,5", "0.009", "1000.01", "abc", "1e", "1e+",  "e2",    ".e1", "1e2 ", "1e-12"}) {
+        double f = -1;
+        EXPECT_FALSE(kit_parse_speed(text, &f)) << "“" << text << "”";
+        EXPECT_EQ(f, -1) << text;
+    }
+}
+
+TEST(Pace, TheTitleShowsTheSpeedAsSet)
+{
+    for (auto [speed, shown] : std::vector<std::pair<double, const char*>>{{0.25, "¼"},
+                                                                           {0.5, "½"},
+                                                                           {2, "2"},
+                                                                           {16, "16"},
+                                                                           {1000, "1000"},
+                                                                           {0.3, "0.3"},
+                                                                           {0.01, "0.01"},
+                                                                           {0.333, "0.33"},
+                                                                           {0.0125, "0.013"},
+                                                                           {1.5, "1.5"},
+                                                                           {1.25, "1.3"},
+                                                                           {2.55, "2.6"},
+                                                                           {9.96, "10"},
+                                                                           {12.5, "13"},
+                                                                           {123.4, "123"},
+                                                                           {99.5, "100"},
+                                                                           {999.99999, "1000"},
+                                                                           {999.4, "999"}})
+        EXPECT_EQ(kit_speed_text(speed), shown) << speed;
+}
+
 std::vector<std::string> aid_lines;
 
 // A list item that is no frame number is said and ignored, whichever way it

@@ -44,6 +44,12 @@ void con_mute(bool m)
     muted = m;
 }
 
+// The page ends the program by exit or by returning from main.
+void con_at_end(void (*f)())
+{
+    std::atexit(f);
+}
+
 void con_fail(const char* what, int err)
 {
     if (err < 0)

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/text.h"  // the reasons of failed calls
 #include "kit/platform.h"
 
 namespace kit {
@@ -429,7 +430,7 @@ void window_main(int width, int height, std::string first_title)
             continue;
         pollfd fds[2] = {{ConnectionNumber(x_display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0 && errno != EINTR)
-            wait_failed(failures, std::strerror(errno));
+            wait_failed(failures, text_reason(errno));
         else
             failures = 0;
     }
