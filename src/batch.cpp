@@ -8,6 +8,8 @@
 #include "sim/sim.h"
 #include "tick.h"
 
+using namespace sim;
+
 namespace {
 
 // The animation's only effect on the world: its two moves.

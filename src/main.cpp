@@ -9,6 +9,8 @@
 #include "tick.h"
 #include "view/view.h"
 
+using namespace sim;
+
 int main(int argc, char** argv)
 {
     con_guard_streams();  // before anything opens a file or a connection
@@ -44,9 +46,12 @@ int main(int argc, char** argv)
 
     init_draw();
     app_record_started();  // the window is open: the record stays, even empty
-    while (run_tick(update_draw)) {
-        // each report has gone out whole: a closed window loses none
+    // Each report goes out whole within its tick: a closed window loses none.
+    for (bool more = true; more;) {
+        more = run_tick(update_draw);
+        con_record(app_tick_json(tick_out));
     }
+    kit_flush();  // the last frame stays on the window through the wait
     con_pause();
     return 0;
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "console/console.h"
+#include "sim/record.h"
 #include "sim/sim.h"
 
 // Which program is asking, and what it offers.
@@ -31,7 +33,7 @@ struct app_options {
 
 // The status a program exits with, or APP_RUN to go on.
 constexpr int APP_RUN = -1;
-constexpr int EXIT_FAILED = 1;  // the order file, a file to write, a write, the window
+constexpr int EXIT_FAILED = CON_FAILED;  // the order file, a file to write, a write, the window
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_EMPTY_BOOK = 3;
 
@@ -60,13 +62,18 @@ int app_record_open(const char* file, bool force);
 void app_record_started();
 // Writes one accepted order as a record of the order file, at once. A failed
 // write ends the program.
-void app_record_order(const order_entry& e);
+void app_record_order(const sim::order_entry& e);
 
 // Statistics of the batch runner: a CSV file with one row per report.
+constexpr char STATS_HEADER[] = "tick,money,accepted,completed,fined,riders,delivered,fined_ids\n";
 // FILE is refused when it is the order file. A regular FILE is replaced only
 // when app_stats_close ends a whole run; "-" is standard output.
 int app_stats_open(const char* file);  // APP_RUN or EXIT_FAILED after a message
-void app_stats_row();                  // the report just printed; cnt_t has moved on
+void app_stats_row();                  // the report just printed, from tick_out
 void app_stats_close();
+// A tick's row of the statistics, with its line feed.
+std::string app_stats_format(const sim::tick_record& r);
+// The page's data of a tick: the record as a JSON object, with the row.
+std::string app_tick_json(const sim::tick_record& r);
 // The one line of --summary for a run that ended with status.
 void app_summary(int status);

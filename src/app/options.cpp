@@ -11,6 +11,8 @@
 #include "base/text.h"
 #include "console/console.h"
 
+using namespace sim;
+
 namespace {
 
 enum : int { OPT_MOUSE = 256, OPT_RECORD, OPT_FORCE, OPT_STATS, OPT_SUMMARY };
@@ -115,7 +117,7 @@ const char BATCH_HELP[] =
     "\n"
     "选项：\n"
     "      --stats 文件   每份报告在文件里写一行 CSV：\n"
-    "                     tick,money,accepted,completed,fined,riders,delivered,fined_ids\n"
+    "                     @STATS@"
     "      --summary      不打印报告，运行结束时只打印一行：\n"
     "                     end=normal|bankrupt|revoked|endless ticks=… money=… accepted=…\n"
     "                     completed=… fined=… riders=…\n"
@@ -136,7 +138,7 @@ const char BATCH_HELP[] =
     "\n"
     "Options:\n"
     "      --stats FILE   write one CSV row per report to FILE:\n"
-    "                     tick,money,accepted,completed,fined,riders,delivered,fined_ids\n"
+    "                     @STATS@"
     "      --summary      print no report, only one line when the run ends:\n"
     "                     end=normal|bankrupt|revoked|endless ticks=… money=… accepted=…\n"
     "                     completed=… fined=… riders=…\n"
@@ -150,10 +152,13 @@ const char BATCH_HELP[] =
     "  2  a command-line error\n"
     "  3  the order file holds no order: such a run never ends (tick 0 is printed first)\n";
 
-// The speed ranges as the kit keeps them, in place of @MIN@ and @MAX@ (a
-// setting) and @KEY_MIN@ and @KEY_MAX@ (the keys).
+// The statistics' header in place of @STATS@, and the speed ranges as the kit
+// keeps them in place of @MIN@ and @MAX@ (a setting) and @KEY_MIN@ and
+// @KEY_MAX@ (the keys).
 std::string with_range(const app_program& p, std::string text)
 {
+    for (std::size_t at; (at = text.find("@STATS@")) != std::string::npos;)
+        text.replace(at, std::strlen("@STATS@"), STATS_HEADER);
     if (!p.speed_text)
         return text;  // a program without speeds
     const std::pair<const char*, std::string> marks[] = {

@@ -11,6 +11,8 @@
 #include "app/files.h"
 #include "console/console.h"
 
+using namespace sim;
+
 namespace {
 
 int say(const std::string& text, int status)

@@ -12,6 +12,8 @@
 #include "app/files.h"
 #include "console/console.h"
 
+using namespace sim;
+
 namespace {
 
 int record_fd = -1;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "base/text.h"
 
@@ -23,18 +24,36 @@ bool con_utf8();  // true when output stays UTF-8
 // con_fail; so does a failed flush. Standard error is written as it can.
 void con_out(const char* text, std::size_t len);
 void con_out(const char* text);
+// A fixed text (UTF-8 that stays at its address for the whole run, such as
+// a label) in the output's encoding, converted once: for output built from
+// fixed texts and ASCII in that encoding, written with con_out_encoded.
+struct con_bytes {
+    const char* data;
+    std::size_t size;
+};
+con_bytes con_fixed(const char* text, std::size_t len);
+// Writes bytes already in the output's encoding to standard output, with
+// con_out's checks.
+void con_out_encoded(const char* bytes, std::size_t len);
 void con_err(const char* text);
 void con_flush();
 // While muted, text for standard output is dropped (a run summary replaces
 // the report).
 void con_mute(bool muted);
 
+// Hands the page the record of the tick just reported, as a JSON object (it
+// becomes the detail of a takeaway-tick event). A terminal has no use for it.
+void con_record(const std::string& json);
+
 // Runs f at every end of the program that leaves through its own code: a
 // return from main or exit, and the quick_exit by which a failure or a
 // closed window ends it. For files that must not be left half made.
 void con_at_end(void (*f)());
 
-// Ends the program now with status 1, after one line on standard error:
+// The status of a program that a failure ends: a refused file, a failed write.
+constexpr int CON_FAILED = 1;
+
+// Ends the program now with status CON_FAILED, after one line on standard error:
 // "what：reason" (just "what" when err is negative). Every failed write of
 // the program ends here.
 [[noreturn]] void con_fail(const char* what, int err);

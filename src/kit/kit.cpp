@@ -133,18 +133,20 @@ void kit_set_message_sink(void (*s)(const char*))
     sink = s ? s : default_sink;
 }
 
-void initgraph(int width, int height, int mode)
+void initgraph(int width, int height, int)
 {
     if (opened)
         return;
     if (width <= 0 || height <= 0) {
-        width = 1000;
-        height = 690;
+        std::string m = "无法打开图形窗口：尺寸 " + std::to_string(width) + " × " +
+                        std::to_string(height) + " 不是正数";
+        message(m.c_str());
+        end_process(1);
     }
     pace_read_setting();
     aids_read();
     std::string why;
-    if (!platform::open(width, height, "takeaway", &why)) {
+    if (!platform::open(width, height, title_now().c_str(), &why)) {
         std::string m = "无法打开图形窗口：" + why;
         message(m.c_str());
         end_process(1);
@@ -152,8 +154,6 @@ void initgraph(int width, int height, int mode)
     opened = true;
     frames_open(width, height);
     pace_opened();
-    if ((mode & 256) && kit_speed() > 0)
-        play_logo();
 }
 
 // The frame waits for its slot of the frame clock. Slots are absolute
@@ -189,10 +189,26 @@ void delay_fps(int fps)
     long long n = frame_no++;
     if (!opened)
         return;
-    long long seq = present();
-    if (shown_hook)
-        shown_hook(seq, platform::now_ns());
+    present(period);
     aids_shown(n);
+}
+
+void kit_flush()
+{
+    if (!opened)
+        return;
+    show_waiting();
+    platform::flush();
+}
+
+void kit_intro_frame(double fps)
+{
+    static std::int64_t next = pace_clock();  // from the intro's first frame
+    // The speed is read at every frame: the pace may change meanwhile.
+    std::int64_t slot = slot_ns(fps);
+    next += slot;
+    wait_pace(next);
+    present(slot);
 }
 
 int mousemsg()

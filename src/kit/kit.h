@@ -1,4 +1,4 @@
-// Our small graphics kit: one 1000 x 690 drawing surface shown in one window,
+// Our small graphics kit: one drawing surface shown in one window,
 // pictures, text, a mouse queue, frame pacing and the pace.
 //
 // The program's thread only draws; every frame is kept as the list of its
@@ -10,32 +10,19 @@
 #include <cstdint>
 #include <string>
 
+#include "kit/mouse.h"
+
 using color_t = std::uint32_t;  // 0xRRGGBB
 
 constexpr int SRCCOPY = 0x00CC0020;  // opaque copy, the only raster operation
 constexpr int TRANSPARENT = 1;       // text without a background fill
 constexpr int OPAQUE = 2;            // text on the background colour (default)
 
-// Mouse message kinds and button flags.
-constexpr int MOUSE_DOWN = 16;
-constexpr int MOUSE_UP = 32;
-constexpr int MOUSE_MOVE = 64;
-constexpr int MOUSE_WHEEL = 128;
-constexpr unsigned MOUSE_LEFT = 1;
-constexpr unsigned MOUSE_RIGHT = 2;
-constexpr unsigned MOUSE_MIDDLE = 4;
-
-struct mouse_msg {
-    int x, y;        // client coordinates; may lie outside while a button is held
-    int kind;        // MOUSE_DOWN, MOUSE_UP, MOUSE_MOVE or MOUSE_WHEEL
-    unsigned flags;  // the button of a press or release, held buttons of a move
-};
-
 struct IMAGE;  // a picture; owned by the caller from newimage to delimage
 
-// Window and surface. mode 256 plays the start-up logo, which ends black.
-// Before any drawing. Closing the window ends the process at once with status
-// 0, whatever the program's thread is doing (at_quick_exit handlers run; what
+// Window and surface. The kit has no modes: mode is not read. Before any
+// drawing. Closing the window ends the process at once with status 0,
+// whatever the program's thread is doing (at_quick_exit handlers run; what
 // standard output holds is flushed first unless the program's thread is
 // inside a write or the output would block: keep it unbuffered to lose
 // nothing); when no window can be opened the kit says why and the process
@@ -53,10 +40,15 @@ void setlinestyle(int style, unsigned short pattern, int thickness);
 void setlinewidth(float width);
 void line(int x1, int y1, int x2, int y2);
 void pieslice(int x, int y, int start_angle, int end_angle, int radius);
+// Filled in the fill colour, without outline: the box from (left, top) up to
+// (right, bottom) excluded, and the disc of the pixels within radius.
+void bar(int left, int top, int right, int bottom);
+void fillcircle(int x, int y, int radius);
 
 // Text, in UTF-8.
 void setfont(int height, int width, const char* face);
 void outtextrect(int x, int y, int w, int h, const char* text);
+int textwidth(const char* text);  // one line in the current font, in pixels
 
 // Pictures. A missing or unreadable file leaves the 1 x 1 black picture.
 IMAGE* newimage();
@@ -84,6 +76,21 @@ void mousepos(int* x, int* y);
 //   holds the program until the process receives SIGUSR1 (the window is still
 //   repainted meanwhile), so that a test can take a screenshot of that frame.
 void delay_fps(int fps);
+// When frames come faster than the display shows them (high speeds, no
+// waits), only the newest is put once per display interval. This puts the
+// newest frame now if it is still waiting, and returns once it is on the
+// window: for a program about to wait for something else (a key).
+void kit_flush();
+
+// A frame of an intro before the program's first (a logo): waits until 1/fps
+// second after the intro's previous frame, on the intro's own clock at the
+// speed as it is now, then shows the surface. Not a frame of delay_fps: the
+// count that TAKEAWAY_HOLD reads leaves it out.
+void kit_intro_frame(double fps);
+
+// The window's title (UTF-8), shown with the pace after it (see the pace).
+// Empty until the program gives one.
+void kit_set_title(const char* utf8);
 
 // The pace: kit state that may change while the program runs (the window's
 // keys, a page's controls). The speed factor divides every wait; 0 removes

@@ -30,20 +30,20 @@ bool paused = false;
 std::int64_t pause_start = 0;   // platform clock when the pause began
 std::int64_t paused_total = 0;  // the pauses before it, left out of the frame clock
 bool titled = false;            // the window is open: set its title
+std::string title_base;         // the program's, from kit_set_title
 
 // The title lock is held while the title is set, so that two changes of the
 // pace from two threads cannot leave the older title on the window.
 std::mutex& title_mu = *new std::mutex;
 
-// "takeaway" at 1 x and with no waits at all (a demo and test aid), else the
-// pace after a dash.
+// The program's title alone at 1 x and with no waits at all (a demo and test
+// aid), else the pace after a dash.
 std::string title_for(double s, bool p)
 {
-    if (p)
-        return "takeaway — 暂停";
-    if (s == 1 || s == 0)
-        return "takeaway";
-    return "takeaway — " + kit_speed_text(s) + " ×";
+    std::string pace = p ? "暂停" : kit_speed_text(s) + " ×";
+    if (!p && (s == 1 || s == 0))
+        return title_base;
+    return title_base.empty() ? pace : title_base + " — " + pace;
 }
 
 void retitle()
@@ -88,6 +88,8 @@ void wait_pace(std::int64_t t)
         }
         if (!p && left <= 0)
             return;
+        if (p)
+            show_waiting();  // a pause shows the newest frame
         // Paused: look again soon; the clock stands still meanwhile.
         platform::sleep_until(now + (p ? 5'000'000 : left));
     }
@@ -95,8 +97,10 @@ void wait_pace(std::int64_t t)
 
 void wait_unpaused()
 {
-    while (kit_paused())
+    while (kit_paused()) {
+        show_waiting();
         platform::sleep_until(platform::now_ns() + 5'000'000);
+    }
 }
 
 std::int64_t slot_ns(double fps)
@@ -164,6 +168,12 @@ void pace_read_setting()
     }
     std::lock_guard<std::mutex> lock(mu);
     speed = f;
+}
+
+std::string title_now()
+{
+    std::lock_guard<std::mutex> lock(mu);
+    return title_for(speed, paused);
 }
 
 }  // namespace kit
@@ -265,6 +275,15 @@ void kit_set_speed(double factor)
         speed = in_range(factor);
         if (!opened)
             chosen = true;
+    }
+    retitle();
+}
+
+void kit_set_title(const char* utf8)
+{
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        title_base = utf8 ? utf8 : "";
     }
     retitle();
 }

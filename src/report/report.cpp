@@ -1,4 +1,4 @@
-// Tick notices and the console report printed after every tick.
+// The console report printed after every tick.
 #include "report/report.h"
 
 #include <charconv>
@@ -8,6 +8,8 @@
 #include "console/console.h"
 #include "sim/sim.h"
 
+using namespace sim;
+
 namespace {
 
 // Appends to a buffer, never past its end: once a piece does not fit, the
@@ -15,6 +17,7 @@ namespace {
 struct writer {
     char* p;
     char* end;
+    bool encoded = false;  // the texts in the output's encoding, as con_fixed gives them
     bool cut = false;
 
     std::size_t room() const
@@ -25,12 +28,13 @@ struct writer {
     template <std::size_t N>
     void text(const char (&s)[N])
     {
-        if (cut || room() < N - 1) {
+        con_bytes b = encoded ? con_fixed(s, N - 1) : con_bytes{s, N - 1};
+        if (cut || room() < b.size) {
             cut = true;
             return;
         }
-        std::memcpy(p, s, N - 1);
-        p += N - 1;
+        std::memcpy(p, b.data, b.size);
+        p += b.size;
     }
 
     void num(int v)
@@ -62,75 +66,65 @@ struct writer {
 
 }  // namespace
 
-void init_message(int n)
-{
-    for (int i = 0; i < n; i++) {
-        rider_notice& m = message[i];
-        m.adjacent = 0;
-        for (int j = 0; j < QUEUE_MAX; j++)
-            m.overdue_ids[j] = 0;
-        m.done_id = 0;
-        m.diner_stop = 0;
-        m.done_row = -1;
-        m.done_col = -1;
-    }
-}
+namespace {
 
-long report_format(char* buf, std::size_t size)
+long format(const tick_record& r, char* buf, std::size_t size, bool encoded)
 {
-    writer w{buf, buf + size};
+    writer w{buf, buf + size, encoded};
     w.text(label::TIME);
-    w.num(cnt_t);
+    w.num(r.time);
     w.text(label::MONEY);
-    w.num(MONEY);
+    w.num(r.money);
     w.text(label::ACCEPTED);
-    w.num(state.accepted);
+    w.num(r.accepted);
     w.text(label::COMPLETED);
-    w.num(state.completed);
+    w.num(r.completed);
     w.text(label::CLOSED);
-    for (int i = 0; i < rider_num; i++)
-        if (message[i].done_id != 0)
-            w.listed(message[i].done_id);
+    for (int k = 0; k < r.delivered_count; k++)
+        w.listed(r.delivered[k]);
     w.text(label::OVERDUE);
-    w.num(state.overdue);
+    w.num(r.fined);
     w.text(label::FINED);
-    for (int i = 0; i < rider_num; i++)
-        for (int j = 0; j < QUEUE_MAX; j++)
-            if (message[i].overdue_ids[j] != 0)
-                w.listed(message[i].overdue_ids[j]);
+    for (int k = 0; k < r.fined_count; k++)
+        w.listed(r.fined_ids[k]);
     w.text(label::LINE_END);
-    for (int i = 0; i < rider_num; i++) {
-        const rider_notice& m = message[i];
+    for (int i = 0; i < r.riders; i++) {
+        const rider_record& a = r.rider_at[i];
         w.text(label::RIDER);
         w.num(i);
         w.text(label::POSITION);
-        w.num(state.row[i]);
+        w.num(a.row);
         w.text(label::COMMA);
-        w.num(state.col[i]);
+        w.num(a.col);
         w.text(label::STOP);
-        if (m.done_id != 0)
-            w.house(label::DINER, m.done_row, m.done_col);
-        if (m.adjacent != 0)
-            w.house(m.diner_stop == 0 ? label::RESTAURANT : label::DINER,
-                    rider[i].restaurant_row[0], rider[i].restaurant_col[0]);
+        for (int k = 0; k < a.stops; k++)
+            w.house(a.stop[k].diner ? label::DINER : label::RESTAURANT, a.stop[k].row,
+                    a.stop[k].col);
         w.text(label::LINE_END);
     }
-    if (exits == BANKRUPT)
+    if (r.exits == BANKRUPT)
         w.text(label::BANKRUPT);
-    else if (exits == LICENCE_REVOKED)
+    else if (r.exits == LICENCE_REVOKED)
         w.text(label::LICENCE_REVOKED);
     return w.cut ? -1 : w.p - buf;
 }
 
-int print_message()
+}  // namespace
+
+long report_format(const tick_record& r, char* buf, std::size_t size)
+{
+    return format(r, buf, size, false);
+}
+
+void print_message()
 {
     static char buf[REPORT_SIZE];
-    long n = report_format(buf, sizeof buf);
+    // In GBK no longer than in UTF-8: the buffer holds either.
+    long n = format(tick_out, buf, sizeof buf, !con_utf8());
     if (n < 0) {
         // REPORT_SIZE holds the longest report: this is a fault of the program.
         con_err("内部错误：报告超出了它的缓冲区");
         std::abort();
     }
-    con_out(buf, static_cast<std::size_t>(n));
-    return 0;
+    con_out_encoded(buf, static_cast<std::size_t>(n));
 }

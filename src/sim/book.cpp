@@ -7,6 +7,8 @@
 #include "base/text.h"
 #include "sim/sim.h"
 
+namespace sim {
+
 char book_error[512];
 int book_open_error;
 const char* order_file = "sales.txt";
@@ -225,6 +227,28 @@ void get_fileInput()
     automode = 1;
 }
 
+int book_size()
+{
+    // Orders are only ever added at the end, so the count goes on from where
+    // it was last seen; a table cleared since (a fresh world) is counted anew.
+    static int seen = 0;
+    int n = seen > 0 && order[seen - 1].id != 0 ? seen : 0;
+    while (n < BOOK_MAX && order[n].id != 0)
+        n++;
+    seen = n;
+    return n;
+}
+
+const order_entry* book_add(int restaurant_row, int restaurant_col, int diner_row, int diner_col)
+{
+    int k = book_size();
+    if (k == BOOK_MAX || !house_cell(restaurant_row) || !house_cell(restaurant_col) ||
+        !house_cell(diner_row) || !house_cell(diner_col))
+        return nullptr;  // the table's last entry stays the end marker
+    order[k] = order_entry{0, k + 1, cnt_t, restaurant_row, restaurant_col, diner_row, diner_col};
+    return &order[k];
+}
+
 void orderOccur()
 {
     // Times are compared in 64 bits: a time near the limit is never due.
@@ -237,3 +261,5 @@ void orderOccur()
     if (exits == RUNNING && order[x].id != 0 && std::int64_t(order[x].time) + LICENCE_TICKS < cnt_t)
         exits = LICENCE_REVOKED;
 }
+
+}  // namespace sim

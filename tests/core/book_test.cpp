@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "sim/record.h"
 #include "world.h"
 
 namespace {
@@ -302,6 +303,52 @@ TEST(OrderBook, EarlierCodeStandsAndEmptyBookNeverEnds)
     for (int t = 0; t < 100; t++)
         ASSERT_TRUE(quiet_tick());
     EXPECT_EQ(x, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BookAdd, TakesOrdersInTurnUntilTheBookIsFull)
+{
+    fresh_world(0);
+    cnt_t = 4;
+    const order_entry* e = book_add(2, 4, 10, 12);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e, &order[0]);
+    EXPECT_EQ(e->id, 1);
+    EXPECT_EQ(e->time, 4);
+    EXPECT_EQ(e->status, 0);
+    // A stop off the houses is refused and takes no entry.
+    for (int c : {-2, 1, 15, GRID_MAX + 2}) {
+        EXPECT_EQ(book_add(c, 0, 0, 0), nullptr) << c;
+        EXPECT_EQ(book_add(0, 0, 0, c), nullptr) << c;
+    }
+    cnt_t = 9;
+    e = book_add(16, 16, 0, 0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->id, 2);
+    EXPECT_EQ(e->time, 9);
+    EXPECT_EQ(book_size(), 2);
+    while (book_size() < BOOK_MAX)
+        ASSERT_NE(book_add(0, 0, 0, 0), nullptr);
+    EXPECT_EQ(order[BOOK_MAX - 1].id, BOOK_MAX);
+    EXPECT_EQ(book_add(0, 0, 0, 0), nullptr);
+    EXPECT_EQ(order[BOOK_MAX].id, 0);
+}
+
+TEST(BookAdd, TheRecordCountsTheOrdersTakenSoFar)
+{
+    fresh_world(0);
+    quiet_tick();
+    EXPECT_EQ(tick_out.orders_total, 0);
+    book_add(2, 4, 10, 12);  // during tick 1's animation, as the mouse does
+    quiet_tick();
+    EXPECT_EQ(tick_out.orders_total, 1);
+    EXPECT_EQ(tick_out.last_time, 1);
+    EXPECT_EQ(tick_out.accepted, 0);
+    quiet_tick();
+    EXPECT_EQ(tick_out.accepted, 1);
 }
 
 }  // namespace

@@ -153,11 +153,20 @@ class CommandLine(unittest.TestCase):
                             self.assertNotIn(opt, part)
                         listed = re.findall(r"^  ([0-9])  ", part, re.M)
                         self.assertEqual(listed, statuses[program], "the exit statuses")
+                        if program == B:
+                            self.assertIn(" " + self.stats_header(), part)
             for flag in ("-V", "--version"):
                 with self.subTest(program=program, flag=flag):
                     r = self.run_program(program, [flag, "nothere.txt"])
                     self.assertEqual((r.returncode, r.stderr), (0, b""))
                     self.assertEqual(r.stdout.decode(), "%s %s\n" % (program, version()))
+
+    def stats_header(self):
+        """The first line of a statistics file, as --stats writes it."""
+        path = os.path.join(self.folder, "header.csv")
+        self.batch("--stats", path)
+        with open(path) as f:
+            return f.readline()
 
     def batch(self, *args, **kw):
         r = self.run_program(B, list(args), **kw)

@@ -16,6 +16,11 @@ namespace {
 // prompt; Asyncify keeps the program's stack meanwhile.
 EM_ASYNC_JS(void, wait_key, (), { await Module.waitKey(); });
 
+EM_JS(void, dispatch_record, (const char* json), {
+    const detail = JSON.parse(UTF8ToString(json));
+    window.dispatchEvent(new CustomEvent('takeaway-tick', {detail : detail}));
+});
+
 }  // namespace
 
 namespace {
@@ -39,9 +44,28 @@ void con_out(const char* text, std::size_t len)
         std::fwrite(text, 1, len, stdout);
 }
 
+// UTF-8 is the page's only encoding: fixed texts stay as they are.
+con_bytes con_fixed(const char* text, std::size_t len)
+{
+    return con_bytes{text, len};
+}
+
+void con_out_encoded(const char* bytes, std::size_t len)
+{
+    con_out(bytes, len);
+}
+
 void con_mute(bool m)
 {
     muted = m;
+}
+
+// After the tick's report, which has reached the page already: standard
+// output is unbuffered.
+void con_record(const std::string& json)
+{
+    std::fflush(stdout);
+    dispatch_record(json.c_str());
 }
 
 // The page ends the program by exit or by returning from main.
@@ -57,7 +81,7 @@ void con_fail(const char* what, int err)
     else
         std::fprintf(stderr, "%s：%s\n", what, con_reason(err));
     std::fflush(stderr);
-    std::_Exit(1);  // the page sees the status
+    std::_Exit(CON_FAILED);  // the page sees the status
 }
 
 void con_out(const char* text)
