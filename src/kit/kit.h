@@ -21,9 +21,12 @@ constexpr int OPAQUE = 2;            // text on the background colour (default)
 struct IMAGE;  // a picture; owned by the caller from newimage to delimage
 
 // Window and surface. The kit has no modes: mode is not read. Before any
-// drawing. Closing the window ends the process at once with status
-// 0 (standard output flushed first, at_quick_exit handlers run); when no
-// window can be opened the kit says why and the process ends with status 1.
+// drawing. Closing the window ends the process at once with status 0,
+// whatever the program's thread is doing (at_quick_exit handlers run; what
+// standard output holds is flushed first unless the program's thread is
+// inside a write or the output would block: keep it unbuffered to lose
+// nothing); when no window can be opened the kit says why and the process
+// ends with status 1.
 // Initially: black background, white pen and fill, width 1, OPAQUE text.
 void initgraph(int width, int height, int mode);
 // Before initgraph: the window shows every pixel of the surface as n x n

@@ -125,7 +125,8 @@ std::string title_now();   // the program's title with the pace
 // The mouse queue, filled by deliver (and by tests).
 void queue_mouse(const mouse_msg& m);
 
-// Ends the process with status after flushing standard output.
+// Ends the process with status, flushing standard output only when that
+// cannot wait on another thread or a stalled reader.
 [[noreturn]] void end_process(int status);
 
 // --- test aids, beside the drawing code ---------------------------------------

@@ -1139,3 +1139,23 @@ TEST(Signs, OverTheFrameAndGoneWithTheNext)
     EXPECT_GE(frames_checked, 5);
     EXPECT_EQ(frames_wrong, 0) << "a sign left on the window";
 }
+
+std::vector<std::string> aid_lines;
+
+// A list item that is no frame number is said and ignored, whichever way it
+// fails: not a number, negative, or past what a frame number can be.
+TEST(Aids, HoldItemsThatAreNoFrameNumbersAreSaid)
+{
+    const char* items[] = {"abc", "-1", "7x", "99999999999999999999", "-99999999999999999999"};
+    kit_set_message_sink([](const char* line) { aid_lines.push_back(line); });
+    for (const char* item : items) {
+        aid_lines.clear();
+        setenv("TAKEAWAY_HOLD", item, 1);
+        kit::aids_read();
+        EXPECT_EQ(aid_lines, std::vector<std::string>{std::string("TAKEAWAY_HOLD 中的 “") + item +
+                                                      "” 不是帧号，已忽略"})
+            << item;
+    }
+    kit_set_message_sink(nullptr);
+    unsetenv("TAKEAWAY_HOLD");
+}
