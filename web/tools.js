@@ -1,0 +1,444 @@
+// The page's tools around a run: the end banner and the pause sign over the
+// canvas, help, one tick at a time and a jump to a tick, the progress of an
+// order file, the exports and a link that carries the scenario. Everything
+// here reads the run through the program's takeaway-tick events, its files
+// and the page's own elements; app.js calls the few hooks of takeawayTools.
+'use strict';
+
+window.takeawayTools = (function() {
+  const $ = (id) => document.getElementById(id);
+  const body = document.body;
+
+  // The file a mouse session is recorded into, in the instance's own file
+  // system, by the program's --record: the orders export reads it back.
+  const RECORD_FILE = 'takeaway-orders.txt';
+  // Longer addresses are cut by mail and chat programs and refused by some
+  // servers; every browser of today opens this many characters.
+  const LINK_MAX = 32768;
+  const END_NAMES = ['normal', 'bankrupt', 'revoked'];
+  const END_TEXTS = ['正常结束', '破产!!!', '没收营业执照'];
+  const MOUSE_UP = 'mouse up: ';
+
+  // The run the tools look at: its instance, its order file (null in mouse
+  // mode), its statistics rows and its last tick.
+  let program = null, orders = null, csvHeader = '', csvRows = [], last = null;
+  let seekPending = null;  // the tick a fresh run jumps to once it starts
+  let recorded = 0, scanned = 0;  // what the drag notes have seen of the record and of the report
+  let seekedTo = null;  // the tick this run jumped to
+  let tickClock = null, tickSeconds = null;  // for the time left: one tick at 1 x, as measured
+
+  // --- the elements ---------------------------------------------------------
+
+  function element(tag, attrs, text) {
+    const e = document.createElement(tag);
+    for (const [k, v] of Object.entries(attrs || {}))
+      e.setAttribute(k, v);
+    if (text)
+      e.textContent = text;
+    return e;
+  }
+
+  const stage = $('stage'), side = $('side');
+  const banner = element('div', {id: 'banner', class: 'sign', hidden: ''});
+  const pausedSign = element('div', {id: 'paused', class: 'sign', hidden: ''}, '暂停');
+  const helpButton = element('button', {id: 'help-button', type: 'button', title: '帮助', 'aria-label': '帮助',
+                                        'aria-expanded': 'false'}, '?');
+  const help = element('div', {id: 'help', class: 'overlay', role: 'dialog', 'aria-label': '帮助', hidden: ''});
+  help.innerHTML = `
+    <h2>怎么看这个画面</h2>
+    <dl>
+      <dt>房子</dt><dd>小镇的 9 × 9 座房子，既是餐馆也是食客；房子之间是路。</dd>
+      <dt>骑手</dt><dd>在路上走，先到餐馆取餐，再送到食客那里；钱够了就多雇一个。</dd>
+      <dt>勾</dt><dd>一单按时送到了。</dd>
+      <dt>心</dt><dd>一单送晚了，罚了钱。</dd>
+      <dt>紫点和绿点</dt><dd>鼠标派单时按下（紫）和松开（绿）的地方；没有接的拖动也有这两个点，旁边会写明没有接单。</dd>
+      <dt>右边的面板</dt><dd>时间、钱、接单数、完成数和超时数，以及每个骑手的去向，和终端上的报告一样。</dd>
+    </dl>
+    <h2>鼠标派单</h2>
+    <p>从一座房子（餐馆）拖到另一座房子（食客）。按下和松开都在小镇的房子上，订单才会接下；
+      下一个时间单位开始时它出现在订单里。拖到面板上或小镇外的不算。</p>
+    <h2>按键（画面有焦点时）</h2>
+    <p>空格 暂停或继续；+ 速度加倍；− 速度减半。暂停时「下一步」只走一个时间单位，
+      「跳到」从头快速走到某个时间单位后暂停。</p>
+    <p class="close">按任意键或点一下关闭</p>`;
+  stage.append(banner, pausedSign, help, helpButton);
+
+  const bar = element('div', {id: 'tools'});
+  const stepButton = element('button', {id: 'step', type: 'button', disabled: ''}, '下一步');
+  const seekInput = element('input', {id: 'seek', type: 'number', min: '0', step: '1', inputmode: 'numeric',
+                                      'aria-label': '跳到的时间单位', placeholder: '时间'});
+  const seekButton = element('button', {id: 'seek-go', type: 'button', disabled: ''}, '跳到…');
+  const exportReport = element('button', {id: 'export-report', type: 'button', disabled: ''}, '保存报告');
+  const exportStats = element('button', {id: 'export-stats', type: 'button', disabled: ''}, '保存统计');
+  const exportOrders = element('button', {id: 'export-orders', type: 'button', disabled: '', hidden: ''},
+                               '保存订单');
+  const share = element('button', {id: 'share', type: 'button', disabled: ''}, '复制链接');
+  const shareUrl = element('input', {id: 'share-url', type: 'text', readonly: '', 'aria-label': '分享的链接',
+                                     hidden: ''});
+  const progress = element('div', {id: 'progress', 'aria-live': 'off'});
+  const notes = element('div', {id: 'notes', role: 'status'});
+  const group = (...items) => {
+    const g = element('div', {class: 'group'});
+    g.append(...items);
+    return g;
+  };
+  bar.append(group(stepButton, seekInput, seekButton), group(exportReport, exportStats, exportOrders, share),
+             shareUrl, progress, notes);
+  const pace = $('pace');
+  if (pace)
+    pace.after(bar);
+  else
+    side.prepend(bar);
+
+  function note(text) {
+    notes.textContent = text;
+  }
+
+  // --- what the run shows ---------------------------------------------------
+
+  function state() {
+    return body.dataset.state;
+  }
+
+  function paused() {
+    const p = $('pause');
+    return !!p && p.getAttribute('aria-pressed') === 'true';
+  }
+
+  function showBanner() {
+    const end = state() === 'waiting-key' || state() === 'ended';
+    if (!end || !last || !last.ended) {
+      banner.hidden = true;
+      delete banner.dataset.end;
+      return;
+    }
+    const kind = Math.min(Math.max(last.exits, 0), 2);
+    banner.dataset.end = END_NAMES[kind];
+    banner.textContent = '';
+    banner.append(element('strong', {}, END_TEXTS[kind]),
+                  element('span', {}, `时间 ${last.time}　钱 ${last.money}　完成 ${last.completed}　超时 ${last.fined}`));
+    banner.hidden = false;
+  }
+
+  function showControls() {
+    const s = state(), running = s === 'running', live = running && program;
+    pausedSign.hidden = !(running && paused());
+    stepButton.disabled = !(live && paused() && typeof program.takeawayStep === 'function');
+    seekButton.disabled = !(orders && s !== 'idle');
+    exportReport.disabled = s === 'idle' || !$('report').textContent;
+    exportStats.disabled = !csvRows.length;
+    exportOrders.hidden = !(program && !orders);
+    exportOrders.disabled = exportOrders.hidden;
+    share.disabled = !(s !== 'idle' && (orders || program));
+    showBanner();
+    showProgress();
+  }
+
+  // The time left until the last order is placed, at the speed chosen now.
+  function timeLeft() {
+    const speed = Number($('speed') ? $('speed').value : 1);
+    const ticks = last.last_time + 1 - last.time;
+    if (ticks <= 0)
+      return '最后一单已下';
+    if (speed === 0)
+      return `还有 ${ticks} 个时间单位下完单（最快）`;
+    if (!tickSeconds)
+      return `还有 ${ticks} 个时间单位下完单`;
+    const s = Math.round(ticks * tickSeconds / speed);
+    const clock = s >= 60 ? `${Math.floor(s / 60)} 分 ${s % 60} 秒` : `${s} 秒`;
+    return `还有 ${ticks} 个时间单位，约 ${clock}下完单`;
+  }
+
+  function showProgress() {
+    if (!last || state() === 'idle') {
+      progress.textContent = '';
+      return;
+    }
+    let text = `时间 ${last.time}　完成 ${last.completed} / ${last.orders_total} 单`;
+    if (orders && last.last_time !== null && !last.ended)
+      text += '　' + timeLeft();
+    progress.textContent = text;
+  }
+
+  // One tick at 1 x, from two ticks in a row that ran at one speed without a pause.
+  function measureTick() {
+    const now = performance.now(), speed = Number($('speed') ? $('speed').value : 1);
+    if (tickClock && tickClock.speed === speed && !tickClock.paused && speed > 0)
+      tickSeconds = (now - tickClock.at) / 1000 * speed;
+    tickClock = {at: now, speed: speed, paused: false};
+  }
+
+  window.addEventListener('takeaway-tick', (e) => {
+    const d = e.detail;
+    last = d;
+    if (!csvRows.length)
+      csvHeader = d.csv_header;
+    csvRows.push(d.csv_row);
+    measureTick();
+    showControls();
+  });
+
+  new MutationObserver(() => {
+    if (tickClock && paused())
+      tickClock.paused = true;
+    showControls();
+  }).observe(body, {attributes: true, attributeFilter: ['data-state']});
+  const pauseButton = $('pause');
+  if (pauseButton)
+    new MutationObserver(() => {
+      if (tickClock)
+        tickClock.paused = true;
+      showControls();
+    }).observe(pauseButton, {attributes: true, attributeFilter: ['aria-pressed']});
+  $('speed') && $('speed').addEventListener('change', showControls);
+
+  // --- drags that were not taken ---------------------------------------------
+
+  // Orders recorded so far: the record file's lines.
+  function recordedCount() {
+    let n = 0;
+    for (const b of recordedOrders())
+      n += b === 10;
+    return n;
+  }
+
+  // A taken drag writes its record at once, after its "mouse up" line and
+  // before the program yields, so the report shows both together: a release
+  // that left the record as it was took no order.
+  function checkDrags() {
+    if (!program || orders)
+      return;
+    const text = $('report').textContent;
+    if (text.length < scanned)
+      scanned = 0;
+    const fresh = text.slice(scanned);
+    const cut = fresh.lastIndexOf('\n') + 1;
+    if (!cut)
+      return;
+    scanned += cut;
+    const ups = fresh.slice(0, cut).split('\n').filter((l) => l.startsWith(MOUSE_UP));
+    if (!ups.length)
+      return;
+    const count = recordedCount(), taken = count - recorded;
+    recorded = count;
+    const missed = ups.length - taken;
+    if (missed <= 0)
+      return;
+    // Which of several releases shown at once took no order is known only when none did.
+    const where = taken === 0 ? ups.map((l) => l.slice(MOUSE_UP.length)).join('；') + '　' : '';
+    note(`${where}没有接单：起点或终点不在小镇的房子上` + (missed > 1 ? `（${missed} 次拖动）` : ''));
+  }
+
+  new MutationObserver(checkDrags).observe($('report'), {childList: true, characterData: true, subtree: true});
+
+  // --- help -----------------------------------------------------------------
+
+  let pausedForHelp = false;
+
+  function openHelp() {
+    help.hidden = false;
+    helpButton.setAttribute('aria-expanded', 'true');
+    if (state() === 'running' && !paused() && pauseButton) {
+      pausedForHelp = true;
+      pauseButton.click();
+    }
+  }
+
+  function closeHelp() {
+    help.hidden = true;
+    helpButton.setAttribute('aria-expanded', 'false');
+    if (pausedForHelp && paused() && state() === 'running' && pauseButton)
+      pauseButton.click();
+    pausedForHelp = false;
+  }
+
+  // Before every other listener (the prompt's among them): while help is
+  // open, a key or a press closes it and does nothing else.
+  for (const kind of ['keydown', 'pointerdown'])
+    window.addEventListener(kind, (e) => {
+      if (!help.hidden) {
+        e.preventDefault();
+        e.stopImmediatePropagation();
+        closeHelp();
+      } else if (kind === 'pointerdown' && e.target === helpButton) {
+        e.stopImmediatePropagation();  // opening help is not the prompt's key
+      }
+    }, true);
+  helpButton.addEventListener('click', () => {
+    if (help.hidden)
+      openHelp();
+  });
+
+  // --- step and seek --------------------------------------------------------
+
+  stepButton.addEventListener('click', () => {
+    if (program && typeof program.takeawayStep === 'function' && paused())
+      program.takeawayStep();
+  });
+
+  // A tick number as the page takes it: a whole number, 0 or more.
+  function tickNumber(text) {
+    return /^\d{1,9}$/.test(String(text).trim()) ? Number(text) : null;
+  }
+
+  function seek() {
+    const n = tickNumber(seekInput.value);
+    if (n === null) {
+      note(`跳到的时间 “${seekInput.value}” 无效：应为 0 或更大的整数`);
+      return;
+    }
+    if (!orders || !window.takeawayPage)
+      return;
+    seekPending = n;
+    window.takeawayPage.rerun(orders);
+  }
+  seekButton.addEventListener('click', seek);
+  seekInput.addEventListener('keydown', (e) => {
+    if (e.key === 'Enter')
+      seek();
+  });
+
+  // --- exports --------------------------------------------------------------
+
+  function save(name, data, type) {
+    const url = URL.createObjectURL(new Blob([data], {type: type}));
+    const a = element('a', {href: url, download: name});
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  }
+
+  exportReport.addEventListener('click', () => {
+    save('takeaway-report.txt', new TextEncoder().encode($('report').textContent), 'text/plain;charset=utf-8');
+  });
+  exportStats.addEventListener('click', () => {
+    save('takeaway-stats.csv', new TextEncoder().encode(csvHeader + csvRows.join('')), 'text/csv;charset=utf-8');
+  });
+  exportOrders.addEventListener('click', () => {
+    save(RECORD_FILE, recordedOrders(), 'text/plain;charset=utf-8');
+  });
+
+  function recordedOrders() {
+    try {
+      return program.FS.readFile(RECORD_FILE);
+    } catch (e) {
+      return new Uint8Array(0);
+    }
+  }
+
+  // --- a link that carries the scenario ----------------------------------------
+
+  function base64url(bytes) {
+    let s = '';
+    for (let i = 0; i < bytes.length; i += 0x8000)
+      s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(s).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  }
+
+  function unbase64url(text) {
+    if (!/^[A-Za-z0-9_-]*$/.test(text))
+      throw new Error('含有 base64url 以外的字符');
+    const s = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+    const bytes = new Uint8Array(s.length);
+    for (let i = 0; i < s.length; i++)
+      bytes[i] = s.charCodeAt(i);
+    return bytes;
+  }
+
+  function shareLink() {
+    const scenario = orders || recordedOrders();
+    if (!scenario.length)
+      return {error: '还没有订单：先派几单，再复制链接'};
+    let link = location.origin + location.pathname + '#orders=' + base64url(fflate.deflateSync(scenario, {level: 9}));
+    const speed = $('speed') ? $('speed').value : null;
+    if (speed !== null)
+      link += '&speed=' + encodeURIComponent(speed);
+    if (seekedTo !== null)
+      link += '&seek=' + seekedTo;
+    if (link.length > LINK_MAX)
+      return {error: `这份订单太大，放不进链接：链接有 ${link.length} 个字符，最多 ${LINK_MAX} 个`};
+    return {link: link};
+  }
+
+  share.addEventListener('click', async () => {
+    const made = shareLink();
+    if (made.error) {
+      shareUrl.hidden = true;
+      shareUrl.value = '';
+      note(made.error);
+      return;
+    }
+    shareUrl.value = made.link;
+    shareUrl.hidden = false;
+    shareUrl.select();
+    try {
+      await navigator.clipboard.writeText(made.link);
+      note('链接已复制');
+    } catch (e) {
+      note('链接在上面的框里，请手动复制（剪贴板不可用：' + e.message + '）');
+    }
+  });
+
+  // index.html#orders=…&speed=N&seek=N: the order file in the address itself.
+  function sharedScenario() {
+    if (!location.hash.startsWith('#orders='))
+      return null;
+    const params = new URLSearchParams(location.hash.slice(1));
+    const speed = params.get('speed');
+    try {
+      return {orders: fflate.inflateSync(unbase64url(params.get('orders'))), speed: speed};
+    } catch (e) {
+      return {error: '链接里的订单文件无法解开：' + e.message, speed: speed};
+    }
+  }
+  window.addEventListener('hashchange', () => {
+    if (location.hash.startsWith('#orders='))
+      location.reload();
+  });
+
+  // ?seek=N, or &seek=N in a shared link.
+  function askedSeek() {
+    const text = new URLSearchParams(location.search).get('seek') ??
+                 new URLSearchParams(location.hash.slice(1)).get('seek');
+    if (text === null)
+      return null;
+    const n = tickNumber(text);
+    if (n === null)
+      note(`跳到的时间 “${text}” 无效：应为 0 或更大的整数`);
+    return n;
+  }
+  seekPending = askedSeek();
+  if (seekPending !== null)
+    seekInput.value = String(seekPending);
+
+  // --- the hooks app.js calls -------------------------------------------------
+
+  return {
+    sharedScenario: sharedScenario,
+
+    // The arguments after the program's name: a mouse session is recorded.
+    argv: (fileOrders) => fileOrders ? [] : ['--record', RECORD_FILE],
+
+    // A fresh instance, before its main starts.
+    starting: (instance, fileOrders) => {
+      program = instance;
+      orders = fileOrders;
+      csvHeader = '';
+      csvRows = [];
+      last = null;
+      recorded = 0;
+      scanned = 0;
+      seekedTo = null;
+      tickClock = null;
+      shareUrl.hidden = true;
+      note('');
+      if (seekPending !== null && orders && typeof program.takeawaySeek === 'function') {
+        seekedTo = seekPending;
+        program.takeawaySeek(seekPending);
+      }
+      seekPending = null;
+      showControls();
+    },
+  };
+})();
