@@ -42,8 +42,10 @@ int main(int argc, char** argv)
     picture_folder = folder.c_str();
 
     init_draw();
-    while (run_tick(update_draw)) {
-        // each report has gone out whole: a closed window loses none
+    // Each report goes out whole within its tick: a closed window loses none.
+    for (bool more = true; more;) {
+        more = run_tick(update_draw);
+        con_record(app_tick_json(tick_out));
     }
     con_pause();
     return 0;

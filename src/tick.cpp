@@ -2,20 +2,14 @@
 #include "tick.h"
 
 #include "report/report.h"
+#include "sim/record.h"
 #include "sim/sim.h"
 
-bool run_tick(void (*animate)())
+namespace {
+
+// Moves the clock on; false when the run ends with the tick just run.
+bool next_tick()
 {
-    if (MONEY < 0)
-        exits = BANKRUPT;  // the tick still runs in full
-    rider_change(MONEY);
-    init_message(rider_num);
-    orderOccur();
-    control();
-    state_trans();
-    rider_arrive();
-    animate();
-    print_message();
     if (cnt_t == CLOCK_MAX)
         return false;  // the clock has no tick left: only an endless mouse run gets here
     cnt_t++;
@@ -28,4 +22,25 @@ bool run_tick(void (*animate)())
         if (rider[i].count != 0)
             return true;
     return false;  // every order of the file delivered
+}
+
+}  // namespace
+
+bool run_tick(void (*animate)())
+{
+    if (MONEY < 0)
+        exits = BANKRUPT;  // the tick still runs in full
+    rider_change(MONEY);
+    init_message(rider_num);
+    orderOccur();
+    control();
+    state_trans();
+    rider_arrive();
+    tick_out.ended = false;
+    record_fill();  // what the panel shows while the tick is animated
+    animate();
+    record_fill();  // where the animation left the riders, and the orders taken meanwhile
+    print_message();
+    tick_out.ended = !next_tick();
+    return !tick_out.ended;
 }

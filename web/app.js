@@ -64,7 +64,7 @@
     report.appendChild(block);
     chunkSize = 0;
   }
-  let decoder = null, pending = [], flushQueued = false, partialLine = '';
+  let decoder = null, pending = [], flushQueued = false;
 
   function clearReport() {
     report.textContent = '';
@@ -72,7 +72,6 @@
     messages.textContent = '';
     decoder = new TextDecoder('utf-8');
     pending = [];
-    partialLine = '';
   }
 
   function appendReport(text) {
@@ -110,7 +109,6 @@
     const text = decoder.decode(new Uint8Array(pending), {stream: true});
     pending = [];
     appendReport(text);
-    chartLines(text);
   }
 
   // Standard error, a line at a time: warnings, shown apart from the report.
@@ -130,7 +128,7 @@
 
   // --- the chart ----------------------------------------------------------
 
-  let chart = null, series = null, tick = null, drawQueued = false;
+  let chart = null, series = null, drawQueued = false;
 
   function resetChart() {
     series = [[], [], [], [], []];  // time, money, accepted, completed, overdue
@@ -154,34 +152,18 @@
     window.takeawayChart = chart;
   }
 
-  // Reads the values of each tick's report as its lines arrive.
-  function chartLines(text) {
-    const lines = (partialLine + text).split('\n');
-    partialLine = lines.pop();
-    for (const line of lines) {
-      let m;
-      if ((m = /^时间：(-?\d+)$/.exec(line)))
-        tick = {t: +m[1]};
-      else if (tick && (m = /^钱：(-?\d+)$/.exec(line)))
-        tick.money = +m[1];
-      else if (tick && (m = /^接单数：(\d+)$/.exec(line)))
-        tick.accepted = +m[1];
-      else if (tick && (m = /^完成数：(\d+)；/.exec(line)))
-        tick.completed = +m[1];
-      else if (tick && (m = /^超时数：(\d+)；/.exec(line))) {
-        const v = [tick.t, tick.money, tick.accepted, tick.completed, +m[1]];
-        v.forEach((x, i) => series[i].push(x));
-        tick = null;
-        if (chart && !drawQueued) {
-          drawQueued = true;
-          requestAnimationFrame(() => {
-            drawQueued = false;
-            chart.setData(series);
-          });
-        }
-      }
+  // Each tick's values, as the program's record of the tick gives them.
+  window.addEventListener('takeaway-tick', (e) => {
+    const r = e.detail;
+    [r.time, r.money, r.accepted, r.completed, r.fined].forEach((v, i) => series[i].push(v));
+    if (chart && !drawQueued) {
+      drawQueued = true;
+      requestAnimationFrame(() => {
+        drawQueued = false;
+        chart.setData(series);
+      });
     }
-  }
+  });
 
   // --- the pace -----------------------------------------------------------
 

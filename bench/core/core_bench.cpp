@@ -80,7 +80,8 @@ void BM_BusyTick(benchmark::State& st)
         rider_arrive();
         update_xy();
         update_xy();
-        benchmark::DoNotOptimize(report_format(buf, sizeof buf));
+        record_fill();
+        benchmark::DoNotOptimize(report_format(tick_out, buf, sizeof buf));
         cnt_t++;
         st.PauseTiming();
         restore(s);

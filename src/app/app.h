@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "sim/record.h"
 #include "sim/sim.h"
 
 // Which program is asking, and what it offers.
@@ -57,8 +58,13 @@ int app_record_open(const char* file, bool force);
 void app_record_order(const order_entry& e);
 
 // Statistics of the batch runner: a CSV file with one row per report.
+constexpr char STATS_HEADER[] = "tick,money,accepted,completed,fined,riders,delivered,fined_ids\n";
 int app_stats_open(const char* file);  // APP_RUN or 1 after a message
-void app_stats_row();                  // the report just printed; cnt_t has moved on
+void app_stats_row();                  // the report just printed, from tick_out
 void app_stats_close();
+// A tick's row of the statistics, with its line feed.
+std::string app_stats_format(const tick_record& r);
+// The page's data of a tick: the record as a JSON object, with the row.
+std::string app_tick_json(const tick_record& r);
 // The one line of --summary for a run that ended with status.
 void app_summary(int status);

@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "console/console.h"
+#include "sim/record.h"
 
 namespace {
 
@@ -16,25 +17,14 @@ std::string stats_name;
     con_fail(("写入统计文件 " + stats_name + " 失败").c_str(), err != 0 ? err : EIO);
 }
 
-// The ids of the report's two lists, in the report's order, one space apart.
-void ids(std::string& row)
+// Ids one space apart.
+void ids(std::string& row, const int* id, int count)
 {
-    bool first = true;
-    auto add = [&](int id) {
-        if (!first)
+    for (int k = 0; k < count; k++) {
+        if (k > 0)
             row += ' ';
-        row += std::to_string(id);
-        first = false;
-    };
-    for (int i = 0; i < rider_num; i++)
-        if (message[i].done_id != 0)
-            add(message[i].done_id);
-    row += ',';
-    first = true;
-    for (int i = 0; i < rider_num; i++)
-        for (int j = 0; j < QUEUE_MAX; j++)
-            if (message[i].overdue_ids[j] != 0)
-                add(message[i].overdue_ids[j]);
+        row += std::to_string(id[k]);
+    }
 }
 
 }  // namespace
@@ -49,20 +39,28 @@ int app_stats_open(const char* file)
     }
     stats_name = file;
     errno = 0;
-    if (std::fputs("tick,money,accepted,completed,fined,riders,delivered,fined_ids\n", stats) < 0)
+    if (std::fputs(STATS_HEADER, stats) < 0)
         stats_failed(errno);
     return APP_RUN;
+}
+
+std::string app_stats_format(const tick_record& r)
+{
+    std::string row = std::to_string(r.time) + ',' + std::to_string(r.money) + ',' +
+                      std::to_string(r.accepted) + ',' + std::to_string(r.completed) + ',' +
+                      std::to_string(r.fined) + ',' + std::to_string(r.riders) + ',';
+    ids(row, r.delivered, r.delivered_count);
+    row += ',';
+    ids(row, r.fined_ids, r.fined_count);
+    row += '\n';
+    return row;
 }
 
 void app_stats_row()
 {
     if (!stats)
         return;
-    std::string row = std::to_string(cnt_t - 1) + ',' + std::to_string(MONEY) + ',' +
-                      std::to_string(state.accepted) + ',' + std::to_string(state.completed) + ',' +
-                      std::to_string(state.overdue) + ',' + std::to_string(rider_num) + ',';
-    ids(row);
-    row += '\n';
+    std::string row = app_stats_format(tick_out);
     errno = 0;
     if (std::fwrite(row.data(), 1, row.size(), stats) != row.size())
         stats_failed(errno);
@@ -83,13 +81,16 @@ void app_stats_close()
 
 void app_summary(int status)
 {
-    const char* end = status == EXIT_EMPTY_BOOK  ? "endless"
-                      : exits == BANKRUPT        ? "bankrupt"
-                      : exits == LICENCE_REVOKED ? "revoked"
-                                                 : "normal";
+    const tick_record& r = tick_out;
+    const char* end = status == EXIT_EMPTY_BOOK    ? "endless"
+                      : r.exits == BANKRUPT        ? "bankrupt"
+                      : r.exits == LICENCE_REVOKED ? "revoked"
+                                                   : "normal";
     char line[256];
+    // Ticks run: the last one's time, from 0, and one.
     std::snprintf(line, sizeof line,
-                  "end=%s ticks=%d money=%d accepted=%d completed=%d fined=%d riders=%d\n", end,
-                  cnt_t, MONEY, state.accepted, state.completed, state.overdue, rider_num);
+                  "end=%s ticks=%lld money=%d accepted=%d completed=%d fined=%d riders=%d\n", end,
+                  static_cast<long long>(r.time) + 1, r.money, r.accepted, r.completed, r.fined,
+                  r.riders);
     con_out(line);
 }

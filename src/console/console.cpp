@@ -341,6 +341,8 @@ void con_mute(bool m)
     muted = m;
 }
 
+void con_record(const std::string&) {}
+
 void con_fail(const char* what, int err)
 {
     ending = true;

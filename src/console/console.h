@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Call first of all, before anything opens a file or a connection: opens
 // /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no
@@ -26,6 +27,10 @@ void con_flush();
 // While muted, text for standard output is dropped (a run summary replaces
 // the report).
 void con_mute(bool muted);
+
+// Hands the page the record of the tick just reported, as a JSON object (it
+// becomes the detail of a takeaway-tick event). A terminal has no use for it.
+void con_record(const std::string& json);
 
 // Ends the program now with status 1, after one line on standard error:
 // "what：reason" (just "what" when err is negative). Every failed write of

@@ -76,61 +76,55 @@ void init_message(int n)
     }
 }
 
-long report_format(char* buf, std::size_t size)
+long report_format(const tick_record& r, char* buf, std::size_t size)
 {
     writer w{buf, buf + size};
     w.text(label::TIME);
-    w.num(cnt_t);
+    w.num(r.time);
     w.text(label::MONEY);
-    w.num(MONEY);
+    w.num(r.money);
     w.text(label::ACCEPTED);
-    w.num(state.accepted);
+    w.num(r.accepted);
     w.text(label::COMPLETED);
-    w.num(state.completed);
+    w.num(r.completed);
     w.text(label::CLOSED);
-    for (int i = 0; i < rider_num; i++)
-        if (message[i].done_id != 0)
-            w.listed(message[i].done_id);
+    for (int k = 0; k < r.delivered_count; k++)
+        w.listed(r.delivered[k]);
     w.text(label::OVERDUE);
-    w.num(state.overdue);
+    w.num(r.fined);
     w.text(label::FINED);
-    for (int i = 0; i < rider_num; i++)
-        for (int j = 0; j < QUEUE_MAX; j++)
-            if (message[i].overdue_ids[j] != 0)
-                w.listed(message[i].overdue_ids[j]);
+    for (int k = 0; k < r.fined_count; k++)
+        w.listed(r.fined_ids[k]);
     w.text(label::LINE_END);
-    for (int i = 0; i < rider_num; i++) {
-        const rider_notice& m = message[i];
+    for (int i = 0; i < r.riders; i++) {
+        const rider_record& a = r.rider_at[i];
         w.text(label::RIDER);
         w.num(i);
         w.text(label::POSITION);
-        w.num(state.row[i]);
+        w.num(a.row);
         w.text(label::COMMA);
-        w.num(state.col[i]);
+        w.num(a.col);
         w.text(label::STOP);
-        if (m.done_id != 0)
-            w.house(label::DINER, m.done_row, m.done_col);
-        if (m.adjacent != 0)
-            w.house(m.diner_stop == 0 ? label::RESTAURANT : label::DINER,
-                    rider[i].restaurant_row[0], rider[i].restaurant_col[0]);
+        for (int k = 0; k < a.stops; k++)
+            w.house(a.stop[k].diner ? label::DINER : label::RESTAURANT, a.stop[k].row,
+                    a.stop[k].col);
         w.text(label::LINE_END);
     }
-    if (exits == BANKRUPT)
+    if (r.exits == BANKRUPT)
         w.text(label::BANKRUPT);
-    else if (exits == LICENCE_REVOKED)
+    else if (r.exits == LICENCE_REVOKED)
         w.text(label::LICENCE_REVOKED);
     return w.cut ? -1 : w.p - buf;
 }
 
-int print_message()
+void print_message()
 {
     static char buf[REPORT_SIZE];
-    long n = report_format(buf, sizeof buf);
+    long n = report_format(tick_out, buf, sizeof buf);
     if (n < 0) {
         // REPORT_SIZE holds the longest report: this is a fault of the program.
         con_err("内部错误：报告超出了它的缓冲区");
         std::abort();
     }
     con_out(buf, static_cast<std::size_t>(n));
-    return 0;
 }

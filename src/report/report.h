@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "sim/record.h"
 #include "sim/sim.h"
 
 // The report's texts (UTF-8), in the order in which they appear.
@@ -65,8 +66,10 @@ static_assert(bytes(label::DINER) == bytes(label::RESTAURANT), "a stop is either
 static_assert(bytes(label::LICENCE_REVOKED) >= bytes(label::BANKRUPT), "the longer end");
 
 void init_message(int n);
-int print_message();
+// Prints the report of the tick just run, from tick_out.
+void print_message();
 
-// Formats the report of the tick into buf (UTF-8) and returns its length, or
-// -1 when it does not fit in size bytes; nothing is written past them.
-long report_format(char* buf, std::size_t size);
+// Formats the report of a tick's record into buf (UTF-8) and returns its
+// length, or -1 when it does not fit in size bytes; nothing is written past
+// them.
+long report_format(const tick_record& r, char* buf, std::size_t size);

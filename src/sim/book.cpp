@@ -228,6 +228,14 @@ void get_fileInput()
     automode = 1;
 }
 
+int book_size()
+{
+    int n = 0;
+    while (n < BOOK_MAX && order[n].id != 0)
+        n++;
+    return n;
+}
+
 void orderOccur()
 {
     // Times are compared in 64 bits: a time near the limit is never due.

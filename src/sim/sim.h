@@ -92,6 +92,8 @@ void rider_change(int money);
 // cannot be opened leaves its errno in book_open_error and means mouse mode.
 void get_fileInput();
 void orderOccur();
+// Orders in the book: the file's, or those the mouse has taken so far.
+int book_size();
 extern char book_error[512];
 extern int book_open_error;
 // The order file as the user named it, and so in every message about it.

@@ -1,4 +1,5 @@
 // World state: the tables, their start values, and hiring.
+#include "sim/record.h"
 #include "sim/sim.h"
 
 order_entry order[ORDER_MAX];
@@ -58,6 +59,8 @@ void init()
             rider[i].diner_col[j] = -1;
         }
     }
+    tick_out.ended = false;
+    record_fill();  // the first scene's panel shows the start
 }
 
 // Hires one rider when the money allows; the new row starts from init's values.

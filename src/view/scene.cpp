@@ -5,6 +5,7 @@
 
 #include "kit/kit.h"
 #include "report/report.h"
+#include "sim/record.h"
 #include "view/geometry.h"
 #include "view/steps.h"
 #include "view/view.h"
@@ -39,8 +40,9 @@ IMAGE* load_picture(picture_id id)
 
 int panel_format(char* buf)
 {
-    return std::snprintf(buf, PANEL_SIZE, automode ? FILE_TEXT : MOUSE_TEXT, cnt_t, MONEY,
-                         state.accepted, state.completed, state.overdue, rider_num);
+    const tick_record& r = tick_out;
+    return std::snprintf(buf, PANEL_SIZE, automode ? FILE_TEXT : MOUSE_TEXT, r.time, r.money,
+                         r.accepted, r.completed, r.fined, r.riders);
 }
 
 void panel_draw()

@@ -38,10 +38,12 @@ std::string unhex(const char* h)
     return s;
 }
 
+// The report of the tables as they stand.
 std::string report()
 {
     static char buf[REPORT_SIZE];
-    return std::string(buf, std::size_t(report_format(buf, sizeof buf)));
+    record_fill();
+    return std::string(buf, std::size_t(report_format(tick_out, buf, sizeof buf)));
 }
 
 TEST(Report, SampleTicksByteForByte)
@@ -104,7 +106,8 @@ TEST(Report, TheLongestReportFitsAndOneByteLessIsRefused)
     exits = LICENCE_REVOKED;
 
     std::vector<char> buf(REPORT_SIZE + 16, '#');
-    long n = report_format(buf.data(), REPORT_SIZE);
+    record_fill();
+    long n = report_format(tick_out, buf.data(), REPORT_SIZE);
     ASSERT_EQ(n, long(REPORT_SIZE));
     std::string text(buf.data(), std::size_t(n));
     std::size_t numbers = 0;
@@ -121,7 +124,7 @@ TEST(Report, TheLongestReportFitsAndOneByteLessIsRefused)
     EXPECT_EQ(std::string(buf.data() + REPORT_SIZE, 16), std::string(16, '#'));
 
     std::fill(buf.begin(), buf.end(), '#');
-    EXPECT_EQ(report_format(buf.data(), std::size_t(n) - 1), -1);
+    EXPECT_EQ(report_format(tick_out, buf.data(), std::size_t(n) - 1), -1);
     EXPECT_EQ(std::string(buf.data() + n - 1, 16), std::string(16, '#'));
 }
 

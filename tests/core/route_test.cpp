@@ -306,7 +306,8 @@ TEST(Delivery, TwoRidersInOneTick)
     EXPECT_EQ(MONEY, 120);
     EXPECT_EQ(state.completed, 2);
     char buf[REPORT_SIZE];
-    std::string report(buf, std::size_t(report_format(buf, sizeof buf)));
+    record_fill();
+    std::string report(buf, std::size_t(report_format(tick_out, buf, sizeof buf)));
     EXPECT_NE(report.find("完成数：2；结单：7 5 ；\n"), std::string::npos) << report;
 }
 

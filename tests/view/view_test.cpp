@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/record.h"
 #include "sim/sim.h"
 #include "view/geometry.h"
 #include "view/steps.h"
@@ -151,6 +152,7 @@ void set_panel_values(int t, int money, int accepted, int completed, int overdue
     state.completed = completed;
     state.overdue = overdue;
     rider_num = riders;
+    record_fill();
 }
 
 TEST(Panel, ShowsTheSixValuesInOrderAndTheMode)

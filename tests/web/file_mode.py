@@ -42,6 +42,23 @@ def batch(sales):
     return done.stdout, done.stderr, done.returncode
 
 
+def batch_stats(sales):
+    """The statistics file takeaway-batch --stats writes for an order file."""
+    with tempfile.TemporaryDirectory() as d:
+        with open(os.path.join(d, "sales.txt"), "w") as f:
+            f.write(sales)
+        subprocess.run([os.path.join(browser.BUILD, "takeaway-batch"), "--stats", "stats.csv"],
+                       cwd=d, env=dict(os.environ, LC_ALL="C.UTF-8"), capture_output=True,
+                       timeout=browser.TIMEOUT, check=True)
+        with open(os.path.join(d, "stats.csv"), "rb") as f:
+            return f.read()
+
+
+# Every takeaway-tick event's detail, kept from the page's first script on.
+WATCH_TICKS = ("window.takeawayTicks = [];"
+               "addEventListener('takeaway-tick', (e) => takeawayTicks.push(e.detail));")
+
+
 def desktop_last_frame(sales, ticks):
     """The desktop window at the prompt: the last frame of the last tick."""
     import harness
@@ -64,6 +81,8 @@ class FileMode(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.browser = browser.Browser()
+        cls.browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                           {"source": WATCH_TICKS})
 
     @classmethod
     def tearDownClass(cls):
@@ -103,6 +122,42 @@ class FileMode(unittest.TestCase):
                 self.assertEqual(self.browser.wait_state("ended"), "ended")
                 self.assertEqual(self.browser.report().encode(),
                                  out + browser.PROMPT.encode() + b"\n")
+
+    def test_tick_events_and_the_chart_are_the_batch_runners_statistics(self):
+        files = {"worked example": (WORKED_EXAMPLE, 0),
+                 "a hire and fines, then bankrupt": (generated(1, 30, 60), 1),
+                 "licence revoked": ("1 5 2 4 10 12\n2 3 2 4 10 12\n", 2)}
+        b = self.browser
+        for name, (sales, end) in files.items():
+            with self.subTest(name):
+                stats = batch_stats(sales)
+                self.run_file(sales)
+                ticks = b.js("return takeawayTicks")
+                header, *rows = stats.decode().splitlines(keepends=True)
+                self.assertEqual(len(ticks), len(rows))
+                self.assertEqual(ticks[0]["csv_header"] + "".join(t["csv_row"] for t in ticks),
+                                 stats.decode())
+                last_order = sales.splitlines()[-1].split()
+                for t, row in zip(ticks, rows):
+                    self.assertEqual(t["csv_header"], header)
+                    self.assertEqual(t["csv_row"], row)
+                    cells = row.rstrip("\n").split(",")
+                    self.assertEqual([t[k] for k in ("time", "money", "accepted", "completed",
+                                                     "fined", "riders")],
+                                     [int(c) for c in cells[:6]])
+                    self.assertEqual(t["delivered"], [int(i) for i in cells[6].split()])
+                    self.assertEqual(t["fined_ids"], [int(i) for i in cells[7].split()])
+                    self.assertEqual(t["ended"], t is ticks[-1])
+                    self.assertEqual(t["exits"], end if t is ticks[-1] else 0)
+                    self.assertEqual((t["orders_total"], t["last_time"]),
+                                     (int(last_order[0]), int(last_order[1])))
+                # The chart draws the ticks' time, money, accepted, completed and fined.
+                columns = [[int(r.split(",")[i]) for r in rows] for i in range(5)]
+                b.wait(lambda: b.js("return takeawayChart.data[0].length") == len(rows),
+                       "the chart's last tick")
+                self.assertEqual(b.js("return takeawayChart.data"), columns)
+                b.press_key()
+                b.wait_state("ended")
 
     def test_canvas_at_the_prompt_is_the_desktop_windows_last_frame(self):
         for name, sales in {"worked example": WORKED_EXAMPLE,

@@ -16,6 +16,11 @@ namespace {
 // prompt; Asyncify keeps the program's stack meanwhile.
 EM_ASYNC_JS(void, wait_key, (), { await Module.waitKey(); });
 
+EM_JS(void, dispatch_record, (const char* json), {
+    const detail = JSON.parse(UTF8ToString(json));
+    window.dispatchEvent(new CustomEvent('takeaway-tick', {detail : detail}));
+});
+
 }  // namespace
 
 namespace {
@@ -42,6 +47,14 @@ void con_out(const char* text, std::size_t len)
 void con_mute(bool m)
 {
     muted = m;
+}
+
+// After the tick's report, which has reached the page already: standard
+// output is unbuffered.
+void con_record(const std::string& json)
+{
+    std::fflush(stdout);
+    dispatch_record(json.c_str());
 }
 
 void con_fail(const char* what, int err)
