@@ -138,7 +138,7 @@ void initgraph(int width, int height, int mode)
     opened = true;
     frames_open(width, height);
     pace_opened();
-    if ((mode & 256) && kit_speed() > 0)
+    if ((mode & 256) && pace_waits())
         play_logo();
 }
 

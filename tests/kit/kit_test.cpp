@@ -705,3 +705,69 @@ TEST(Pace, KeysDoubleAndHalveWithinTheirRange)
              {1e-12, SPEED_MIN}, {5000, SPEED_MAX}, {-3, 0}, {0, 0}, {0.5, 0.5}})
         EXPECT_EQ((kit_set_speed(asked), kit_speed()), got) << asked;
 }
+
+// A step or a seek pauses at the end of a tick, and only there; the pause
+// key or another step ends a seek; a seek plays with no waits and keeps the
+// speed for afterwards.
+TEST(Pace, StepAndSeekPauseAtTheEndOfATick)
+{
+    enum Do { pause_key, step, seek, tick_end };
+    struct Move {
+        Do what;
+        long long tick;
+        bool paused_after, waits_after;
+    };
+    using Script = std::vector<Move>;
+    const std::vector<std::pair<const char*, Script>> scripts = {
+        {"a step while paused plays one tick",
+         {{pause_key, 0, true, true},
+          {step, 0, false, true},
+          {tick_end, 4, true, true},
+          {tick_end, 5, true, true},
+          {step, 0, false, true},
+          {tick_end, 5, true, true}}},
+        {"a step while running pauses at the tick's end",
+         {{step, 0, false, true}, {tick_end, 0, true, true}}},
+        {"a seek plays unwaited to its tick",
+         {{seek, 3, false, false},
+          {tick_end, 2, false, false},
+          {tick_end, 3, true, true},
+          {pause_key, 0, false, true},
+          {tick_end, 4, false, true}}},
+        {"a seek to a tick already past pauses at the next end",
+         {{seek, 2, false, false}, {tick_end, 7, true, true}}},
+        {"the pause key ends a seek",
+         {{seek, 9, false, false},
+          {pause_key, 0, true, true},
+          {pause_key, 0, false, true},
+          {tick_end, 9, false, true}}},
+        {"a step ends a seek",
+         {{seek, 9, false, false}, {step, 0, false, true}, {tick_end, 1, true, true}}},
+        {"the pause key ends a step",
+         {{step, 0, false, true},
+          {pause_key, 0, true, true},
+          {pause_key, 0, false, true},
+          {tick_end, 1, false, true}}},
+    };
+    for (const auto& [name, script] : scripts) {
+        kit_set_speed(2);
+        kit_set_paused(false);
+        kit::pace_key(kit::Key::pause);  // a pause ends what an earlier script left
+        kit::pace_key(kit::Key::pause);
+        for (std::size_t i = 0; i < script.size(); ++i) {
+            const Move& m = script[i];
+            if (m.what == pause_key)
+                kit::pace_key(kit::Key::pause);
+            else if (m.what == step)
+                kit::pace_key(kit::Key::step);
+            else if (m.what == seek)
+                kit_seek(m.tick);
+            else
+                kit_tick_ended(m.tick);
+            EXPECT_EQ(kit_paused(), m.paused_after) << name << ", move " << i;
+            EXPECT_EQ(kit::slot_ns(80) > 0, m.waits_after) << name << ", move " << i;
+            EXPECT_EQ(kit::pace_waits(), m.waits_after) << name << ", move " << i;
+            EXPECT_EQ(kit_speed(), 2) << name << ", move " << i;
+        }
+    }
+}

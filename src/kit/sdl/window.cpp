@@ -127,6 +127,9 @@ Key key_of(const SDL_Keysym& k)
         case SDLK_MINUS:
         case SDLK_KP_MINUS:
             return Key::slower;
+        case SDLK_PERIOD:
+        case SDLK_RIGHT:
+            return Key::step;
         default:
             return Key::other;
     }
