@@ -25,6 +25,7 @@ window.takeawayTools = (function() {
   let seekPending = null;  // the tick a fresh run jumps to once it starts
   let recorded = 0, scanned = 0;  // what the drag notes have seen of the record and of the report
   let seekedTo = null;  // the tick this run jumped to
+  let startNote = '';   // what the address asked for that the first run cannot do
   let tickClock = null, tickSeconds = null;  // for the time left: one tick at 1 x, as measured
 
   // --- the elements ---------------------------------------------------------
@@ -405,7 +406,7 @@ window.takeawayTools = (function() {
       return null;
     const n = tickNumber(text);
     if (n === null)
-      note(`跳到的时间 “${text}” 无效：应为 0 或更大的整数`);
+      startNote = `跳到的时间 “${text}” 无效：应为 0 或更大的整数`;
     return n;
   }
   seekPending = askedSeek();
@@ -432,7 +433,8 @@ window.takeawayTools = (function() {
       seekedTo = null;
       tickClock = null;
       shareUrl.hidden = true;
-      note('');
+      note(startNote);
+      startNote = '';
       if (seekPending !== null && orders && typeof program.takeawaySeek === 'function') {
         seekedTo = seekPending;
         program.takeawaySeek(seekPending);

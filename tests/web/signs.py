@@ -1,0 +1,157 @@
+#!/usr/bin/python3
+"""What the page shows over the canvas, never in it: the banner of how a run
+ended, the pause sign and help; and one tick at a time, a jump to a tick, and
+the progress line. The canvas keeps the program's frames: after a jump it is
+the desktop window's last frame of that tick.
+"""
+
+import os
+import re
+import unittest
+
+from selenium.webdriver.common.action_chains import ActionChains
+
+import browser
+import exports
+import file_mode
+
+ENDS = {"worked_example": ("normal", "正常结束"),
+        "bankrupt_money": ("bankrupt", "破产!!!"),
+        "licence_revoked": ("revoked", "没收营业执照")}
+
+
+def shown(b, name):
+    """Whether the element is shown, and its box inside the canvas's."""
+    return b.js("""const e = document.getElementById(arguments[0]);
+                   if (e.hidden || getComputedStyle(e).display === 'none') return false;
+                   const r = e.getBoundingClientRect(), c = document.getElementById('screen')
+                       .getBoundingClientRect();
+                   return r.width > 0 && r.left >= c.left && r.right <= c.right &&
+                          r.top >= c.top && r.bottom <= c.bottom;""", name)
+
+
+def last_report(out):
+    """The numbers of a report's last tick: time, money, completed, fined."""
+    tick = out.decode().split("时间：")[-1]
+    number = lambda label: int(re.search(label + r"：(-?\d+)", tick).group(1))
+    return int(tick.split("\n")[0]), number("钱"), number("完成数"), number("超时数")
+
+
+def paused(b):
+    return b.js("return document.getElementById('pause').getAttribute('aria-pressed')") == "true"
+
+
+def reports(b):
+    return b.report().count("时间：")
+
+
+class Signs(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.browser = browser.Browser()
+        with open(os.path.join(browser.SOURCE, "demo", "sales.txt")) as f:
+            cls.demo = f.read()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+
+    def open_demo(self, query):
+        b = self.browser
+        b.open("?orders=%s%s" % (b.server.put("sales.txt", self.demo), query))
+
+    def test_banner_tells_how_the_run_ended_until_again(self):
+        b = self.browser
+        for name, (end, text) in ENDS.items():
+            with self.subTest(name):
+                sales = exports.golden(name)
+                out, _, _ = file_mode.batch(sales)
+                b.open("?orders=%s&speed=0" % b.server.put("sales.txt", sales))
+                self.assertEqual(b.wait_state("waiting-key"), "waiting-key")
+                self.assertTrue(shown(b, "banner"))
+                self.assertEqual(b.js("return document.getElementById('banner').dataset.end"), end)
+                time, money, completed, fined = last_report(out)
+                self.assertEqual(b.js("return document.getElementById('banner').textContent"),
+                                 "%s时间 %d　钱 %d　完成 %d　超时 %d" % (text, time, money, completed, fined))
+                b.press_key()
+                b.wait_state("ended")
+                self.assertTrue(shown(b, "banner"), "over the last frame still")
+                b.driver.find_element("id", "again").click()
+                b.wait_state("idle")
+                self.assertFalse(shown(b, "banner"))
+                self.assertIsNone(b.js("return document.getElementById('banner').dataset.end"))
+
+    def test_pause_sign_and_help_over_a_running_demo(self):
+        b = self.browser
+        self.open_demo("&speed=1")
+        b.wait(lambda: reports(b) >= 1, "the first report")
+        self.assertFalse(shown(b, "banner"), "no banner while running")
+        self.assertFalse(shown(b, "paused"))
+        b.driver.find_element("id", "pause").click()
+        b.wait(lambda: shown(b, "paused"), "the pause sign")
+        b.driver.find_element("id", "pause").click()
+        b.wait(lambda: not shown(b, "paused"), "the pause sign gone")
+
+        # Help pauses the run while it is open; a key or a click closes it and
+        # the run goes on; the key does nothing else.
+        speed = b.js("return document.getElementById('speed').value")
+        for close in ("key", "click"):
+            with self.subTest(close):
+                b.driver.find_element("id", "help-button").click()
+                self.assertTrue(shown(b, "help"))
+                self.assertTrue(paused(b))
+                if close == "key":
+                    ActionChains(b.driver).send_keys("+").perform()
+                else:
+                    b.driver.find_element("id", "help").click()
+                b.wait(lambda: not shown(b, "help"), "help closed")
+                self.assertFalse(paused(b))
+                self.assertEqual(b.js("return document.getElementById('speed').value"), speed)
+
+    def test_seek_pauses_at_the_end_of_the_tick_on_the_desktops_frame(self):
+        b = self.browser
+        self.open_demo("&speed=1&seek=40")
+        b.wait(lambda: paused(b), "the pause at tick 40")
+        self.assertEqual(reports(b), 41)
+        self.assertEqual(b.js("return document.getElementById('speed').value"), "1", "the pace kept")
+        out, _, _ = file_mode.batch(self.demo)
+        tick40 = out.decode().split("时间：")[41]
+        completed = int(re.search(r"完成数：(\d+)", tick40).group(1))
+        self.assertEqual(b.js("return document.getElementById('progress').textContent").split("　")[:2],
+                         ["时间 40", "完成 %d / %d 单" % (completed, len(self.demo.splitlines()))])
+        self.assertTrue(shown(b, "paused"))
+        want = file_mode.desktop_last_frame(self.demo, 41)
+        got = b.canvas()
+        wrong = [p for p in got.differences(want) if file_mode.outside(file_mode.PANEL_TEXT, *p)]
+        self.assertEqual(wrong[:10], [], "%d pixels differ outside the panel text" % len(wrong))
+
+        # One more tick, then paused again.
+        b.driver.find_element("id", "step").click()
+        b.wait(lambda: reports(b) == 42 and paused(b), "the step's tick and the pause")
+        self.assertEqual(reports(b), 42)
+        self.assertTrue(b.js("return document.getElementById('report').textContent")
+                        .startswith(out.decode().split("时间：")[0]))
+
+        # 跳到… from the page: a fresh run of the same file, to the end of tick 10.
+        b.js("document.getElementById('seek').value = '10'")
+        b.driver.find_element("id", "seek-go").click()
+        b.wait(lambda: paused(b) and reports(b) == 11, "the jump to tick 10")
+        self.assertEqual(b.report().encode(), out[:out.find("时间：11\n".encode())])
+        self.assertEqual(b.state(), "running")
+
+    def test_seek_beyond_the_end_and_a_bad_tick(self):
+        b = self.browser
+        out, _, _ = file_mode.batch(self.demo)
+        self.open_demo("&speed=1&seek=100000")
+        self.assertEqual(b.wait_state("waiting-key"), "waiting-key")
+        self.assertEqual(b.report().encode(), out + browser.PROMPT.encode())
+        b.press_key()
+        self.open_demo("&speed=0&seek=x1")
+        self.assertIn("“x1” 无效", b.js("return document.getElementById('notes').textContent"))
+        self.assertEqual(b.wait_state("waiting-key"), "waiting-key", "the run goes on without it")
+        b.press_key()
+
+
+if __name__ == "__main__":
+    browser.take_arguments()
+    unittest.main()
