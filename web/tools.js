@@ -161,10 +161,12 @@ window.takeawayTools = (function() {
     progress.textContent = text;
   }
 
-  // One tick at 1 x, from two ticks in a row that ran at one speed without a pause.
-  function measureTick() {
+  // One tick at 1 x, from two ticks in a row that ran at one speed without a
+  // pause, and not in a jump, which has no waits.
+  function measureTick(time) {
     const now = performance.now(), speed = Number($('speed') ? $('speed').value : 1);
-    if (tickClock && tickClock.speed === speed && !tickClock.paused && speed > 0)
+    const jumped = seekedTo !== null && time <= seekedTo;
+    if (tickClock && tickClock.speed === speed && !tickClock.paused && speed > 0 && !jumped)
       tickSeconds = (now - tickClock.at) / 1000 * speed;
     tickClock = {at: now, speed: speed, paused: false};
   }
@@ -175,7 +177,7 @@ window.takeawayTools = (function() {
     if (!csvRows.length)
       csvHeader = d.csv_header;
     csvRows.push(d.csv_row);
-    measureTick();
+    measureTick(d.time);
     showControls();
   });
 

@@ -138,6 +138,9 @@ class Signs(unittest.TestCase):
         b.wait(lambda: paused(b) and reports(b) == 11, "the jump to tick 10")
         self.assertEqual(b.report().encode(), out[:out.find("时间：11\n".encode())])
         self.assertEqual(b.state(), "running")
+        last_time = int(self.demo.splitlines()[-1].split()[1])
+        self.assertTrue(b.js("return document.getElementById('progress').textContent").split("　")[2]
+                        .startswith("还有 %d 个时间单位" % (last_time + 1 - 10)))
 
     def test_seek_beyond_the_end_and_a_bad_tick(self):
         b = self.browser
