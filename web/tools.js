@@ -437,7 +437,9 @@ window.takeawayTools = (function() {
       shareUrl.hidden = true;
       note(startNote);
       startNote = '';
-      if (seekPending !== null && orders && typeof program.takeawaySeek === 'function') {
+      if (seekPending !== null && !orders)
+        note('跳到某个时间只用于订单文件：鼠标派单从头开始');
+      else if (seekPending !== null && typeof program.takeawaySeek === 'function') {
         seekedTo = seekPending;
         program.takeawaySeek(seekPending);
       }

@@ -73,6 +73,12 @@ class Signs(unittest.TestCase):
                 time, money, completed, fined = last_report(out)
                 self.assertEqual(b.js("return document.getElementById('banner').textContent"),
                                  "%s时间 %d　钱 %d　完成 %d　超时 %d" % (text, time, money, completed, fined))
+                # Help at the prompt: neither the button nor the key that closes it is the prompt's key.
+                b.driver.find_element("id", "help-button").click()
+                self.assertTrue(shown(b, "help"))
+                b.press_key()
+                b.wait(lambda: not shown(b, "help"), "help closed")
+                self.assertEqual(b.state(), "waiting-key")
                 b.press_key()
                 b.wait_state("ended")
                 self.assertTrue(shown(b, "banner"), "over the last frame still")
@@ -148,7 +154,13 @@ class Signs(unittest.TestCase):
         self.open_demo("&speed=1&seek=100000")
         self.assertEqual(b.wait_state("waiting-key"), "waiting-key")
         self.assertEqual(b.report().encode(), out + browser.PROMPT.encode())
+        # 跳到… at the prompt: the fresh run takes the keys, the old prompt none.
+        b.js("document.getElementById('seek').value = '5'")
+        b.driver.find_element("id", "seek-go").click()
+        b.wait(lambda: paused(b) and reports(b) == 6, "the jump to tick 5")
         b.press_key()
+        self.assertEqual(b.state(), "running")
+        self.assertEqual(b.report().encode(), out[:out.find("时间：6\n".encode())])
         self.open_demo("&speed=0&seek=x1")
         self.assertIn("“x1” 无效", b.js("return document.getElementById('notes').textContent"))
         self.assertEqual(b.wait_state("waiting-key"), "waiting-key", "the run goes on without it")
