@@ -162,7 +162,8 @@ class Signs(unittest.TestCase):
         self.assertEqual(b.state(), "running")
         self.assertEqual(b.report().encode(), out[:out.find("时间：6\n".encode())])
         self.open_demo("&speed=0&seek=x1")
-        self.assertIn("“x1” 无效", b.js("return document.getElementById('notes').textContent"))
+        b.wait(lambda: "“x1” 无效" in b.js("return document.getElementById('notes').textContent"),
+               "the note on the tick asked for")
         self.assertEqual(b.wait_state("waiting-key"), "waiting-key", "the run goes on without it")
         b.press_key()
 
