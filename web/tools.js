@@ -17,13 +17,14 @@ window.takeawayTools = (function() {
   const LINK_MAX = 32768;
   const END_NAMES = ['normal', 'bankrupt', 'revoked'];
   const END_TEXTS = ['正常结束', '破产!!!', '没收营业执照'];
-  const MOUSE_UP = 'mouse up: ';
+  const MOUSE_DOWN = 'mouse down: ', MOUSE_UP = 'mouse up: ';
 
   // The run the tools look at: its instance, its order file (null in mouse
   // mode), its statistics rows and its last tick.
   let program = null, orders = null, csvHeader = '', csvRows = [], last = null;
   let seekPending = null;  // the tick a fresh run jumps to once it starts
   let recorded = 0, scanned = 0;  // what the drag notes have seen of the record and of the report
+  let pressSeen = false;          // a press line since the last release line
   let seekedTo = null;  // the tick this run jumped to
   let startNote = '';   // what the address asked for that the first run cannot do
   let tickClock = null, tickSeconds = null;  // for the time left: one tick at 1 x, as measured
@@ -219,7 +220,15 @@ window.takeawayTools = (function() {
     if (!cut)
       return;
     scanned += cut;
-    const ups = fresh.slice(0, cut).split('\n').filter((l) => l.startsWith(MOUSE_UP));
+    const ups = [];  // each release: where, and whether the canvas saw its press
+    for (const line of fresh.slice(0, cut).split('\n')) {
+      if (line.startsWith(MOUSE_DOWN))
+        pressSeen = true;
+      else if (line.startsWith(MOUSE_UP)) {
+        ups.push({at: line.slice(MOUSE_UP.length), pressed: pressSeen});
+        pressSeen = false;
+      }
+    }
     if (!ups.length)
       return;
     const count = recordedCount(), taken = count - recorded;
@@ -227,9 +236,15 @@ window.takeawayTools = (function() {
     const missed = ups.length - taken;
     if (missed <= 0)
       return;
-    // Which of several releases shown at once took no order is known only when none did.
-    const where = taken === 0 ? ups.map((l) => l.slice(MOUSE_UP.length)).join('；') + '　' : '';
-    note(`${where}没有接单：起点或终点不在小镇的房子上` + (missed > 1 ? `（${missed} 次拖动）` : ''));
+    // Which of several releases shown at once took no order is known only
+    // when none did; they come one a frame, so that is the rule.
+    if (taken > 0) {
+      note(`${missed} 次拖动没有接单：起点或终点不在小镇的房子上`);
+      return;
+    }
+    const up = ups[ups.length - 1];
+    const why = up.pressed ? '起点或终点不在小镇的房子上' : '按下时不在画面上';
+    note(`${up.at}　没有接单：${why}`);
   }
 
   new MutationObserver(checkDrags).observe($('report'), {childList: true, characterData: true, subtree: true});
@@ -432,6 +447,7 @@ window.takeawayTools = (function() {
       last = null;
       recorded = 0;
       scanned = 0;
+      pressSeen = false;
       seekedTo = null;
       tickClock = null;
       shareUrl.hidden = true;

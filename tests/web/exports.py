@@ -18,12 +18,14 @@ import browser
 import file_mode
 
 GOLDEN = ("worked_example", "bankrupt_money", "licence_revoked")
-# (press, release) in client pixels, the record a taken drag writes (its
-# cells: restaurant row and column, diner row and column), None for one not taken.
+# (press, release) in client pixels, and the record a taken drag writes (its
+# cells: restaurant row and column, diner row and column) or the note on one
+# not taken.
 DRAGS = [
     ((100, 180), (500, 420), (4, 2, 10, 12)),
     ((260, 260), (260, 260), (6, 6, 6, 6)),
-    ((620, 100), (800, 300), None),  # onto the panel
+    ((620, 100), (800, 300), "800, 300　没有接单：起点或终点不在小镇的房子上"),  # onto the panel
+    ((300, 740), (300, 300), "300, 300　没有接单：按下时不在画面上"),  # pressed below the canvas
 ]
 
 
@@ -108,7 +110,7 @@ class Exports(unittest.TestCase):
         rect = b.js("const r = document.getElementById('screen').getBoundingClientRect();"
                     "return [r.left, r.top];")
         want = []
-        for press, release, cells in DRAGS:
+        for press, release, taken in DRAGS:
             before = b.report().count("时间：")
             actions = ActionChains(b.driver).w3c_actions
             actions.pointer_action.move_to_location(rect[0] + press[0], rect[1] + press[1])
@@ -118,16 +120,16 @@ class Exports(unittest.TestCase):
             actions.perform()
             up = "mouse up: %d, %d\n" % release
             b.wait(lambda: b.report().count(up) == 1, "the release's line")
+            self.assertEqual(b.report().count("mouse down: %d, %d\n" % press), press[1] < 690)
             # The order's time is the tick that took it: the reports before its line.
             tick = b.report().split(up)[0].count("时间：")
             self.assertIn(tick, (before, before + 1))
-            if cells:
-                want.append("%d %d %d %d %d %d\n" % ((len(want) + 1, tick) + cells))
-                self.assertNotIn("没有接单", b.js("return document.getElementById('notes').textContent"))
+            notes = lambda: b.js("return document.getElementById('notes').textContent")
+            if isinstance(taken, tuple):
+                want.append("%d %d %d %d %d %d\n" % ((len(want) + 1, tick) + taken))
+                self.assertNotIn("没有接单", notes())
             else:
-                b.wait(lambda: "没有接单" in b.js("return document.getElementById('notes').textContent"),
-                       "the note on the drag not taken")
-                self.assertIn("800, 300", b.js("return document.getElementById('notes').textContent"))
+                b.wait(lambda: notes() == taken, "the note on the drag not taken")
         # Two ticks more: the last order has been placed and reported.
         ticks = b.report().count("时间：")
         b.wait(lambda: b.report().count("时间：") >= ticks + 2, "two more ticks")

@@ -93,10 +93,14 @@ class Signs(unittest.TestCase):
         b.wait(lambda: reports(b) >= 1, "the first report")
         self.assertFalse(shown(b, "banner"), "no banner while running")
         self.assertFalse(shown(b, "paused"))
+        step = b.driver.find_element("id", "step")
+        self.assertFalse(step.is_enabled(), "a step only while paused")
         b.driver.find_element("id", "pause").click()
         b.wait(lambda: shown(b, "paused"), "the pause sign")
+        self.assertTrue(step.is_enabled())
         b.driver.find_element("id", "pause").click()
         b.wait(lambda: not shown(b, "paused"), "the pause sign gone")
+        self.assertFalse(step.is_enabled())
 
         # Help pauses the run while it is open; a key or a click closes it and
         # the run goes on; the key does nothing else.
@@ -126,6 +130,8 @@ class Signs(unittest.TestCase):
         self.assertEqual(b.js("return document.getElementById('progress').textContent").split("　")[:2],
                          ["时间 40", "完成 %d / %d 单" % (completed, len(self.demo.splitlines()))])
         self.assertTrue(shown(b, "paused"))
+        b.driver.find_element("id", "share").click()
+        self.assertTrue(b.js("return document.getElementById('share-url').value").endswith("&speed=1&seek=40"))
         want = file_mode.desktop_last_frame(self.demo, 41)
         got = b.canvas()
         wrong = [p for p in got.differences(want) if file_mode.outside(file_mode.PANEL_TEXT, *p)]
