@@ -60,6 +60,13 @@ class Signs(unittest.TestCase):
         b = self.browser
         b.open("?orders=%s%s" % (b.server.put("sales.txt", self.demo), query))
 
+    def assert_desktop_frame(self, ticks):
+        """The canvas is the desktop window's last frame after that many ticks of the demo."""
+        want = file_mode.desktop_last_frame(self.demo, ticks)
+        got = self.browser.canvas()
+        wrong = [p for p in got.differences(want) if file_mode.outside(file_mode.PANEL_TEXT, *p)]
+        self.assertEqual(wrong[:10], [], "%d pixels differ outside the panel text" % len(wrong))
+
     def test_banner_tells_how_the_run_ended_until_again(self):
         b = self.browser
         for name, (end, text) in ENDS.items():
@@ -132,17 +139,13 @@ class Signs(unittest.TestCase):
         self.assertTrue(shown(b, "paused"))
         b.driver.find_element("id", "share").click()
         self.assertTrue(b.js("return document.getElementById('share-url').value").endswith("&speed=1&seek=40"))
-        want = file_mode.desktop_last_frame(self.demo, 41)
-        got = b.canvas()
-        wrong = [p for p in got.differences(want) if file_mode.outside(file_mode.PANEL_TEXT, *p)]
-        self.assertEqual(wrong[:10], [], "%d pixels differ outside the panel text" % len(wrong))
+        self.assert_desktop_frame(41)
 
-        # One more tick, then paused again.
+        # One more tick, then paused again on that tick's last frame.
         b.driver.find_element("id", "step").click()
         b.wait(lambda: reports(b) == 42 and paused(b), "the step's tick and the pause")
-        self.assertEqual(reports(b), 42)
-        self.assertTrue(b.js("return document.getElementById('report').textContent")
-                        .startswith(out.decode().split("时间：")[0]))
+        self.assertEqual(b.report().encode(), out[:out.find("时间：42\n".encode())])
+        self.assert_desktop_frame(42)
 
         # 跳到… from the page: a fresh run of the same file, to the end of tick 10.
         b.js("document.getElementById('seek').value = '10'")
