@@ -23,7 +23,8 @@ window.takeawayTools = (function() {
   // mode), its statistics rows and its last tick.
   let program = null, orders = null, csvHeader = '', csvRows = [], last = null;
   let seekPending = null;  // the tick a fresh run jumps to once it starts
-  let recorded = 0, scanned = 0;  // what the drag notes have seen of the record and of the report
+  let recorded = 0;  // orders in the record when the drag notes last looked
+  let scanNode = null, scanOffset = 0, carry = '';  // where they read the report to, and a part line
   let pressSeen = false;          // a press line since the last release line
   let seekedTo = null;  // the tick this run jumped to
   let startNote = '';   // what the address asked for that the first run cannot do
@@ -127,7 +128,7 @@ window.takeawayTools = (function() {
     pausedSign.hidden = !(running && paused());
     stepButton.disabled = !(live && paused() && typeof program.takeawayStep === 'function');
     seekButton.disabled = !(orders && s !== 'idle');
-    exportReport.disabled = s === 'idle' || !$('report').textContent;
+    exportReport.disabled = s === 'idle';
     exportStats.disabled = !csvRows.length;
     exportOrders.hidden = !(program && !orders);
     exportOrders.disabled = exportOrders.hidden;
@@ -198,6 +199,32 @@ window.takeawayTools = (function() {
 
   // --- drags that were not taken ---------------------------------------------
 
+  // The report's text since the last look: only its newest text nodes are
+  // read, as a long run's whole text would be too much at every line.
+  function newText() {
+    const report = $('report');
+    if (!scanNode || !report.contains(scanNode)) {
+      scanNode = null;
+      scanOffset = 0;
+      carry = '';
+    }
+    const walk = document.createTreeWalker(report, NodeFilter.SHOW_TEXT);
+    if (scanNode)
+      walk.currentNode = scanNode;
+    else if (!(scanNode = walk.nextNode()))
+      return '';
+    let text = '';
+    for (;;) {
+      text += scanNode.data.slice(scanOffset);
+      scanOffset = scanNode.data.length;
+      const next = walk.nextNode();
+      if (!next)
+        return text;
+      scanNode = next;
+      scanOffset = 0;
+    }
+  }
+
   // Orders recorded so far: the record file's lines.
   function recordedCount() {
     let n = 0;
@@ -212,14 +239,9 @@ window.takeawayTools = (function() {
   function checkDrags() {
     if (!program || orders)
       return;
-    const text = $('report').textContent;
-    if (text.length < scanned)
-      scanned = 0;
-    const fresh = text.slice(scanned);
+    const fresh = carry + newText();
     const cut = fresh.lastIndexOf('\n') + 1;
-    if (!cut)
-      return;
-    scanned += cut;
+    carry = fresh.slice(cut);
     const ups = [];  // each release: where, and whether the canvas saw its press
     for (const line of fresh.slice(0, cut).split('\n')) {
       if (line.startsWith(MOUSE_DOWN))
@@ -446,7 +468,8 @@ window.takeawayTools = (function() {
       csvRows = [];
       last = null;
       recorded = 0;
-      scanned = 0;
+      scanNode = null;
+      carry = '';
       pressSeen = false;
       seekedTo = null;
       tickClock = null;
