@@ -16,7 +16,6 @@ window.takeawayTools = (function() {
   // servers; every browser of today opens this many characters.
   const LINK_MAX = 32768;
   const END_NAMES = ['normal', 'bankrupt', 'revoked'];
-  const END_TEXTS = ['正常结束', '破产!!!', '没收营业执照'];
   const MOUSE_DOWN = 'mouse down: ', MOUSE_UP = 'mouse up: ';
 
   // The run the tools look at: its instance, its order file (null in mouse
@@ -29,6 +28,97 @@ window.takeawayTools = (function() {
   let seekedTo = null;  // the tick this run jumped to
   let startNote = '';   // what the address asked for that the first run cannot do
   let tickClock = null, tickSeconds = null;  // for the time left: one tick at 1 x, as measured
+
+  // The tools' own words in the page's language (the html element's lang:
+  // zh or en); the program's report and messages stay as it writes them.
+  const WORDS = {
+    zh: {
+      ends: ['正常结束', '破产!!!', '没收营业执照'],
+      sep: '　',  // between the parts of a line
+      score: (d) => `时间 ${d.time}　钱 ${d.money}　完成 ${d.completed}　超时 ${d.fined}`,
+      paused: '暂停', help: '帮助', step: '下一步', seekLabel: '跳到的时间单位', seekHint: '时间',
+      seek: '跳到…', exportReport: '保存报告', exportStats: '保存统计', exportOrders: '保存订单',
+      share: '复制链接', shareUrl: '分享的链接',
+      progress: (d) => `时间 ${d.time}　完成 ${d.completed} / ${d.orders_total} 单`,
+      allPlaced: '最后一单已下',
+      leftFastest: (n) => `还有 ${n} 个时间单位下完单（最快）`,
+      left: (n) => `还有 ${n} 个时间单位下完单`,
+      leftTime: (n, s) => `还有 ${n} 个时间单位，约 ${s >= 60 ? `${Math.floor(s / 60)} 分 ${s % 60} 秒` : `${s} 秒`}下完单`,
+      notHouse: '起点或终点不在小镇的房子上',
+      notPressed: '按下时不在画面上',
+      notTaken: (at, why) => `${at}　没有接单：${why}`,
+      someNotTaken: (n, why) => `${n} 次拖动没有接单：${why}`,
+      badTick: (t) => `跳到的时间 “${t}” 无效：应为 0 或更大的整数`,
+      seekFile: '跳到某个时间只用于订单文件：鼠标派单从头开始',
+      noOrders: '还没有订单：先派几单，再复制链接',
+      tooLarge: (n, max) => `这份订单太大，放不进链接：链接有 ${n} 个字符，最多 ${max} 个`,
+      copied: '链接已复制',
+      notCopied: (why) => `链接在上面的框里，请手动复制（剪贴板不可用：${why}）`,
+      badLink: (why) => `链接里的订单文件无法解开：${why}`,
+      notBase64: '含有 base64url 以外的字符',
+      helpText: `
+        <h2>画面上的东西</h2>
+        <dl>
+          <dt>房子</dt><dd>小镇的 9 × 9 座房子：每一单有一座餐馆和一座食客的房子，房子之间是路。</dd>
+          <dt>骑手</dt><dd>沿着路走，到餐馆取餐，再送到食客门口；钱够多时会多雇一个。</dd>
+          <dt>心</dt><dd>骑手在餐馆旁停下取餐。</dd>
+          <dt>勾</dt><dd>一单送到了食客门口（餐馆和食客是同一座房子时，取餐也显示勾）。</dd>
+          <dt>紫点和绿点</dt><dd>鼠标派单时按下（紫）和松开（绿）的地方。没有接下的拖动也有这两个点，画面旁会写明没有接单和原因。</dd>
+          <dt>右边的面板</dt><dd>时间、钱、接单数、完成数、超时数（送得太晚而罚了钱的单）和骑手数量，每个时间单位更新一次，和报告一致。</dd>
+        </dl>
+        <h2>鼠标派单</h2>
+        <p>从一座房子（餐馆）拖到另一座房子（食客），或者在一座房子上点一下（两者相同）。按下和松开都落在小镇的房子上，
+          订单才会接下；它在下一个时间单位出现。松开在面板上、小镇外，或按下不在画面上的，都不算。</p>
+        <h2>按键（画面有焦点时）</h2>
+        <p>空格 暂停或继续；+ 速度加倍；− 速度减半。暂停时「下一步」只走一个时间单位；
+          「跳到…」从头不等待地走到那个时间单位结束，然后暂停。</p>
+        <p class="close">按任意键或点一下关闭</p>`,
+    },
+    en: {
+      ends: ['Run ended', 'Bankrupt!!!', 'Licence revoked'],
+      sep: '  ',
+      score: (d) => `time ${d.time}  money ${d.money}  completed ${d.completed}  fined ${d.fined}`,
+      paused: 'Paused', help: 'Help', step: 'Step', seekLabel: 'tick to jump to', seekHint: 'tick',
+      seek: 'Jump to…', exportReport: 'Save report', exportStats: 'Save statistics', exportOrders: 'Save orders',
+      share: 'Copy link', shareUrl: 'the shared link',
+      progress: (d) => `tick ${d.time}  completed ${d.completed} of ${d.orders_total} orders`,
+      allPlaced: 'every order placed',
+      leftFastest: (n) => `${n} ticks until the last order is placed (fastest)`,
+      left: (n) => `${n} ticks until the last order is placed`,
+      leftTime: (n, s) => `${n} ticks, about ${s >= 60 ? `${Math.floor(s / 60)} min ${s % 60} s` : `${s} s`}, until the last order is placed`,
+      notHouse: 'the start or the end is not on a house of the town',
+      notPressed: 'the press was not on the canvas',
+      notTaken: (at, why) => `${at}  no order taken: ${why}`,
+      someNotTaken: (n, why) => `${n} drags took no order: ${why}`,
+      badTick: (t) => `the tick to jump to, "${t}", is not valid: it must be a whole number, 0 or more`,
+      seekFile: 'a jump to a tick is for order files: a mouse session starts from the beginning',
+      noOrders: 'no orders yet: place a few, then copy the link',
+      tooLarge: (n, max) => `these orders are too large for a link: it would have ${n} characters, at most ${max}`,
+      copied: 'link copied',
+      notCopied: (why) => `the link is in the box above: copy it by hand (no clipboard: ${why})`,
+      badLink: (why) => `the order file in the link cannot be decoded: ${why}`,
+      notBase64: 'it holds characters outside base64url',
+      helpText: `
+        <h2>What the picture shows</h2>
+        <dl>
+          <dt>Houses</dt><dd>the town's 9 × 9 houses: each order has a restaurant's house and a diner's house; roads run between them.</dd>
+          <dt>Riders</dt><dd>go along the roads to pick up at the restaurant and deliver at the diner's door; with enough money one more is hired.</dd>
+          <dt>Heart</dt><dd>a rider stops beside a restaurant to pick up.</dd>
+          <dt>Tick</dt><dd>an order delivered at the diner's door (also a pick-up when restaurant and diner are the same house).</dd>
+          <dt>Purple and green dots</dt><dd>where a mouse drag was pressed (purple) and released (green). A drag that took no order shows them too; beside the canvas a note says so, and why.</dd>
+          <dt>The panel</dt><dd>time, money, orders accepted, completed and fined (delivered too late), and the riders, updated every tick as the report.</dd>
+        </dl>
+        <h2>Mouse orders</h2>
+        <p>Drag from one house (the restaurant) to another (the diner), or click one house for both. The order is taken only
+          when the press and the release are both on houses of the town; it appears in the next tick. A release on the panel
+          or off the town, or a press off the canvas, takes none.</p>
+        <h2>Keys (with the canvas focused)</h2>
+        <p>Space pauses and resumes; + doubles the speed; − halves it. While paused, Step plays exactly one tick;
+          Jump to… plays from the start without waits to the end of that tick, then pauses.</p>
+        <p class="close">Press any key or click to close</p>`,
+    },
+  };
+  let words = WORDS.zh;
 
   // --- the elements ---------------------------------------------------------
 
@@ -43,41 +133,20 @@ window.takeawayTools = (function() {
 
   const stage = $('stage'), side = $('side');
   const banner = element('div', {id: 'banner', class: 'sign', hidden: ''});
-  const pausedSign = element('div', {id: 'paused', class: 'sign', hidden: ''}, '暂停');
-  const helpButton = element('button', {id: 'help-button', type: 'button', title: '帮助', 'aria-label': '帮助',
-                                        'aria-expanded': 'false'}, '?');
-  const help = element('div', {id: 'help', class: 'overlay', role: 'dialog', 'aria-label': '帮助', hidden: ''});
-  help.innerHTML = `
-    <h2>怎么看这个画面</h2>
-    <dl>
-      <dt>房子</dt><dd>小镇的 9 × 9 座房子，既是餐馆也是食客；房子之间是路。</dd>
-      <dt>骑手</dt><dd>在路上走，先到餐馆取餐，再送到食客那里；钱够了就多雇一个。</dd>
-      <dt>勾</dt><dd>一单按时送到了。</dd>
-      <dt>心</dt><dd>一单送晚了，罚了钱。</dd>
-      <dt>紫点和绿点</dt><dd>鼠标派单时按下（紫）和松开（绿）的地方；没有接的拖动也有这两个点，旁边会写明没有接单。</dd>
-      <dt>右边的面板</dt><dd>时间、钱、接单数、完成数和超时数，以及每个骑手的去向，和终端上的报告一样。</dd>
-    </dl>
-    <h2>鼠标派单</h2>
-    <p>从一座房子（餐馆）拖到另一座房子（食客）。按下和松开都在小镇的房子上，订单才会接下；
-      下一个时间单位开始时它出现在订单里。拖到面板上或小镇外的不算。</p>
-    <h2>按键（画面有焦点时）</h2>
-    <p>空格 暂停或继续；+ 速度加倍；− 速度减半。暂停时「下一步」只走一个时间单位，
-      「跳到」从头快速走到某个时间单位后暂停。</p>
-    <p class="close">按任意键或点一下关闭</p>`;
+  const pausedSign = element('div', {id: 'paused', class: 'sign', hidden: ''});
+  const helpButton = element('button', {id: 'help-button', type: 'button', 'aria-expanded': 'false'}, '?');
+  const help = element('div', {id: 'help', class: 'overlay', role: 'dialog', hidden: ''});
   stage.append(banner, pausedSign, help, helpButton);
 
   const bar = element('div', {id: 'tools'});
-  const stepButton = element('button', {id: 'step', type: 'button', disabled: ''}, '下一步');
-  const seekInput = element('input', {id: 'seek', type: 'number', min: '0', step: '1', inputmode: 'numeric',
-                                      'aria-label': '跳到的时间单位', placeholder: '时间'});
-  const seekButton = element('button', {id: 'seek-go', type: 'button', disabled: ''}, '跳到…');
-  const exportReport = element('button', {id: 'export-report', type: 'button', disabled: ''}, '保存报告');
-  const exportStats = element('button', {id: 'export-stats', type: 'button', disabled: ''}, '保存统计');
-  const exportOrders = element('button', {id: 'export-orders', type: 'button', disabled: '', hidden: ''},
-                               '保存订单');
-  const share = element('button', {id: 'share', type: 'button', disabled: ''}, '复制链接');
-  const shareUrl = element('input', {id: 'share-url', type: 'text', readonly: '', 'aria-label': '分享的链接',
-                                     hidden: ''});
+  const stepButton = element('button', {id: 'step', type: 'button', disabled: ''});
+  const seekInput = element('input', {id: 'seek', type: 'number', min: '0', step: '1', inputmode: 'numeric'});
+  const seekButton = element('button', {id: 'seek-go', type: 'button', disabled: ''});
+  const exportReport = element('button', {id: 'export-report', type: 'button', disabled: ''});
+  const exportStats = element('button', {id: 'export-stats', type: 'button', disabled: ''});
+  const exportOrders = element('button', {id: 'export-orders', type: 'button', disabled: '', hidden: ''});
+  const share = element('button', {id: 'share', type: 'button', disabled: ''});
+  const shareUrl = element('input', {id: 'share-url', type: 'text', readonly: '', hidden: ''});
   const progress = element('div', {id: 'progress', 'aria-live': 'off'});
   const notes = element('div', {id: 'notes', role: 'status'});
   const group = (...items) => {
@@ -92,6 +161,29 @@ window.takeawayTools = (function() {
     pace.after(bar);
   else
     side.prepend(bar);
+
+  // Labels every element of the tools in the page's language, now and
+  // whenever the page changes it.
+  function relabel() {
+    words = (document.documentElement.lang || '').startsWith('en') ? WORDS.en : WORDS.zh;
+    pausedSign.textContent = words.paused;
+    helpButton.title = words.help;
+    helpButton.setAttribute('aria-label', words.help);
+    help.setAttribute('aria-label', words.help);
+    help.innerHTML = words.helpText;
+    stepButton.textContent = words.step;
+    seekInput.setAttribute('aria-label', words.seekLabel);
+    seekInput.placeholder = words.seekHint;
+    seekButton.textContent = words.seek;
+    exportReport.textContent = words.exportReport;
+    exportStats.textContent = words.exportStats;
+    exportOrders.textContent = words.exportOrders;
+    share.textContent = words.share;
+    shareUrl.setAttribute('aria-label', words.shareUrl);
+    showControls();
+  }
+  relabel();
+  new MutationObserver(relabel).observe(document.documentElement, {attributes: true, attributeFilter: ['lang']});
 
   function note(text) {
     notes.textContent = text;
@@ -118,8 +210,7 @@ window.takeawayTools = (function() {
     const kind = Math.min(Math.max(last.exits, 0), 2);
     banner.dataset.end = END_NAMES[kind];
     banner.textContent = '';
-    banner.append(element('strong', {}, END_TEXTS[kind]),
-                  element('span', {}, `时间 ${last.time}　钱 ${last.money}　完成 ${last.completed}　超时 ${last.fined}`));
+    banner.append(element('strong', {}, words.ends[kind]), element('span', {}, words.score(last)));
     banner.hidden = false;
   }
 
@@ -142,14 +233,12 @@ window.takeawayTools = (function() {
     const speed = Number($('speed') ? $('speed').value : 1);
     const ticks = last.last_time + 1 - last.time;
     if (ticks <= 0)
-      return '最后一单已下';
+      return words.allPlaced;
     if (speed === 0)
-      return `还有 ${ticks} 个时间单位下完单（最快）`;
+      return words.leftFastest(ticks);
     if (!tickSeconds)
-      return `还有 ${ticks} 个时间单位下完单`;
-    const s = Math.round(ticks * tickSeconds / speed);
-    const clock = s >= 60 ? `${Math.floor(s / 60)} 分 ${s % 60} 秒` : `${s} 秒`;
-    return `还有 ${ticks} 个时间单位，约 ${clock}下完单`;
+      return words.left(ticks);
+    return words.leftTime(ticks, Math.round(ticks * tickSeconds / speed));
   }
 
   function showProgress() {
@@ -157,9 +246,9 @@ window.takeawayTools = (function() {
       progress.textContent = '';
       return;
     }
-    let text = `时间 ${last.time}　完成 ${last.completed} / ${last.orders_total} 单`;
+    let text = words.progress(last);
     if (orders && last.last_time !== null && !last.ended)
-      text += '　' + timeLeft();
+      text += words.sep + timeLeft();
     progress.textContent = text;
   }
 
@@ -261,12 +350,11 @@ window.takeawayTools = (function() {
     // Which of several releases shown at once took no order is known only
     // when none did; they come one a frame, so that is the rule.
     if (taken > 0) {
-      note(`${missed} 次拖动没有接单：起点或终点不在小镇的房子上`);
+      note(words.someNotTaken(missed, words.notHouse));
       return;
     }
     const up = ups[ups.length - 1];
-    const why = up.pressed ? '起点或终点不在小镇的房子上' : '按下时不在画面上';
-    note(`${up.at}　没有接单：${why}`);
+    note(words.notTaken(up.at, up.pressed ? words.notHouse : words.notPressed));
   }
 
   new MutationObserver(checkDrags).observe($('report'), {childList: true, characterData: true, subtree: true});
@@ -324,7 +412,7 @@ window.takeawayTools = (function() {
   function seek() {
     const n = tickNumber(seekInput.value);
     if (n === null) {
-      note(`跳到的时间 “${seekInput.value}” 无效：应为 0 或更大的整数`);
+      note(words.badTick(seekInput.value));
       return;
     }
     if (!orders || !window.takeawayPage)
@@ -378,7 +466,7 @@ window.takeawayTools = (function() {
 
   function unbase64url(text) {
     if (!/^[A-Za-z0-9_-]*$/.test(text))
-      throw new Error('含有 base64url 以外的字符');
+      throw new Error(words.notBase64);
     const s = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
     const bytes = new Uint8Array(s.length);
     for (let i = 0; i < s.length; i++)
@@ -389,7 +477,7 @@ window.takeawayTools = (function() {
   function shareLink() {
     const scenario = orders || recordedOrders();
     if (!scenario.length)
-      return {error: '还没有订单：先派几单，再复制链接'};
+      return {error: words.noOrders};
     let link = location.origin + location.pathname + '#orders=' + base64url(fflate.deflateSync(scenario, {level: 9}));
     const speed = $('speed') ? $('speed').value : null;
     if (speed !== null)
@@ -397,7 +485,7 @@ window.takeawayTools = (function() {
     if (seekedTo !== null)
       link += '&seek=' + seekedTo;
     if (link.length > LINK_MAX)
-      return {error: `这份订单太大，放不进链接：链接有 ${link.length} 个字符，最多 ${LINK_MAX} 个`};
+      return {error: words.tooLarge(link.length, LINK_MAX)};
     return {link: link};
   }
 
@@ -414,9 +502,9 @@ window.takeawayTools = (function() {
     shareUrl.select();
     try {
       await navigator.clipboard.writeText(made.link);
-      note('链接已复制');
+      note(words.copied);
     } catch (e) {
-      note('链接在上面的框里，请手动复制（剪贴板不可用：' + e.message + '）');
+      note(words.notCopied(e.message));
     }
   });
 
@@ -429,7 +517,7 @@ window.takeawayTools = (function() {
     try {
       return {orders: fflate.inflateSync(unbase64url(params.get('orders'))), speed: speed};
     } catch (e) {
-      return {error: '链接里的订单文件无法解开：' + e.message, speed: speed};
+      return {error: words.badLink(e.message), speed: speed};
     }
   }
   window.addEventListener('hashchange', () => {
@@ -445,7 +533,7 @@ window.takeawayTools = (function() {
       return null;
     const n = tickNumber(text);
     if (n === null)
-      startNote = `跳到的时间 “${text}” 无效：应为 0 或更大的整数`;
+      startNote = words.badTick(text);
     return n;
   }
   seekPending = askedSeek();
@@ -477,7 +565,7 @@ window.takeawayTools = (function() {
       note(startNote);
       startNote = '';
       if (seekPending !== null && !orders)
-        note('跳到某个时间只用于订单文件：鼠标派单从头开始');
+        note(words.seekFile);
       else if (seekPending !== null && typeof program.takeawaySeek === 'function') {
         seekedTo = seekPending;
         program.takeawaySeek(seekPending);

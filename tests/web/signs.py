@@ -157,6 +157,23 @@ class Signs(unittest.TestCase):
         self.assertTrue(b.js("return document.getElementById('progress').textContent").split("　")[2]
                         .startswith("还有 %d 个时间单位" % (last_time + 1 - 10)))
 
+    def test_the_tools_speak_the_pages_language(self):
+        b = self.browser
+        sales = exports.golden("worked_example")
+        out, _, _ = file_mode.batch(sales)
+        time, money, completed, fined = last_report(out)
+        b.open("?orders=%s&speed=0" % b.server.put("sales.txt", sales))
+        b.wait_state("waiting-key")
+        text = lambda name: b.js("return document.getElementById(arguments[0]).textContent", name)
+        for lang, step, banner in (("en", "Step", "Run endedtime %d  money %d  completed %d  fined %d"),
+                                   ("zh", "下一步", "正常结束时间 %d　钱 %d　完成 %d　超时 %d")):
+            with self.subTest(lang):
+                b.js("document.documentElement.lang = arguments[0]", lang)
+                self.assertEqual(text("step"), step)
+                self.assertEqual(text("banner"), banner % (time, money, completed, fined))
+        self.assertEqual(b.report().encode(), out + browser.PROMPT.encode(), "the program's words stay")
+        b.press_key()
+
     def test_seek_beyond_the_end_and_a_bad_tick(self):
         b = self.browser
         out, _, _ = file_mode.batch(self.demo)
