@@ -165,7 +165,7 @@ class Signs(unittest.TestCase):
         b.open("?orders=%s&speed=0" % b.server.put("sales.txt", sales))
         b.wait_state("waiting-key")
         text = lambda name: b.js("return document.getElementById(arguments[0]).textContent", name)
-        for lang, step, banner in (("en", "Step", "Run endedtime %d  money %d  completed %d  fined %d"),
+        for lang, step, banner in (("en", "Step", "Run endedtime %d · money %d · completed %d · fined %d"),
                                    ("zh", "下一步", "正常结束时间 %d　钱 %d　完成 %d　超时 %d")):
             with self.subTest(lang):
                 b.js("document.documentElement.lang = arguments[0]", lang)
