@@ -287,10 +287,10 @@
     errLines = [];
     showPaused(false);
     setState('running');
-    let files;
+    let files, instance;
     try {
       files = await fetchPictures();
-      program = await createTakeaway({
+      instance = await createTakeaway({
         noInitialRun: true,
         waitKey: waitKey,
         // After the kit's own call has returned: the kit sets its title with a lock held.
@@ -312,10 +312,15 @@
         }],
       });
     } catch (e) {
-      program = null;
-      refuse('无法载入程序：' + e);
+      if (id === runs) {
+        program = null;
+        refuse('无法载入程序：' + e);
+      }
       return;
     }
+    if (id !== runs)
+      return;  // a newer run took the page while this one loaded
+    program = instance;
     // argv as a shell gives it: the program's name, the tools' options, then the end.
     const args = ['takeaway'].concat(tools.argv ? tools.argv(orders) : []);
     const argv = program._malloc(4 * (args.length + 1));

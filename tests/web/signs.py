@@ -147,9 +147,10 @@ class Signs(unittest.TestCase):
         self.assertEqual(b.report().encode(), out[:out.find("时间：42\n".encode())])
         self.assert_desktop_frame(42)
 
-        # 跳到… from the page: a fresh run of the same file, to the end of tick 10.
-        b.js("document.getElementById('seek').value = '10'")
-        b.driver.find_element("id", "seek-go").click()
+        # 跳到… from the page: a fresh run of the same file, to the end of tick
+        # 10; clicked twice, the second run replaces the first as it loads.
+        b.js("document.getElementById('seek').value = '10';"
+             "document.getElementById('seek-go').click(); document.getElementById('seek-go').click()")
         b.wait(lambda: paused(b) and reports(b) == 11, "the jump to tick 10")
         self.assertEqual(b.report().encode(), out[:out.find("时间：11\n".encode())])
         self.assertEqual(b.state(), "running")
