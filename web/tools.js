@@ -220,8 +220,8 @@ window.takeawayTools = (function() {
     stepButton.disabled = !(live && paused() && typeof program.takeawayStep === 'function');
     seekButton.disabled = !(orders && s !== 'idle');
     exportReport.disabled = s === 'idle';
-    exportStats.disabled = !csvRows.length;
-    exportOrders.hidden = !(program && !orders);
+    exportStats.disabled = s === 'idle' || !csvRows.length;
+    exportOrders.hidden = s === 'idle' || !(program && !orders);
     exportOrders.disabled = exportOrders.hidden;
     share.disabled = !(s !== 'idle' && (orders || program));
     showBanner();

@@ -92,6 +92,9 @@ class Signs(unittest.TestCase):
                 b.driver.find_element("id", "again").click()
                 b.wait_state("idle")
                 self.assertFalse(shown(b, "banner"))
+                self.assertEqual(b.js("return ['export-report', 'export-stats', 'share', 'seek-go']"
+                                      ".filter(id => !document.getElementById(id).disabled)"), [],
+                                 "nothing to save, share or jump in on the start screen")
                 self.assertIsNone(b.js("return document.getElementById('banner').dataset.end"))
 
     def test_pause_sign_and_help_over_a_running_demo(self):
