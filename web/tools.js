@@ -18,8 +18,9 @@ window.takeawayTools = (function() {
   const END_NAMES = ['normal', 'bankrupt', 'revoked'];
   const MOUSE_DOWN = 'mouse down: ', MOUSE_UP = 'mouse up: ';
 
-  // The run the tools look at: its instance, its order file (null in mouse
-  // mode), its statistics rows and its last tick.
+  // The run the tools look at: its instance, its order file as app.js gave
+  // it (null in mouse mode; handed back as it is for a fresh run), its
+  // statistics rows and its last tick.
   let program = null, orders = null, csvHeader = '', csvRows = [], last = null;
   let seekPending = null;  // the tick a fresh run jumps to once it starts
   let recorded = 0;  // orders in the record when the drag notes last looked
@@ -474,8 +475,13 @@ window.takeawayTools = (function() {
     return bytes;
   }
 
+  // An order file's bytes, given as bytes or as {name, data}.
+  function bytesOf(file) {
+    return file instanceof Uint8Array ? file : file.data;
+  }
+
   function shareLink() {
-    const scenario = orders || recordedOrders();
+    const scenario = orders ? bytesOf(orders) : recordedOrders();
     if (!scenario.length)
       return {error: words.noOrders};
     let link = location.origin + location.pathname + '#orders=' + base64url(fflate.deflateSync(scenario, {level: 9}));
