@@ -276,6 +276,10 @@ window.takeawayTools = (function() {
   new MutationObserver(() => {
     if (tickClock && paused())
       tickClock.paused = true;
+    if (state() === 'idle') {
+      program = null;  // back at the start: the ended run's instance may go
+      orders = null;
+    }
     showControls();
   }).observe(body, {attributes: true, attributeFilter: ['data-state']});
   const pauseButton = $('pause');
