@@ -78,6 +78,8 @@ class Downloads:
 class Exports(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        if getattr(browser, "ENGINE", "chromium") != "chromium":
+            raise unittest.SkipTest("the download folder is set through Chromium's DevTools protocol")
         cls.browser = browser.Browser()
         cls.downloads = Downloads(cls.browser)
 
