@@ -366,7 +366,7 @@ window.takeawayTools = (function() {
 
   // --- help -----------------------------------------------------------------
 
-  let pausedForHelp = false;
+  let pausedForHelp = false, closedByButton = false;
 
   function openHelp() {
     help.hidden = false;
@@ -393,13 +393,15 @@ window.takeawayTools = (function() {
         e.preventDefault();
         e.stopImmediatePropagation();
         closeHelp();
+        closedByButton = kind === 'pointerdown' && e.target === helpButton;  // its click opens nothing
       } else if (kind === 'pointerdown' && e.target === helpButton) {
         e.stopImmediatePropagation();  // opening help is not the prompt's key
       }
     }, true);
   helpButton.addEventListener('click', () => {
-    if (help.hidden)
+    if (help.hidden && !closedByButton)
       openHelp();
+    closedByButton = false;
   });
 
   // --- step and seek --------------------------------------------------------

@@ -115,15 +115,17 @@ class Signs(unittest.TestCase):
         # Help pauses the run while it is open; a key or a click closes it and
         # the run goes on; the key does nothing else.
         speed = b.js("return document.getElementById('speed').value")
-        for close in ("key", "click"):
+        for close in ("key", "click", "the button again"):
             with self.subTest(close):
                 b.driver.find_element("id", "help-button").click()
                 self.assertTrue(shown(b, "help"))
                 self.assertTrue(paused(b))
                 if close == "key":
                     ActionChains(b.driver).send_keys("+").perform()
-                else:
+                elif close == "click":
                     b.driver.find_element("id", "help").click()
+                else:
+                    b.driver.find_element("id", "help-button").click()
                 b.wait(lambda: not shown(b, "help"), "help closed")
                 self.assertFalse(paused(b))
                 self.assertEqual(b.js("return document.getElementById('speed').value"), speed)
