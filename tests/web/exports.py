@@ -144,6 +144,9 @@ class Exports(unittest.TestCase):
         saved_stats = d.save("export-stats", "takeaway-stats.csv")
         saved_report = d.save("export-report", "takeaway-report.txt")
         self.assertEqual(saved_report, session.encode())
+        b.driver.find_element("id", "share").click()
+        link = b.js("return document.getElementById('share-url').value")
+        self.assertTrue(link.endswith("&speed=4"), link)
 
         # Played back as an order file, the session's ticks come again, report
         # and statistics, then the run goes on to deliver everything.
@@ -158,6 +161,11 @@ class Exports(unittest.TestCase):
         b.open("?speed=0")
         b.wait_state("idle")
         b.driver.find_element("id", "file").send_keys(path)
+        self.assertEqual(b.wait_state("waiting-key", "refused"), "waiting-key")
+        self.assertEqual(b.report().encode(), out + browser.PROMPT.encode())
+        b.press_key()
+        # The session's link carries the same orders.
+        b.driver.get(link.replace("&speed=4", "&speed=0"))
         self.assertEqual(b.wait_state("waiting-key", "refused"), "waiting-key")
         self.assertEqual(b.report().encode(), out + browser.PROMPT.encode())
         b.press_key()
