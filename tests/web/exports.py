@@ -211,8 +211,11 @@ class Share(unittest.TestCase):
                 b.driver.get(link)
                 b.wait(lambda: b.js("return location.hash") != "", "the shared address")
                 self.assertEqual(b.js("return document.getElementById('speed').value"), "8")
-                b.js("document.getElementById('speed').value = '0';"
-                     "document.getElementById('speed').dispatchEvent(new Event('change'))")
+                if end == "waiting-key":
+                    # The rest at no waits, once the program runs to take the speed.
+                    b.wait(lambda: "时间：" in b.report(), "the first report")
+                    b.js("document.getElementById('speed').value = '0';"
+                         "document.getElementById('speed').dispatchEvent(new Event('change'))")
                 self.assertEqual(b.wait_state("waiting-key", "refused"), end)
                 self.assertEqual(b.report(), first)
                 self.assertEqual(b.report().encode(),
