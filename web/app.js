@@ -4,8 +4,9 @@
 'use strict';
 
 (function() {
-  const WIDTH = 1000, HEIGHT = 690;
-  const PICTURES = ['House2.vzk', 'Rider4.vzk', 'OK2.vzk', 'Love2.vzk'];
+  // The C++ code's numbers and names, from the build's shared.js.
+  const WIDTH = TAKEAWAY_SHARED.width, HEIGHT = TAKEAWAY_SHARED.height;
+  const PICTURES = TAKEAWAY_SHARED.pictures;
 
   const $ = (id) => document.getElementById(id);
   const body = document.body;
@@ -43,6 +44,9 @@
     canvas.classList.toggle('smooth', scale < 1);
   }
   window.addEventListener('resize', fit);
+  $('screen').width = WIDTH;
+  $('screen').height = HEIGHT;
+  $('prompt').textContent = TAKEAWAY_SHARED.prompt;
   fit();
 
   // --- the report panel ---------------------------------------------------
