@@ -143,7 +143,8 @@ class Signs(unittest.TestCase):
                          ["时间 40", "完成 %d / %d 单" % (completed, len(self.demo.splitlines()))])
         self.assertTrue(shown(b, "paused"))
         b.driver.find_element("id", "share").click()
-        self.assertTrue(b.js("return document.getElementById('share-url').value").endswith("&speed=1&seek=40"))
+        link = b.js("return document.getElementById('share-url').value")
+        self.assertTrue(link.endswith("&speed=1&seek=40"), link)
         self.assert_desktop_frame(41)
 
         # One more tick, then paused again on that tick's last frame.
@@ -159,9 +160,14 @@ class Signs(unittest.TestCase):
         b.wait(lambda: paused(b) and reports(b) == 11, "the jump to tick 10")
         self.assertEqual(b.report().encode(), out[:out.find("时间：11\n".encode())])
         self.assertEqual(b.state(), "running")
+        progress_at_10 = b.js("return document.getElementById('progress').textContent")
+
+        # The link made at tick 40 jumps there too.
+        b.driver.get(link)
+        b.wait(lambda: paused(b) and reports(b) == 41, "the shared jump to tick 40")
+        self.assertEqual(b.report().encode(), out[:out.find("时间：41\n".encode())])
         last_time = int(self.demo.splitlines()[-1].split()[1])
-        self.assertTrue(b.js("return document.getElementById('progress').textContent").split("　")[2]
-                        .startswith("还有 %d 个时间单位" % (last_time + 1 - 10)))
+        self.assertTrue(progress_at_10.split("　")[2].startswith("还有 %d 个时间单位" % (last_time + 1 - 10)))
 
     def test_the_tools_speak_the_pages_language(self):
         b = self.browser
