@@ -27,7 +27,7 @@ window.takeawayTools = (function() {
   let scanNode = null, scanOffset = 0, carry = '';  // where they read the report to, and a part line
   let pressSeen = false;          // a press line since the last release line
   let seekedTo = null;  // the tick this run jumped to
-  let startNote = '';   // what the address asked for that the first run cannot do
+  let startNote = null;  // what the address asked for that the first run cannot do
   let tickClock = null, tickSeconds = null;  // for the time left: one tick at 1 x, as measured
 
   // The tools' own words in the page's language (the html element's lang:
@@ -545,7 +545,7 @@ window.takeawayTools = (function() {
       return null;
     const n = tickNumber(text);
     if (n === null)
-      startNote = words.badTick(text);
+      startNote = () => words.badTick(text);  // in the language the page has by then
     return n;
   }
   seekPending = askedSeek();
@@ -574,8 +574,8 @@ window.takeawayTools = (function() {
       seekedTo = null;
       tickClock = null;
       shareUrl.hidden = true;
-      note(startNote);
-      startNote = '';
+      note(startNote ? startNote() : '');
+      startNote = null;
       if (seekPending !== null && !orders)
         note(words.seekFile);
       else if (seekPending !== null && typeof program.takeawaySeek === 'function') {
