@@ -1,4 +1,4 @@
-// Test aids beside the drawing code: TAKEAWAY_HOLD, and the benchmark's hook.
+// Test aids beside the drawing code: TAKEAWAY_HOLD.
 //
 // TAKEAWAY_HOLD: a comma-separated list of frame numbers, counted from 0
 // over all delay_fps calls of the process. Once frame N of the list is on the
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,8 +25,6 @@ std::vector<long long> hold;  // frame numbers, sorted
 
 }  // namespace
 
-void (*shown_hook)(long long, std::int64_t) = nullptr;
-
 void aids_read()
 {
     const char* v = std::getenv("TAKEAWAY_HOLD");
@@ -37,8 +36,9 @@ void aids_read()
         std::size_t comma = std::min(list.find(',', at), list.size());
         std::string item = list.substr(at, comma - at);
         char* end = nullptr;
+        errno = 0;
         long long n = std::strtoll(item.c_str(), &end, 10);
-        if (!item.empty() && *end == '\0' && n >= 0) {
+        if (!item.empty() && *end == '\0' && errno != ERANGE && n >= 0) {
             hold.push_back(n);
         } else if (!item.empty()) {
             std::string m = std::string("TAKEAWAY_HOLD 中的 “") + item + "” 不是帧号，已忽略";
@@ -61,6 +61,8 @@ void aids_shown(long long n)
 {
     if (!std::binary_search(hold.begin(), hold.end(), n))
         return;
+    show_waiting();
+    platform::flush();
     char line[64];
     int len = std::snprintf(line, sizeof line, "takeaway: held frame %lld\n", n);
     if (write(2, line, std::size_t(len)) < 0) {

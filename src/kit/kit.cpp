@@ -1,5 +1,9 @@
 // The kit's session: opening the window through the platform, frame pacing,
 // the mouse queue, events from the platform and the kit's messages.
+#include <poll.h>
+#include <stdio_ext.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -63,10 +67,20 @@ void message(const char* utf8_line)
     sink(utf8_line);
 }
 
+// Called from the window's thread too, while the program's thread may be
+// blocked in a write to standard output holding its lock (a reader that
+// stalls, a paused terminal): the lock is only tried, and what is buffered
+// goes out only when the descriptor takes bytes now (a pipe then has a page
+// free, the size of stdio's own buffer). Otherwise it is lost; a program
+// that must lose nothing writes unbuffered. Standard error is unbuffered and
+// not touched.
 [[noreturn]] void end_process(int status)
 {
-    std::fflush(stdout);
-    std::fflush(stderr);
+    if (ftrylockfile(stdout) == 0) {  // kept: nothing is written after this
+        pollfd out{STDOUT_FILENO, POLLOUT, 0};
+        if (__fpending(stdout) > 0 && poll(&out, 1, 0) == 1 && (out.revents & POLLOUT))
+            std::fflush(stdout);
+    }
     std::quick_exit(status);
 }
 
@@ -175,19 +189,26 @@ void delay_fps(int fps)
     long long n = frame_no++;
     if (!opened)
         return;
-    long long seq = present();
-    if (shown_hook)
-        shown_hook(seq, platform::now_ns());
+    present(period);
     aids_shown(n);
+}
+
+void kit_flush()
+{
+    if (!opened)
+        return;
+    show_waiting();
+    platform::flush();
 }
 
 void kit_intro_frame(double fps)
 {
     static std::int64_t next = pace_clock();  // from the intro's first frame
     // The speed is read at every frame: the pace may change meanwhile.
-    next += slot_ns(fps);
+    std::int64_t slot = slot_ns(fps);
+    next += slot;
     wait_pace(next);
-    present();
+    present(slot);
 }
 
 int mousemsg()
