@@ -29,6 +29,7 @@ window.takeawayTools = (function() {
   let seekedTo = null;  // the tick this run jumped to
   let startNote = null;  // what the address asked for that the first run cannot do
   let tickClock = null, tickSeconds = null;  // for the time left: one tick at 1 x, as measured
+  let showQueued = false;
 
   // The tools' own words in the page's language (the html element's lang:
   // zh or en); the program's report and messages stay as it writes them.
@@ -270,7 +271,14 @@ window.takeawayTools = (function() {
       csvHeader = d.csv_header;
     csvRows.push(d.csv_row);
     measureTick(d.time);
-    showControls();
+    // Shown once a frame: a run at no waits makes many ticks between two.
+    if (!showQueued) {
+      showQueued = true;
+      requestAnimationFrame(() => {
+        showQueued = false;
+        showControls();
+      });
+    }
   });
 
   new MutationObserver(() => {
