@@ -14,6 +14,7 @@
   const speedSelect = $('speed'), pauseButton = $('pause'), againButton = $('again');
 
   let program = null;  // the running instance
+  const tools = window.takeawayTools || {};  // tools.js: exports, sharing, step and seek
   let paused = false;
 
   function setState(s) {
@@ -218,15 +219,21 @@
 
   // --- the key press at the end -------------------------------------------
 
+  let endWait = null;  // stops listening for the key, when a new run replaces this one
+
   function waitKey() {
     flushOut();
     setState('waiting-key');
     return new Promise((resolve) => {
+      endWait = () => {
+        document.removeEventListener('keydown', done, true);
+        document.removeEventListener('pointerdown', done, true);
+        endWait = null;
+      };
       const done = (e) => {
         e.preventDefault();
         e.stopPropagation();  // the key ends the wait and does nothing else
-        document.removeEventListener('keydown', done, true);
-        document.removeEventListener('pointerdown', done, true);
+        endWait();
         setState('running');
         resolve();
       };
@@ -284,10 +291,10 @@
     errLines = [];
     showPaused(false);
     setState('running');
-    let files;
+    let files, instance;
     try {
       files = await fetchPictures();
-      program = await createTakeaway({
+      instance = await createTakeaway({
         noInitialRun: true,
         waitKey: waitKey,
         // After the kit's own call has returned: the kit sets its title with a lock held.
@@ -309,16 +316,43 @@
         }],
       });
     } catch (e) {
-      program = null;
-      refuse('无法载入程序：' + e);
+      if (id === runs) {
+        program = null;
+        refuse('无法载入程序：' + e);
+      }
       return;
     }
-    // argv as a shell gives it: the program's name, then the end.
-    const argv = program._malloc(8);
-    program.HEAP32[argv >> 2] = program.allocateUTF8('takeaway');
-    program.HEAP32[(argv >> 2) + 1] = 0;
-    finish(await program.ccall('main', 'number', ['number', 'number'], [1, argv], {async: true}));
+    if (id !== runs)
+      return;  // a newer run took the page while this one loaded
+    program = instance;
+    // argv as a shell gives it: the program's name, the tools' options, then the end.
+    const args = ['takeaway'].concat(tools.argv ? tools.argv(orders) : []);
+    const argv = program._malloc(4 * (args.length + 1));
+    args.forEach((a, i) => program.HEAP32[(argv >> 2) + i] = program.allocateUTF8(a));
+    program.HEAP32[(argv >> 2) + args.length] = 0;
+    if (tools.starting)
+      tools.starting(program, orders);
+    finish(await program.ccall('main', 'number', ['number', 'number'], [args.length, argv], {async: true}));
   }
+
+  // A fresh run of a scenario in place of the one on the page (a jump to a
+  // tick): the old instance is stopped where it is, its wait for a key too.
+  window.takeawayPage = {
+    rerun: (orders) => {
+      if (endWait)
+        endWait();
+      if (program)
+        try {
+          program.abort();
+        } catch (e) {
+          // abort() ends the instance by throwing; it is meant
+        }
+      program = null;
+      starting = false;
+      if (begin())
+        run(orders, chosenSpeed());
+    },
+  };
 
   function ended(status) {
     flushOut();
@@ -422,7 +456,15 @@
   const speed = params.get('speed');
   if (speed !== null)
     showSpeed(speed);
-  if (params.has('orders') && begin())
+  const shared = tools.sharedScenario ? tools.sharedScenario() : null;  // #orders=… in the address
+  if (shared && shared.speed !== null)
+    showSpeed(shared.speed);
+  if (shared && begin()) {
+    if (shared.error)
+      refuse(shared.error);
+    else
+      run(shared.orders, shared.speed !== null ? shared.speed : chosenSpeed());
+  } else if (params.has('orders') && begin())
     runUrl(params.get('orders'), speed !== null ? speed : chosenSpeed());
   else if (params.get('mode') === 'mouse' && begin())
     run(null, speed !== null ? speed : chosenSpeed());

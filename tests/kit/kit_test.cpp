@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -900,54 +899,6 @@ TEST(Pace, KeysDoubleAndHalveWithinTheirRange)
         EXPECT_EQ((kit_set_speed(asked), kit_speed()), got) << asked;
 }
 
-// A speed is written as plain decimal digits; what strtod would also take is refused.
-TEST(Pace, SpeedsArePlainDecimalNumbers)
-{
-    for (auto [text, value] :
-         std::vector<std::pair<const char*, double>>{{"0", 0},
-                                                     {"1", 1},
-                                                     {"0.01", 0.01},
-                                                     {"1000", 1000},
-                                                     {".5", 0.5},
-                                                     {"4.", 4},
-                                                     {"007", 7},
-                                                     {"999.99999", 999.99999}}) {
-        double f = -1;
-        EXPECT_TRUE(kit_parse_speed(text, &f)) << text;
-        EXPECT_EQ(f, value) << text;
-    }
-    for (const char* text :
-         {"",  " 1",  "1 ",    "\t1",     "+1",  "-0", "0x10", "0x1p4", "inf", "nan",  "1.2.3",
-          ".", "1,5", "0.009", "1000.01", "abc", "1e", "1e+",  "e2",    ".e1", "1e2 ", "1e-12"}) {
-        double f = -1;
-        EXPECT_FALSE(kit_parse_speed(text, &f)) << "“" << text << "”";
-        EXPECT_EQ(f, -1) << text;
-    }
-}
-
-TEST(Pace, TheTitleShowsTheSpeedAsSet)
-{
-    for (auto [speed, shown] : std::vector<std::pair<double, const char*>>{{0.25, "¼"},
-                                                                           {0.5, "½"},
-                                                                           {2, "2"},
-                                                                           {16, "16"},
-                                                                           {1000, "1000"},
-                                                                           {0.3, "0.3"},
-                                                                           {0.01, "0.01"},
-                                                                           {0.333, "0.33"},
-                                                                           {0.0125, "0.013"},
-                                                                           {1.5, "1.5"},
-                                                                           {1.25, "1.3"},
-                                                                           {2.55, "2.6"},
-                                                                           {9.96, "10"},
-                                                                           {12.5, "13"},
-                                                                           {123.4, "123"},
-                                                                           {99.5, "100"},
-                                                                           {999.99999, "1000"},
-                                                                           {999.4, "999"}})
-        EXPECT_EQ(kit_speed_text(speed), shown) << speed;
-}
-
 // A step or a seek pauses at the end of a tick, and only there; the pause
 // key or another step ends a seek; a seek plays with no waits and keeps the
 // speed for afterwards.
@@ -1011,6 +962,74 @@ TEST(Pace, StepAndSeekPauseAtTheEndOfATick)
             EXPECT_EQ(kit_speed(), 2) << name << ", move " << i;
         }
     }
+}
+
+// A speed is written as plain decimal digits; what strtod would also take is refused.
+TEST(Pace, SpeedsArePlainDecimalNumbers)
+{
+    for (auto [text, value] :
+         std::vector<std::pair<const char*, double>>{{"0", 0},
+                                                     {"1", 1},
+                                                     {"0.01", 0.01},
+                                                     {"1000", 1000},
+                                                     {".5", 0.5},
+                                                     {"4.", 4},
+                                                     {"007", 7},
+                                                     {"999.99999", 999.99999}}) {
+        double f = -1;
+        EXPECT_TRUE(kit_parse_speed(text, &f)) << text;
+        EXPECT_EQ(f, value) << text;
+    }
+    for (const char* text :
+         {"",  " 1",  "1 ",    "\t1",     "+1",  "-0", "0x10", "0x1p4", "inf", "nan",  "1.2.3",
+          ".", "1,5", "0.009", "1000.01", "abc", "1e", "1e+",  "e2",    ".e1", "1e2 ", "1e-12"}) {
+        double f = -1;
+        EXPECT_FALSE(kit_parse_speed(text, &f)) << "“" << text << "”";
+        EXPECT_EQ(f, -1) << text;
+    }
+}
+
+TEST(Pace, TheTitleShowsTheSpeedAsSet)
+{
+    for (auto [speed, shown] : std::vector<std::pair<double, const char*>>{{0.25, "¼"},
+                                                                           {0.5, "½"},
+                                                                           {2, "2"},
+                                                                           {16, "16"},
+                                                                           {1000, "1000"},
+                                                                           {0.3, "0.3"},
+                                                                           {0.01, "0.01"},
+                                                                           {0.333, "0.33"},
+                                                                           {0.0125, "0.013"},
+                                                                           {1.5, "1.5"},
+                                                                           {1.25, "1.3"},
+                                                                           {2.55, "2.6"},
+                                                                           {9.96, "10"},
+                                                                           {12.5, "13"},
+                                                                           {123.4, "123"},
+                                                                           {99.5, "100"},
+                                                                           {999.99999, "1000"},
+                                                                           {999.4, "999"}})
+        EXPECT_EQ(kit_speed_text(speed), shown) << speed;
+}
+
+std::vector<std::string> aid_lines;
+
+// A list item that is no frame number is said and ignored, whichever way it
+// fails: not a number, negative, or past what a frame number can be.
+TEST(Aids, HoldItemsThatAreNoFrameNumbersAreSaid)
+{
+    const char* items[] = {"abc", "-1", "7x", "99999999999999999999", "-99999999999999999999"};
+    kit_set_message_sink([](const char* line) { aid_lines.push_back(line); });
+    for (const char* item : items) {
+        aid_lines.clear();
+        setenv("TAKEAWAY_HOLD", item, 1);
+        kit::aids_read();
+        EXPECT_EQ(aid_lines, std::vector<std::string>{std::string("TAKEAWAY_HOLD 中的 “") + item +
+                                                      "” 不是帧号，已忽略"})
+            << item;
+    }
+    kit_set_message_sink(nullptr);
+    unsetenv("TAKEAWAY_HOLD");
 }
 
 // The help pauses the run while it is open; any key or a press closes it and
@@ -1138,24 +1157,4 @@ TEST(Signs, OverTheFrameAndGoneWithTheNext)
     kit::watch = nullptr;
     EXPECT_GE(frames_checked, 5);
     EXPECT_EQ(frames_wrong, 0) << "a sign left on the window";
-}
-
-std::vector<std::string> aid_lines;
-
-// A list item that is no frame number is said and ignored, whichever way it
-// fails: not a number, negative, or past what a frame number can be.
-TEST(Aids, HoldItemsThatAreNoFrameNumbersAreSaid)
-{
-    const char* items[] = {"abc", "-1", "7x", "99999999999999999999", "-99999999999999999999"};
-    kit_set_message_sink([](const char* line) { aid_lines.push_back(line); });
-    for (const char* item : items) {
-        aid_lines.clear();
-        setenv("TAKEAWAY_HOLD", item, 1);
-        kit::aids_read();
-        EXPECT_EQ(aid_lines, std::vector<std::string>{std::string("TAKEAWAY_HOLD 中的 “") + item +
-                                                      "” 不是帧号，已忽略"})
-            << item;
-    }
-    kit_set_message_sink(nullptr);
-    unsetenv("TAKEAWAY_HOLD");
 }

@@ -10,12 +10,14 @@ import unittest
 import browser
 
 browser.take_arguments()
+import exports  # noqa: E402
 import file_mode  # noqa: E402
 import mouse_mode  # noqa: E402
 import pace  # noqa: E402
 import serve  # noqa: E402
+import signs  # noqa: E402
 
 suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromModule(m)
-                           for m in (file_mode, mouse_mode, pace, serve))
+                           for m in (file_mode, mouse_mode, pace, serve, exports, signs))
 result = unittest.TextTestRunner(verbosity=2).run(suite)
 sys.exit(0 if result.wasSuccessful() else 1)
