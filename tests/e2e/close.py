@@ -88,7 +88,9 @@ class Close(unittest.TestCase):
 
     def test_destroyed_from_outside_while_drawing(self):
         # No hold: the frames go on being put on the window as it goes away.
-        with harness.Session(sales=SALES) as s:
+        # A second order far ahead keeps the run going whatever the pace, so
+        # the close always comes while frames are drawn, never at the prompt.
+        with harness.Session(sales=SALES + "2 200000 0 0 2 2\n") as s:
             s.wait_output_contains("时间：2\n".encode())
             s.xdotool("windowclose WINDOW")
             status = s.wait_exit()
