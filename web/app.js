@@ -201,6 +201,7 @@
 
   function clearReport() {
     report.textContent = '';
+    following = true;
     reportSize = droppedLines = 0;
     droppedNote = null;
     newChunk();
@@ -232,10 +233,26 @@
     droppedNote.textContent = t('dropped')(droppedLines) + '\n';
   }
 
+  // The panel follows the newest line unless the reader has scrolled up;
+  // it scrolls once a frame, as laying the text out at every tick's append
+  // would halve the pace of a run at no waits.
+  let following = true, scrollQueued = false, scrolledTo = 0;
+  report.addEventListener('scroll', () => {
+    if (report.scrollTop !== scrolledTo)  // the reader's scroll, not the page's own
+      following = report.scrollHeight - report.scrollTop - report.clientHeight < 4;
+  });
+
+  function followReport() {
+    scrollQueued = false;
+    if (following) {
+      report.scrollTop = report.scrollHeight;
+      scrolledTo = report.scrollTop;
+    }
+  }
+
   function appendReport(text) {
     if (!text)
       return;
-    const atBottom = report.scrollHeight - report.scrollTop - report.clientHeight < 4;
     const end = chunkSize + text.length > CHUNK ? text.lastIndexOf('\n') + 1 : 0;
     reportSize += text.length;
     if (end > 0) {
@@ -247,8 +264,10 @@
     chunkSize += text.length;
     if (reportSize > REPORT_MAX)
       dropOldest();
-    if (atBottom)
-      report.scrollTop = report.scrollHeight;
+    if (following && !scrollQueued) {
+      scrollQueued = true;
+      requestAnimationFrame(followReport);
+    }
   }
 
   // Standard output arrives a byte at a time; it is decoded and shown once
@@ -348,9 +367,14 @@
     window.takeawayChart = chart;
   }
 
+  // One chart serves every run (a new one only for another language): each
+  // chart made and destroyed leaves a little behind in the library.
   function resetChart() {
     series = [[], [], [], [], []];  // time, money, accepted, completed, fined
-    makeChart();
+    if (chart)
+      chart.setData(series);
+    else
+      makeChart();
   }
 
   function thin() {
@@ -450,6 +474,8 @@
     const v = Number(speed);
     if (mouse && Number.isFinite(v) && (v === 0 || v > KEY_MAX)) {
       note(t('mouseSpeed')(speed));
+      for (const o of speedSelect.querySelectorAll('option.extra'))
+        o.remove();
       speed = String(KEY_MAX);
       showSpeed(speed);
     }
@@ -519,11 +545,14 @@
     setState('refused');
   }
 
-  // A fresh canvas for every run: the old instance's listeners go with the old one.
-  function freshCanvas() {
+  // A fresh canvas for every run: the old instance's listeners go with the
+  // old one. keep: the new one shows the old one's last frame.
+  function freshCanvas(keep) {
     const old = $('screen'), c = old.cloneNode(false);
     c.width = WIDTH;
     c.height = HEIGHT;
+    if (keep)
+      c.getContext('2d', {alpha: false}).drawImage(old, 0, 0);
     old.replaceWith(c);
     fit();
   }
@@ -615,6 +644,8 @@
   function ended(status) {
     flushOut();
     program = null;
+    // The program's listeners hold the instance: they go, the last frame stays.
+    freshCanvas(true);
     starting = false;
     if (status === 0) {
       setState('ended');

@@ -228,7 +228,7 @@ class Browser:
         self.driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
 
     def viewport(self):
-        return self.js("return [document.documentElement.clientWidth, innerHeight]")
+        return self.js("return [innerWidth, innerHeight]")
 
     def __enter__(self):
         return self
