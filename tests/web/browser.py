@@ -92,6 +92,17 @@ class _Quiet(http.server.SimpleHTTPRequestHandler):
 
     def do_GET(self):
         self.side.requests.append(self.path)
+        if self.side.init_scripts and self.path.split("?")[0] in ("/", "/index.html"):
+            with open(os.path.join(SITE, "index.html"), "rb") as f:
+                page = f.read()
+            scripts = "".join("<script>%s</script>" % s for s in self.side.init_scripts)
+            page = page.replace(b"<head>", b"<head>" + scripts.encode(), 1)
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
+            self.send_header("Content-Length", str(len(page)))
+            self.end_headers()
+            self.wfile.write(page)
+            return
         moved = self.side.redirects.get(self.path.split("?")[0].lstrip("/"))
         if moved:
             self.send_response(moved[0])
@@ -114,6 +125,7 @@ class Server:
         self.served = 0
         self.requests = []   # every path asked for, in order
         self.redirects = {}  # path: (status, location)
+        self.init_scripts = []  # run by the page before its own scripts
         os.symlink(self.extra, os.path.join(self._root(), "extra"))
         handler = functools.partial(_Quiet, directory=self.root, server_side=self)
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
@@ -178,6 +190,12 @@ class Browser:
                 self.driver = self._chromium(width, height, language)
             self.driver.set_script_timeout(TIMEOUT)
             self.resize(width, height)
+            if ENGINE == "webkit":
+                # WebKitGTK takes its language from the process's locale, "C"
+                # where the language's locale is not installed: the page's
+                # own switch, which it keeps, gives it the language instead.
+                self.open()
+                self.js("localStorage.setItem('takeaway-lang', arguments[0])", language[:2])
         except BaseException:
             self._close_rest()
             raise
@@ -197,7 +215,6 @@ class Browser:
 
     def _webkit(self, language):
         from selenium.webdriver.webkitgtk.options import Options
-        from selenium.webdriver.webkitgtk.service import Service as WebKitService
         self.xvfb, display = _start_xvfb()
         # WebKitGTK's web process crashes on a canvas under Xvfb without this
         # (any page that puts image data does); it takes its language from
@@ -211,11 +228,15 @@ class Browser:
             options = Options()
             options.binary_location = glob.glob("/usr/lib/*/webkit2gtk-4.1/MiniBrowser")[0]
             options.add_argument("--automation")
-            return webdriver.WebKitGTK(options=options,
-                                       service=WebKitService(executable_path=WEBKITDRIVER))
+            return webdriver.WebKitGTK(executable_path=WEBKITDRIVER, options=options)
         finally:
             os.environ.clear()
             os.environ.update(saved)
+
+    def add_init_script(self, source):
+        """Runs SOURCE in every page opened from now on, before the page's
+        own scripts (put into the served page: every engine has it)."""
+        self.server.init_scripts.append(source)
 
     def resize(self, width, height):
         """Sets the viewport (the inner window) to WIDTH x HEIGHT CSS pixels."""
@@ -302,3 +323,15 @@ class Browser:
         """A key press on the page, as at the terminal's prompt."""
         from selenium.webdriver.common.action_chains import ActionChains
         ActionChains(self.driver).send_keys("x").perform()
+
+
+class OneBrowser(unittest.TestCase):
+    """Tests that share one browser, opened for the class."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.browser = Browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()

@@ -83,8 +83,7 @@ class FileMode(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.browser = browser.Browser()
-        cls.browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
-                                           {"source": WATCH_TICKS})
+        cls.browser.add_init_script(WATCH_TICKS)
 
     @classmethod
     def tearDownClass(cls):

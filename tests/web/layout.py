@@ -20,14 +20,14 @@ LINES = ("const range = document.createRange(); range.selectNodeContents(argumen
          "return new Set([...range.getClientRects()].map(r => Math.round(r.top))).size;")
 
 
-class Layout(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.browser = browser.Browser()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
+class Layout(browser.OneBrowser):
+    def resize(self, size):
+        self.browser.resize(*size)
+        got = self.browser.viewport()
+        if got != list(size) and browser.ENGINE != "chromium":
+            self.skipTest("%s's window cannot be made %d pixels wide (%d at least)"
+                          % (browser.ENGINE, size[0], got[0]))
+        self.assertEqual(got, list(size))
 
     def rect(self, id):
         return self.browser.js(RECT, self.browser.driver.find_element("id", id))
@@ -46,8 +46,7 @@ class Layout(unittest.TestCase):
         b = self.browser
         for size in VIEWPORTS:
             with self.subTest(size=size):
-                b.resize(*size)
-                self.assertEqual(b.viewport(), list(size))
+                self.resize(size)
                 b.open("?orders=sales.txt&speed=1")
                 b.wait(lambda: b.js("return document.title").startswith("takeaway"), "the window")
                 self.assertEqual(b.js("return [scrollX, scrollY]"), [0, 0])
@@ -66,7 +65,7 @@ class Layout(unittest.TestCase):
 
     def test_start_screen_and_prompt_work_on_a_phone(self):
         b = self.browser
-        b.resize(*PHONE)
+        self.resize(PHONE)
         for language in ("zh", "en"):
             with self.subTest(language):
                 b.open()

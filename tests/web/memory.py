@@ -52,13 +52,17 @@ Object.defineProperty(window, 'createTakeaway', {
 """
 
 
-@browser.only_in_chromium("the heap, node and listener counts come from Chromium's DevTools protocol")
+MEASURED = browser.only_in_chromium("the heap, node and listener counts come from Chromium's "
+                                    "DevTools protocol")
+
+
 class Memory(unittest.TestCase):
     def setUp(self):
         self.browser = b = browser.Browser()
         self.addCleanup(b.close)
-        b.driver.execute_cdp_cmd("Performance.enable", {})
-        b.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": WATCH})
+        if browser.ENGINE == "chromium":
+            b.driver.execute_cdp_cmd("Performance.enable", {})
+        b.add_init_script(WATCH)
 
     def cdp(self, cmd, **args):
         return self.browser.driver.execute_cdp_cmd(cmd, args)
@@ -77,6 +81,7 @@ class Memory(unittest.TestCase):
     def speed_text(self):
         return Select(self.browser.driver.find_element("id", "speed")).first_selected_option.text
 
+    @MEASURED
     def test_forty_runs_of_again_end_where_the_first_few_did(self):
         b = self.browser
         with tempfile.TemporaryDirectory() as d:
@@ -149,6 +154,7 @@ class Memory(unittest.TestCase):
         Select(b.driver.find_element("id", "speed")).select_by_visible_text("最快")
         self.assertEqual(b.wait_state("waiting-key"), "waiting-key")
 
+    @MEASURED
     def test_a_mouse_run_at_16x_for_a_minute_stays_bounded(self):
         b = self.browser
         b.open("?mode=mouse&speed=16")
@@ -169,6 +175,7 @@ class Memory(unittest.TestCase):
         self.assertEqual(len(last["programs"]), 1)
         self.assertEqual(last["programs"], first["programs"], "the program's memory did not grow")
 
+    @MEASURED
     def test_a_file_run_of_100000_ticks_at_no_waits_stays_bounded(self):
         b = self.browser
         sales = long_book(100000)
