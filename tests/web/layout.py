@@ -58,9 +58,10 @@ class Layout(browser.OneBrowser):
                 if width >= 1000:
                     self.assertEqual(width % 1000, 0, "whole multiples when there is room")
                 # Scaled to what the window gives: the next whole multiple,
-                # or a quarter more below 1 x, would not fit.
+                # or a quarter more below 1 x, would not fit its width less
+                # the margins, or its height.
                 grown = width + 1000 if width >= 1000 else width * 1.25
-                self.assertTrue(grown > size[0] - 340 or grown * 690 / 1000 > size[1],
+                self.assertTrue(grown > size[0] - 24 or grown * 690 / 1000 > size[1],
                                 "%dx%d canvas in %s" % (width, height, size))
 
     def test_start_screen_and_prompt_work_on_a_phone(self):
@@ -83,9 +84,11 @@ class Layout(browser.OneBrowser):
                     self.assertEqual(b.js(LINES, button), 1, "%s on one line" % id)
                     self.assertInSight(id, PHONE)
                     self.assertFalse(overlap(hint, self.rect(id)), "the hint clear of " + id)
+                self.assertGreaterEqual(b.js(RECT, title)[1], 0, "the title's top in sight")
                 for id in ("pause", "speed", "lang"):
-                    self.assertFalse(overlap(self.rect("start"), self.rect(id)),
-                                     "the start screen clear of " + id)
+                    for part in (self.rect("start"), hint):
+                        self.assertFalse(overlap(part, self.rect(id)),
+                                         "the start screen clear of " + id)
                 # The prompt at the end, then 再来一次, in sight.
                 b.open("?orders=%s&speed=0" % b.server.put("sales.txt", WORKED_EXAMPLE))
                 self.assertEqual(b.wait_state("waiting-key"), "waiting-key")
