@@ -7,6 +7,8 @@
 
 #include "sim/sim.h"
 
+using namespace sim;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::memset(order, 0, sizeof order);

@@ -23,6 +23,8 @@
 #include "sim/sim.h"
 #include "view/steps.h"
 
+using namespace sim;
+
 namespace {
 
 constexpr std::size_t RECORD = 8;

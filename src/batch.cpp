@@ -8,6 +8,8 @@
 #include "sim/sim.h"
 #include "tick.h"
 
+using namespace sim;
+
 namespace {
 
 // The animation's only effect on the world: its two moves.
@@ -42,7 +44,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, out, _IOFBF, sizeof out);
     con_init();
 
-    const app_program program{"takeaway-batch", false, no_speed, 0, 0};
+    const app_program program{"takeaway-batch", false, no_speed, 0, 0, 0, 0, nullptr};
     app_options options;
     int status = app_parse(program, argc, argv, &options);
     if (status != APP_RUN)
@@ -64,7 +66,7 @@ int main(int argc, char** argv)
             break;
         if (order[0].id == 0) {
             finish(options, EXIT_EMPTY_BOOK);
-            con_err((std::string(order_file) + " 里没有订单：这次运行永远不会结束").c_str());
+            con_err((text_shown(order_file) + " 里没有订单：这次运行永远不会结束").c_str());
             return EXIT_EMPTY_BOOK;
         }
     }

@@ -9,6 +9,8 @@
 #include "tick.h"
 #include "view/view.h"
 
+using namespace sim;
+
 int main(int argc, char** argv)
 {
     con_guard_streams();  // before anything opens a file or a connection
@@ -19,7 +21,8 @@ int main(int argc, char** argv)
     con_init();
     kit_set_message_sink(con_err);
 
-    const app_program program{"takeaway", true, kit_parse_speed, SPEED_MIN, SPEED_MAX};
+    const app_program program{"takeaway", true,          kit_parse_speed, SPEED_MIN,
+                              SPEED_MAX,  KEY_SPEED_MIN, KEY_SPEED_MAX,   kit_speed_text};
     app_options options;
     int status = app_parse(program, argc, argv, &options);
     if (status != APP_RUN)
@@ -42,6 +45,7 @@ int main(int argc, char** argv)
     picture_folder = folder.c_str();
 
     init_draw();
+    app_record_started();  // the window is open: the record stays, even empty
     // Each report goes out whole within its tick: a closed window loses none.
     for (bool more = true; more;) {
         more = run_tick(update_draw);

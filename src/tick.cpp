@@ -5,6 +5,8 @@
 #include "sim/record.h"
 #include "sim/sim.h"
 
+using namespace sim;
+
 namespace {
 
 // Moves the clock on; false when the run ends with the tick just run.
@@ -37,9 +39,9 @@ bool run_tick(void (*animate)())
     state_trans();
     rider_arrive();
     tick_out.ended = false;
-    record_fill();  // what the panel shows while the tick is animated
+    record_counts();  // what the panel shows while the tick is animated
     animate();
-    record_fill();  // where the animation left the riders, and the orders taken meanwhile
+    record_fill();  // with where the animation left the riders, and the orders taken meanwhile
     print_message();
     tick_out.ended = !next_tick();
     return !tick_out.ended;

@@ -4,6 +4,10 @@
 set -e
 cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-emcmake cmake -S web -B build-web -DTAKEAWAY_WERROR=ON "$@"
+# A folder configured from web/ alone, as it once was, starts afresh.
+if grep -qs '^CMAKE_HOME_DIRECTORY:INTERNAL=.*/web$' build-web/CMakeCache.txt; then
+  rm -rf build-web/CMakeCache.txt build-web/CMakeFiles
+fi
+emcmake cmake -S . -B build-web -DTAKEAWAY_WERROR=ON "$@"
 cmake --build build-web -j "$JOBS"
 echo "site: build-web/site"

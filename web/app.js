@@ -4,8 +4,9 @@
 'use strict';
 
 (function() {
-  const WIDTH = 1000, HEIGHT = 690;
-  const PICTURES = ['House2.vzk', 'Rider4.vzk', 'OK2.vzk', 'Love2.vzk'];
+  // The C++ code's numbers and names, from the build's shared.js.
+  const WIDTH = TAKEAWAY_SHARED.width, HEIGHT = TAKEAWAY_SHARED.height;
+  const PICTURES = TAKEAWAY_SHARED.pictures;
 
   const $ = (id) => document.getElementById(id);
   const body = document.body;
@@ -27,7 +28,6 @@
       open: '打开订单文件…',
       mouse: '鼠标派单',
       hint: '也可以把订单文件拖到这个页面上。鼠标派单：从一座房子（餐馆）拖到另一座房子（食客）。',
-      prompt: '请按任意键继续. . .',
       pause: '暂停',
       resume: '继续',
       speed: '速度',
@@ -60,7 +60,6 @@
       mouse: 'Orders by mouse',
       hint: 'You can also drop an order file on this page. Orders by mouse: drag from one house ' +
           '(the restaurant) to another (the diner).',
-      prompt: 'Press any key to continue . . .',
       pause: 'Pause',
       resume: 'Resume',
       speed: 'Speed',
@@ -175,6 +174,9 @@
       chart.setSize({width: chartWidth(), height: 200});
   }
   window.addEventListener('resize', fit);
+  $('screen').width = WIDTH;
+  $('screen').height = HEIGHT;
+  $('prompt').textContent = TAKEAWAY_SHARED.prompt;  // the program's own words
 
   // --- the report panel ---------------------------------------------------
 

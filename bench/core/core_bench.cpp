@@ -6,6 +6,8 @@
 #include "report/report.h"
 #include "sim/sim.h"
 
+using namespace sim;
+
 namespace {
 
 struct snapshot {

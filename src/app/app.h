@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "console/console.h"
 #include "sim/record.h"
 #include "sim/sim.h"
 
@@ -12,10 +13,11 @@
 struct app_program {
     const char* name;  // "takeaway" or "takeaway-batch"
     bool window;       // the window program: --speed, --mouse, --record, --force
-    // Reads a --speed value (the kit's reader), and the range it keeps
-    // besides 0.
+    // Reads a --speed value (the kit's reader), the range it keeps besides
+    // 0, the range of the window's keys, and how a speed is written.
     bool (*parse_speed)(const char* text, double* factor);
-    double speed_min, speed_max;
+    double speed_min, speed_max, key_min, key_max;
+    std::string (*speed_text)(double factor);
 };
 
 struct app_options {
@@ -31,6 +33,7 @@ struct app_options {
 
 // The status a program exits with, or APP_RUN to go on.
 constexpr int APP_RUN = -1;
+constexpr int EXIT_FAILED = CON_FAILED;  // the order file, a file to write, a write, the window
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_EMPTY_BOOK = 3;
 
@@ -41,7 +44,7 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o);
 
 // Fills the book from the order file the options name (or sales.txt, or
 // standard input for "-") and chooses the mode. Every failure to get the
-// file is told on standard error; the result is APP_RUN or 1.
+// file is told on standard error; the result is APP_RUN or EXIT_FAILED.
 int app_read_orders(const app_program& p, const app_options& o);
 
 // The folder to take the pictures from: "" (the working folder) when it holds
@@ -51,20 +54,26 @@ std::string app_picture_folder(const char* const* names, int count);
 std::string app_data_folder();
 
 // Recording: opens FILE for the orders of a mouse session (refusing an
-// existing one without --force); APP_RUN or 1 after a message.
+// existing one without --force, and anything but a file or a FIFO); APP_RUN
+// or EXIT_FAILED after a message. A file it made is removed again, while
+// still empty, by an end that comes before app_record_started: once the
+// window is open.
 int app_record_open(const char* file, bool force);
+void app_record_started();
 // Writes one accepted order as a record of the order file, at once. A failed
 // write ends the program.
-void app_record_order(const order_entry& e);
+void app_record_order(const sim::order_entry& e);
 
 // Statistics of the batch runner: a CSV file with one row per report.
 constexpr char STATS_HEADER[] = "tick,money,accepted,completed,fined,riders,delivered,fined_ids\n";
-int app_stats_open(const char* file);  // APP_RUN or 1 after a message
+// FILE is refused when it is the order file. A regular FILE is replaced only
+// when app_stats_close ends a whole run; "-" is standard output.
+int app_stats_open(const char* file);  // APP_RUN or EXIT_FAILED after a message
 void app_stats_row();                  // the report just printed, from tick_out
 void app_stats_close();
 // A tick's row of the statistics, with its line feed.
-std::string app_stats_format(const tick_record& r);
+std::string app_stats_format(const sim::tick_record& r);
 // The page's data of a tick: the record as a JSON object, with the row.
-std::string app_tick_json(const tick_record& r);
+std::string app_tick_json(const sim::tick_record& r);
 // The one line of --summary for a run that ended with status.
 void app_summary(int status);

@@ -8,12 +8,17 @@
 #include <utility>
 
 #include "app/app.h"
+#include "base/text.h"
 #include "console/console.h"
+
+using namespace sim;
 
 namespace {
 
 enum : int { OPT_MOUSE = 256, OPT_RECORD, OPT_FORCE, OPT_STATS, OPT_SUMMARY };
 
+// Every option of both programs; each program reads only its own part, so
+// that an abbreviation is taken or called ambiguous among its own options.
 const option LONG_OPTIONS[] = {{"speed", required_argument, nullptr, 's'},
                                {"mouse", no_argument, nullptr, OPT_MOUSE},
                                {"record", required_argument, nullptr, OPT_RECORD},
@@ -23,7 +28,7 @@ const option LONG_OPTIONS[] = {{"speed", required_argument, nullptr, 's'},
                                {"help", no_argument, nullptr, 'h'},
                                {"version", no_argument, nullptr, 'V'},
                                {nullptr, 0, nullptr, 0}};
-const char SHORT_OPTIONS[] = ":s:hV";
+constexpr int OPTION_COUNT = int(sizeof LONG_OPTIONS / sizeof LONG_OPTIONS[0]) - 1;
 
 bool window_only(int opt)
 {
@@ -33,6 +38,26 @@ bool window_only(int opt)
 bool batch_only(int opt)
 {
     return opt == OPT_STATS || opt == OPT_SUMMARY;
+}
+
+bool belongs(const app_program& p, int opt)
+{
+    return p.window ? !batch_only(opt) : !window_only(opt);
+}
+
+// The program's own long options, ended as getopt_long wants them.
+struct own_options {
+    option list[OPTION_COUNT + 1];
+};
+own_options own_long(const app_program& p)
+{
+    own_options own{};
+    int n = 0;
+    for (int i = 0; i < OPTION_COUNT; i++)
+        if (belongs(p, LONG_OPTIONS[i].val))
+            own.list[n++] = LONG_OPTIONS[i];
+    own.list[n] = option{nullptr, 0, nullptr, 0};
+    return own;
 }
 
 const char WINDOW_HELP[] =
@@ -52,7 +77,7 @@ const char WINDOW_HELP[] =
     "      --             其后的参数都不是选项\n"
     "\n"
     "窗口中的按键（只改变速度，不改变模拟）：空格 暂停或继续；+ 速度加倍；- 速度减半\n"
-    "（¼ × 到 16 ×）。\n"
+    "（@KEY_MIN@ × 到 @KEY_MAX@ ×）。\n"
     "\n"
     "退出状态：\n"
     "  0  运行结束（按任意键之后），或窗口被关闭\n"
@@ -78,7 +103,7 @@ const char WINDOW_HELP[] =
     "      --             the arguments after it are not options\n"
     "\n"
     "Keys in the window (they change the pace, never the simulation): Space pauses\n"
-    "and resumes, + doubles the speed, - halves it (from ¼ × to 16 ×).\n"
+    "and resumes, + doubles the speed, - halves it (from @KEY_MIN@ × to @KEY_MAX@ ×).\n"
     "\n"
     "Exit status:\n"
     "  0  the run ended (after the key press), or the window was closed\n"
@@ -92,7 +117,7 @@ const char BATCH_HELP[] =
     "\n"
     "选项：\n"
     "      --stats 文件   每份报告在文件里写一行 CSV：\n"
-    "                     tick,money,accepted,completed,fined,riders,delivered,fined_ids\n"
+    "                     @STATS@"
     "      --summary      不打印报告，运行结束时只打印一行：\n"
     "                     end=normal|bankrupt|revoked|endless ticks=… money=… accepted=…\n"
     "                     completed=… fined=… riders=…\n"
@@ -113,7 +138,7 @@ const char BATCH_HELP[] =
     "\n"
     "Options:\n"
     "      --stats FILE   write one CSV row per report to FILE:\n"
-    "                     tick,money,accepted,completed,fined,riders,delivered,fined_ids\n"
+    "                     @STATS@"
     "      --summary      print no report, only one line when the run ends:\n"
     "                     end=normal|bankrupt|revoked|endless ticks=… money=… accepted=…\n"
     "                     completed=… fined=… riders=…\n"
@@ -127,15 +152,24 @@ const char BATCH_HELP[] =
     "  2  a command-line error\n"
     "  3  the order file holds no order: such a run never ends (tick 0 is printed first)\n";
 
-// The speed range as the kit keeps it, in place of @MIN@ and @MAX@.
+// The statistics' header in place of @STATS@, and the speed ranges as the kit
+// keeps them in place of @MIN@ and @MAX@ (a setting) and @KEY_MIN@ and
+// @KEY_MAX@ (the keys).
 std::string with_range(const app_program& p, std::string text)
 {
-    char number[32];
-    for (auto [mark, value] : {std::pair{"@MIN@", p.speed_min}, std::pair{"@MAX@", p.speed_max}}) {
-        std::snprintf(number, sizeof number, "%g", value);
+    for (std::size_t at; (at = text.find("@STATS@")) != std::string::npos;)
+        text.replace(at, std::strlen("@STATS@"), STATS_HEADER);
+    if (!p.speed_text)
+        return text;  // a program without speeds
+    const std::pair<const char*, std::string> marks[] = {
+        {"@MIN@", p.speed_text(p.speed_min)},
+        {"@MAX@", p.speed_text(p.speed_max)},
+        {"@KEY_MIN@", p.speed_text(p.key_min)},
+        {"@KEY_MAX@", p.speed_text(p.key_max)},
+    };
+    for (const auto& [mark, number] : marks)
         for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
             text.replace(at, std::strlen(mark), number);
-    }
     return text;
 }
 
@@ -181,21 +215,40 @@ std::string short_name(int letter)
     return std::string("-") + char(letter);
 }
 
+// A word of the command line, as a message shows it.
 std::string quoted(const std::string& s)
 {
-    return "“" + s + "”";
+    return "“" + text_shown(s.c_str()) + "”";
 }
 
-// getopt_long takes an unambiguous beginning of a long name for the whole.
+std::string other_program(const app_program& p)
+{
+    return p.window ? "takeaway-batch" : "takeaway";
+}
+
+// getopt_long takes an unambiguous beginning of one of the program's own long
+// names for the whole; the other program's options are named as such.
 int unknown_long(const app_program& p, const char* word)
 {
     std::string typed(word + 2, std::strcspn(word + 2, "="));
-    std::string could;
-    for (const option* l = LONG_OPTIONS; l->name; l++)
-        if (!typed.empty() && std::strncmp(l->name, typed.c_str(), typed.size()) == 0)
-            could += (could.empty() ? "" : "、") + std::string("--") + l->name;
+    std::string could, exact, prefix;
+    int prefixes = 0;
+    for (const option* l = LONG_OPTIONS; l->name; l++) {
+        if (typed.empty() || std::strncmp(l->name, typed.c_str(), typed.size()) != 0)
+            continue;
+        std::string full = std::string("--") + l->name;
+        if (belongs(p, l->val))
+            could += (could.empty() ? "" : "、") + full;
+        else if (typed == l->name)
+            exact = full;
+        else
+            prefix = full, prefixes++;
+    }
     if (could.find("、") != std::string::npos)
         return usage_error(p, "有歧义的选项 " + quoted(word) + "：可以是 " + could);
+    std::string theirs = !exact.empty() ? exact : prefixes == 1 ? prefix : "";
+    if (could.empty() && !theirs.empty())
+        return usage_error(p, "选项 " + quoted(theirs) + " 只属于 " + other_program(p));
     return usage_error(p, "未知的选项 " + quoted(word));
 }
 
@@ -206,9 +259,11 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
     *o = app_options{};
     opterr = 0;  // our own messages, in the program's language
     optind = 0;  // a full start, should it ever be called twice
+    const own_options own = own_long(p);
+    const char* shorts = p.window ? ":s:hV" : ":hV";
     for (;;) {
         int index = -1;
-        int opt = getopt_long(argc, argv, SHORT_OPTIONS, LONG_OPTIONS, &index);
+        int opt = getopt_long(argc, argv, shorts, own.list, &index);
         if (opt == -1)
             break;
         // getopt_long leaves optopt 0 for an unknown long option, and the
@@ -217,6 +272,8 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
             return unknown_long(p, argv[optind - 1]);
         if (opt == '?' && (optopt >= OPT_MOUSE || optopt == 'h' || optopt == 'V'))
             return usage_error(p, "选项 " + quoted(long_name(optopt)) + " 不带值");
+        if (opt == '?' && !p.window && optopt == 's')
+            return usage_error(p, "选项 " + quoted(short_name(optopt)) + " 只属于 takeaway");
         if (opt == '?')
             return usage_error(p, "未知的选项 " + quoted(short_name(optopt)));
         if (opt == ':') {
@@ -227,9 +284,6 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
                 "选项 " + quoted(as_long ? long_name(optopt) : short_name(optopt)) + " 需要一个值");
         }
         std::string name = index >= 0 ? long_name(opt) : short_name(opt);
-        if ((window_only(opt) && !p.window) || (batch_only(opt) && p.window))
-            return usage_error(p, "选项 " + quoted(name) + " 只属于 " +
-                                      (p.window ? "takeaway-batch" : "takeaway"));
         switch (opt) {
             case 'h':
                 return answered(with_range(p, p.window ? WINDOW_HELP : BATCH_HELP));

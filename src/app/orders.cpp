@@ -8,7 +8,10 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/files.h"
 #include "console/console.h"
+
+using namespace sim;
 
 namespace {
 
@@ -18,15 +21,26 @@ int say(const std::string& text, int status)
     return status;
 }
 
+// The order file as get_fileInput opens it: a FIFO says what it waits for,
+// and the file's identity is kept, so that no output may overwrite it.
+std::FILE* open_orders(const char* name)
+{
+    std::FILE* f = open_reading(name);
+    if (f)
+        orders_identity = identity_of_fd(fileno(f));
+    return f;
+}
+
 }  // namespace
 
 int app_read_orders(const app_program& p, const app_options& o)
 {
     if (o.orders && std::strcmp(o.orders, "-") == 0) {
         order_file = "标准输入";
+        orders_identity = identity_of_fd(STDIN_FILENO);
         automode = 1;
         if (!book_read(stdin))
-            return say(book_error, 1);
+            return say(book_error, EXIT_FAILED);
         return APP_RUN;
     }
     if (o.mouse) {
@@ -35,21 +49,22 @@ int app_read_orders(const app_program& p, const app_options& o)
     }
     if (o.orders)
         order_file = o.orders;
+    book_open = open_orders;
     get_fileInput();
     if (book_error[0])
-        return say(book_error, 1);
+        return say(book_error, EXIT_FAILED);
     if (automode != 0)
         return APP_RUN;
 
     int err = book_open_error;
-    std::string name = order_file;
+    std::string name = text_shown(order_file);
     if (o.orders || !p.window) {
         // A file the user named, or the batch runner's only source of orders.
         if (err == ENOENT)
             return say(
                 "找不到订单文件 " + name + (o.orders ? "" : "：takeaway-batch 只能运行订单文件"),
-                1);
-        return say("无法打开订单文件 " + name + "：" + con_reason(err), 1);
+                EXIT_FAILED);
+        return say("无法打开订单文件 " + name + "：" + con_reason(err), EXIT_FAILED);
     }
     // sales.txt, unnamed: the window program takes its orders from the mouse.
     if (err != ENOENT)

@@ -3,6 +3,8 @@
 
 #include "app/app.h"
 
+using namespace sim;
+
 namespace {
 
 void field(std::string& j, const char* name)

@@ -1,36 +1,77 @@
 // Recording a mouse session as an order file, one record per accepted drag.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/app.h"
+#include "app/files.h"
 #include "console/console.h"
+
+using namespace sim;
 
 namespace {
 
 int record_fd = -1;
-std::string record_name;
+std::string record_name;  // as messages show it
+
+// A file this run made, to be removed again if the window never opens:
+// a failed start leaves nothing behind.
+std::string made_path;
+bool started = false;
+
+void remove_if_unused()
+{
+    if (started || made_path.empty() || record_fd < 0)
+        return;
+    struct stat own, now;
+    // Only while the name still leads to our file, and nothing is in it.
+    if (fstat(record_fd, &own) == 0 && own.st_size == 0 && lstat(made_path.c_str(), &now) == 0 &&
+        now.st_dev == own.st_dev && now.st_ino == own.st_ino)
+        unlink(made_path.c_str());
+    made_path.clear();
+}
 
 }  // namespace
 
 int app_record_open(const char* file, bool force)
 {
+    record_name = text_shown(file);
+    auto refuse = [&](const std::string& why) {
+        con_err(("无法写入录制文件 " + record_name + "：" + why).c_str());
+        return EXIT_FAILED;
+    };
+    // A record is a file, or a FIFO to a reader; a device never is.
+    struct stat st;
+    bool existed = stat(file, &st) == 0;
+    if (existed && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode))
+        return refuse(S_ISDIR(st.st_mode) ? "是一个文件夹" : "不是普通文件，也不是 FIFO");
     // Without --force an existing file, even a link to one, is never touched.
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (force ? O_TRUNC : O_EXCL);
-    record_fd = open(file, flags, 0644);
+    record_fd = open_writing(file, O_CREAT | (force ? O_TRUNC : O_EXCL), 0644);
     if (record_fd < 0) {
         int err = errno;
-        std::string m = std::string("无法写入录制文件 ") + file + "：" + con_reason(err);
-        if (err == EEXIST)
-            m += "；要覆盖它请加 --force";
-        con_err(m.c_str());
-        return 1;
+        return refuse(std::string(con_reason(err)) +
+                      (err == EEXIST ? "；要覆盖它请加 --force" : ""));
     }
-    record_name = file;
+    if (fstat(record_fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        close(record_fd);
+        record_fd = -1;
+        return refuse("不是普通文件，也不是 FIFO");
+    }
+    if (!existed || !force) {
+        made_path = file;
+        con_at_end(remove_if_unused);
+    }
     return APP_RUN;
+}
+
+void app_record_started()
+{
+    started = true;
 }
 
 void app_record_order(const order_entry& e)

@@ -1,16 +1,25 @@
 // Run statistics of the batch runner: a CSV row per report, or one summary line.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/app.h"
+#include "app/files.h"
 #include "console/console.h"
 #include "sim/record.h"
+
+using namespace sim;
 
 namespace {
 
 std::FILE* stats = nullptr;
-std::string stats_name;
+std::string stats_name;       // as messages show it
+bool stats_replaces = false;  // a regular file, put in place at the end
 
 [[noreturn]] void stats_failed(int err)
 {
@@ -31,13 +40,40 @@ void ids(std::string& row, const int* id, int count)
 
 int app_stats_open(const char* file)
 {
-    stats = std::fopen(file, "w");
-    if (!stats) {
-        std::string m = std::string("无法写入统计文件 ") + file + "：" + con_reason(errno);
-        con_err(m.c_str());
-        return 1;
+    bool out = std::strcmp(file, "-") == 0;
+    stats_name = out ? "标准输出" : text_shown(file);
+    auto refuse = [&](const std::string& why) {
+        con_err(("无法写入统计文件 " + stats_name + "：" + why).c_str());
+        return EXIT_FAILED;
+    };
+    // The orders are never overwritten, whatever name leads to their file.
+    file_identity target = out ? identity_of_fd(STDOUT_FILENO) : identity_of_path(file);
+    if (same_file(target, orders_identity))
+        return refuse("它就是订单文件 " + text_shown(order_file) + "，统计不会覆盖订单");
+    struct stat st;
+    if (out) {
+        stats = stdout;  // written as it goes, between the reports
+    } else if (stat(file, &st) != 0 || S_ISREG(st.st_mode)) {
+        // A file: the run's rows replace it only once the run has ended.
+        bool exists = target.known;
+        // Replacing is no way round a file the user may not write.
+        if (exists && access(file, W_OK) != 0)
+            return refuse(con_reason(errno));
+        stats = replacing_open(file);
+        stats_replaces = true;
+        // An existing file whose folder takes no new file (such as /proc's).
+        if (!stats && exists)
+            return refuse(std::string("无法在它的文件夹里建立临时文件（") + con_reason(errno) +
+                          "），统计要先写在那里");
+    } else {
+        // A pipe, a device, /dev/stdout: written as it goes.
+        int fd = open_writing(file, O_CREAT | O_TRUNC, 0666);
+        stats = fd >= 0 ? fdopen(fd, "w") : nullptr;
+        if (fd >= 0 && !stats)
+            close(fd);
     }
-    stats_name = file;
+    if (!stats)
+        return refuse(con_reason(errno));
     errno = 0;
     if (std::fputs(STATS_HEADER, stats) < 0)
         stats_failed(errno);
@@ -70,12 +106,17 @@ void app_stats_close()
 {
     if (!stats)
         return;
-    errno = 0;
-    if (std::fflush(stats) != 0 || std::ferror(stats))
-        stats_failed(errno);
     std::FILE* f = stats;
     stats = nullptr;
-    if (std::fclose(f) != 0)
+    if (stats_replaces) {
+        if (!replacing_commit())
+            stats_failed(errno);
+        return;
+    }
+    errno = 0;
+    if (std::fflush(f) != 0 || std::ferror(f))
+        stats_failed(errno);
+    if (f != stdout && std::fclose(f) != 0)
         stats_failed(errno);
 }
 

@@ -107,7 +107,7 @@ void check_at_quick_exit()
     else
         std::snprintf(line, sizeof line, "%s：%s", FAILED_TEXT, con_reason(err));
     con_err(line);
-    std::_Exit(1);
+    std::_Exit(CON_FAILED);
 }
 
 void write_converted(std::FILE* stream, const char* text, std::size_t len)
@@ -343,6 +343,12 @@ void con_mute(bool m)
 
 void con_record(const std::string&) {}
 
+void con_at_end(void (*f)())
+{
+    std::atexit(f);
+    std::at_quick_exit(f);
+}
+
 void con_fail(const char* what, int err)
 {
     ending = true;
@@ -352,7 +358,7 @@ void con_fail(const char* what, int err)
     else
         std::snprintf(line, sizeof line, "%s：%s", what, con_reason(err));
     con_err(line);
-    std::quick_exit(1);
+    std::quick_exit(CON_FAILED);
 }
 
 void con_pause()
@@ -373,6 +379,9 @@ void con_pause()
         }
         catch_signals();
         waiting = 1;
+        // Keys typed during the run are no answer: the prompt waits for one
+        // pressed after it, so that the last report can be read.
+        tcflush(STDIN_FILENO, TCIFLUSH);
         set_raw();
         wait_key();
         waiting = 0;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "base/text.h"
+
 // Call first of all, before anything opens a file or a connection: opens
 // /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no
 // later file takes its place. A closed standard output counts as a failed
@@ -32,12 +34,24 @@ void con_mute(bool muted);
 // becomes the detail of a takeaway-tick event). A terminal has no use for it.
 void con_record(const std::string& json);
 
-// Ends the program now with status 1, after one line on standard error:
+// Runs f at every end of the program that leaves through its own code: a
+// return from main or exit, and the quick_exit by which a failure or a
+// closed window ends it. For files that must not be left half made.
+void con_at_end(void (*f)());
+
+// The status of a program that a failure ends: a refused file, a failed write.
+constexpr int CON_FAILED = 1;
+
+// Ends the program now with status CON_FAILED, after one line on standard error:
 // "what：reason" (just "what" when err is negative). Every failed write of
 // the program ends here.
 [[noreturn]] void con_fail(const char* what, int err);
-// The reason an errno value gives, in words for the user.
-const char* con_reason(int err);
+// The reason an errno value gives, in words for the user: the one table of
+// base/text.h, which the kit's messages use too.
+inline const char* con_reason(int err)
+{
+    return text_reason(err);
+}
 
 // Prints the key-press prompt and waits for one key (one byte when standard
 // input is not a terminal), then a line feed.

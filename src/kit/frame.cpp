@@ -450,6 +450,19 @@ void pieslice(int x, int y, int start_angle, int end_angle, int radius)
            .c2 = pen.fill});
 }
 
+void bar(int left, int top, int right, int bottom)
+{
+    // Kept to the surface first: the box may span more than the int range.
+    Rect r = clip_box(bounds, left, top, std::int64_t(right) - left, std::int64_t(bottom) - top);
+    if (!r.empty())
+        op_fill(r.x, r.y, r.w, r.h, pen.fill);
+}
+
+void fillcircle(int x, int y, int radius)
+{
+    op_disc(x, y, float(radius), pen.fill);
+}
+
 color_t getpixel(int x, int y)
 {
     if (!opened || x < 0 || y < 0 || x >= bounds.w || y >= bounds.h)

@@ -119,18 +119,20 @@ void kit_set_message_sink(void (*s)(const char*))
     sink = s ? s : default_sink;
 }
 
-void initgraph(int width, int height, int mode)
+void initgraph(int width, int height, int)
 {
     if (opened)
         return;
     if (width <= 0 || height <= 0) {
-        width = 1000;
-        height = 690;
+        std::string m = "无法打开图形窗口：尺寸 " + std::to_string(width) + " × " +
+                        std::to_string(height) + " 不是正数";
+        message(m.c_str());
+        end_process(1);
     }
     pace_read_setting();
     aids_read();
     std::string why;
-    if (!platform::open(width, height, "takeaway", &why)) {
+    if (!platform::open(width, height, title_now().c_str(), &why)) {
         std::string m = "无法打开图形窗口：" + why;
         message(m.c_str());
         end_process(1);
@@ -138,8 +140,6 @@ void initgraph(int width, int height, int mode)
     opened = true;
     frames_open(width, height);
     pace_opened();
-    if ((mode & 256) && kit_speed() > 0)
-        play_logo();
 }
 
 // The frame waits for its slot of the frame clock. Slots are absolute
@@ -179,6 +179,15 @@ void delay_fps(int fps)
     if (shown_hook)
         shown_hook(seq, platform::now_ns());
     aids_shown(n);
+}
+
+void kit_intro_frame(double fps)
+{
+    static std::int64_t next = pace_clock();  // from the intro's first frame
+    // The speed is read at every frame: the pace may change meanwhile.
+    next += slot_ns(fps);
+    wait_pace(next);
+    present();
 }
 
 int mousemsg()

@@ -1,4 +1,4 @@
-// Our small graphics kit: one 1000 x 690 drawing surface shown in one window,
+// Our small graphics kit: one drawing surface shown in one window,
 // pictures, text, a mouse queue, frame pacing and the pace.
 //
 // The program's thread only draws; every frame is kept as the list of its
@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 using color_t = std::uint32_t;  // 0xRRGGBB
 
@@ -23,6 +24,8 @@ constexpr int MOUSE_WHEEL = 128;
 constexpr unsigned MOUSE_LEFT = 1;
 constexpr unsigned MOUSE_RIGHT = 2;
 constexpr unsigned MOUSE_MIDDLE = 4;
+constexpr unsigned MOUSE_BACK = 8;  // the side buttons
+constexpr unsigned MOUSE_FORWARD = 16;
 
 struct mouse_msg {
     int x, y;        // client coordinates; may lie outside while a button is held
@@ -32,8 +35,8 @@ struct mouse_msg {
 
 struct IMAGE;  // a picture; owned by the caller from newimage to delimage
 
-// Window and surface. mode 256 plays the start-up logo, which ends black.
-// Before any drawing. Closing the window ends the process at once with status
+// Window and surface. The kit has no modes: mode is not read. Before any
+// drawing. Closing the window ends the process at once with status
 // 0 (standard output flushed first, at_quick_exit handlers run); when no
 // window can be opened the kit says why and the process ends with status 1.
 // Initially: black background, white pen and fill, width 1, OPAQUE text.
@@ -49,10 +52,15 @@ void setlinestyle(int style, unsigned short pattern, int thickness);
 void setlinewidth(float width);
 void line(int x1, int y1, int x2, int y2);
 void pieslice(int x, int y, int start_angle, int end_angle, int radius);
+// Filled in the fill colour, without outline: the box from (left, top) up to
+// (right, bottom) excluded, and the disc of the pixels within radius.
+void bar(int left, int top, int right, int bottom);
+void fillcircle(int x, int y, int radius);
 
 // Text, in UTF-8.
 void setfont(int height, int width, const char* face);
 void outtextrect(int x, int y, int w, int h, const char* text);
+int textwidth(const char* text);  // one line in the current font, in pixels
 
 // Pictures. A missing or unreadable file leaves the 1 x 1 black picture.
 IMAGE* newimage();
@@ -81,13 +89,33 @@ void mousepos(int* x, int* y);
 //   repainted meanwhile), so that a test can take a screenshot of that frame.
 void delay_fps(int fps);
 
+// A frame of an intro before the program's first (a logo): waits until 1/fps
+// second after the intro's previous frame, on the intro's own clock at the
+// speed as it is now, then shows the surface. Not a frame of delay_fps: the
+// count that TAKEAWAY_HOLD reads leaves it out.
+void kit_intro_frame(double fps);
+
+// The window's title (UTF-8), shown with the pace after it (see the pace).
+// Empty until the program gives one.
+void kit_set_title(const char* utf8);
+
 // The pace: kit state that may change while the program runs (the window's
 // keys, a page's controls). The speed factor divides every wait; 0 removes
 // the waits (and, when set before initgraph, the logo).
 constexpr double SPEED_MIN = 0.01;  // the slowest pace a setting may ask for
 constexpr double SPEED_MAX = 1000;  // the fastest, short of no waits at all
-// Reads a speed setting: "0" or a number from SPEED_MIN to SPEED_MAX.
+// The window's keys double and halve the speed within this range.
+constexpr double KEY_SPEED_MIN = 0.25;
+constexpr double KEY_SPEED_MAX = 16;
+// Reads a speed setting: "0" or a number from SPEED_MIN to SPEED_MAX, written
+// as a plain decimal number: digits with at most one point, perhaps an
+// exponent ("0.5e2"); no sign, spaces, hexadecimal, "inf" or "nan".
 bool kit_parse_speed(const char* text, double* factor);
+// A speed factor as the title shows it: "¼", "½", or the number as set, cut
+// to two significant digits but never short of its whole part, rounded half
+// up on its shortest decimal form ("0.333" 0.33, "2.55" 2.6, "12.5" 13,
+// "999.99999" 1000).
+std::string kit_speed_text(double factor);
 // Sets the speed; before initgraph it also wins over TAKEAWAY_SPEED.
 void kit_set_speed(double factor);
 double kit_speed();

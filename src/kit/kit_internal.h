@@ -93,8 +93,7 @@ std::int64_t slot_ns(double fps);
 void pace_key(Key k);
 void pace_read_setting();  // TAKEAWAY_SPEED, at initgraph
 void pace_opened();        // the window is there: its title follows the pace from now on
-
-void play_logo();
+std::string title_now();   // the program's title with the pace
 
 // The mouse queue, filled by deliver (and by tests).
 void queue_mouse(const mouse_msg& m);

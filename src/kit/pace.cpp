@@ -6,17 +6,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 
+#include "base/text.h"
 #include "kit/kit_internal.h"
 
 namespace kit {
 namespace {
 
 // The keys' range: doubling and halving stop here.
-constexpr double KEY_MIN = 0.25;
-constexpr double KEY_MAX = 16;
+constexpr double KEY_MIN = KEY_SPEED_MIN;
+constexpr double KEY_MAX = KEY_SPEED_MAX;
 // A slot longer than this (a day) is cut to it, so that no sum of deadlines
 // can overflow; the range of speeds keeps every real slot far below it.
 constexpr double LONGEST_NS = 8.64e13;
@@ -28,31 +30,20 @@ bool paused = false;
 std::int64_t pause_start = 0;   // platform clock when the pause began
 std::int64_t paused_total = 0;  // the pauses before it, left out of the frame clock
 bool titled = false;            // the window is open: set its title
+std::string title_base;         // the program's, from kit_set_title
 
 // The title lock is held while the title is set, so that two changes of the
 // pace from two threads cannot leave the older title on the window.
 std::mutex& title_mu = *new std::mutex;
 
-std::string factor_text(double s)
-{
-    if (s == 0.25)
-        return "¼";
-    if (s == 0.5)
-        return "½";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", s);
-    return buf;
-}
-
-// "takeaway" at 1 x and with no waits at all (a demo and test aid), else the
-// pace after a dash.
+// The program's title alone at 1 x and with no waits at all (a demo and test
+// aid), else the pace after a dash.
 std::string title_for(double s, bool p)
 {
-    if (p)
-        return "takeaway — 暂停";
-    if (s == 1 || s == 0)
-        return "takeaway";
-    return "takeaway — " + factor_text(s) + " ×";
+    std::string pace = p ? "暂停" : kit_speed_text(s) + " ×";
+    if (!p && (s == 1 || s == 0))
+        return title_base;
+    return title_base.empty() ? pace : title_base + " — " + pace;
 }
 
 void retitle()
@@ -168,11 +159,17 @@ void pace_read_setting()
         char range[160];
         std::snprintf(range, sizeof range, "” 应为 0 或 %g 到 %g 之间的数，按正常速度运行",
                       SPEED_MIN, SPEED_MAX);
-        message((std::string("TAKEAWAY_SPEED 的值 “") + v + range).c_str());
+        message((std::string("TAKEAWAY_SPEED 的值 “") + text_shown(v) + range).c_str());
         return;
     }
     std::lock_guard<std::mutex> lock(mu);
     speed = f;
+}
+
+std::string title_now()
+{
+    std::lock_guard<std::mutex> lock(mu);
+    return title_for(speed, paused);
 }
 
 }  // namespace kit
@@ -183,15 +180,86 @@ bool kit_parse_speed(const char* text, double* factor)
 {
     if (!text)
         return false;
+    // A plain decimal number: digits with at most one point, and perhaps an
+    // exponent (0.5e2). strtod alone would also take leading spaces, a sign,
+    // "inf", "nan" and hexadecimal.
+    const char* c = text;
+    int digits = 0;
+    for (bool point = false; (*c >= '0' && *c <= '9') || (*c == '.' && !point); c++) {
+        if (*c == '.')
+            point = true;
+        else
+            digits++;
+    }
+    if (digits == 0)
+        return false;
+    if (*c == 'e' || *c == 'E') {
+        c++;
+        if (*c == '+' || *c == '-')
+            c++;
+        if (*c < '0' || *c > '9')
+            return false;
+        while (*c >= '0' && *c <= '9')
+            c++;
+    }
+    if (*c != '\0')
+        return false;
     char* end = nullptr;
     errno = 0;
     double d = std::strtod(text, &end);
-    if (end == text || *end != '\0' || errno != 0 || !std::isfinite(d))
+    if (*end != '\0' || errno != 0 || !std::isfinite(d))
         return false;
     if (d != 0 && (d < SPEED_MIN || d > SPEED_MAX))
         return false;
     *factor = d;
     return true;
+}
+
+std::string kit_speed_text(double s)
+{
+    if (s == 0.25)
+        return "¼";
+    if (s == 0.5)
+        return "½";
+    // The shortest fixed form that reads back as s: the number as it was set.
+    char buf[400];
+    for (int places = 0; places <= 17; places++) {
+        std::snprintf(buf, sizeof buf, "%.*f", places, s);
+        if (std::strtod(buf, nullptr) == s)
+            break;
+    }
+    std::string d = buf;
+    std::size_t point = d.find('.');
+    if (point == std::string::npos)
+        return d;
+    std::size_t first = d.find_first_not_of("0.");
+    if (first == std::string::npos)
+        return "0";
+    // Digits kept: two significant ones, or the whole part when it is longer;
+    // the point goes with them.
+    std::size_t keep = std::max<std::size_t>(2, first < point ? point - first : 0);
+    std::size_t cut = first;
+    for (std::size_t kept = 0; cut < d.size() && kept < keep; cut++)
+        if (d[cut] != '.')
+            kept++;
+    if (cut < d.size() && d[cut] == '.')
+        cut++;
+    bool up = cut < d.size() && d[cut] >= '5';
+    d.resize(cut);
+    for (std::size_t i = d.size(); up && i-- > 0;) {
+        if (d[i] == '.')
+            continue;
+        up = d[i] == '9';
+        d[i] = up ? '0' : char(d[i] + 1);
+    }
+    if (up)
+        d.insert(0, "1");
+    // The whole part is always kept, so the point is still there.
+    while (d.back() == '0')
+        d.pop_back();
+    if (d.back() == '.')
+        d.pop_back();
+    return d;
 }
 
 // A factor outside the range is taken at the nearer end of it (anything not
@@ -203,6 +271,15 @@ void kit_set_speed(double factor)
         speed = in_range(factor);
         if (!opened)
             chosen = true;
+    }
+    retitle();
+}
+
+void kit_set_title(const char* utf8)
+{
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        title_base = utf8 ? utf8 : "";
     }
     retitle();
 }

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"     // names shown safely, the reasons of failed calls
 #include "kit/platform.h"  // the kit's message sink
 
 namespace kit {
@@ -135,23 +136,14 @@ void report(const std::string& path, const std::string& reason)
         return;
     std::string name, folder;
     name_and_folder(path, &name, &folder);
-    std::string line = "图片 “" + name + "” 无法使用（文件夹 " + folder + "）：" + reason;
+    std::string line = "图片 “" + text_shown(name.c_str()) + "” 无法使用（文件夹 " +
+                       text_shown(folder.c_str()) + "）：" + reason;
     message(line.c_str());
 }
 
 std::string open_reason(int err)
 {
-    switch (err) {
-        case ENOENT:
-            return "文件不存在";
-        case EACCES:
-        case EPERM:
-            return "没有读取权限";
-        case ELOOP:
-            return "符号链接太多层（也许成环）";
-        default:
-            return std::string("无法打开（") + std::strerror(err) + "）";
-    }
+    return text_reason(err);
 }
 
 // stb reads through these, so that a decoder asking for bytes past the end
@@ -338,7 +330,7 @@ std::string read_all(int fd, off_t size, std::vector<unsigned char>* bytes)
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
-            return std::string("读取出错（") + std::strerror(errno) + "）";
+            return std::string("读取出错（") + text_reason(errno) + "）";
         if (r == 0)
             return "文件在读取时变短了";
         got += std::size_t(r);
@@ -361,7 +353,7 @@ std::string load(const char* path, Entry* e)
         int err = errno;
         close(fd);
         *e = Entry{};
-        return std::string("无法读取文件信息（") + std::strerror(err) + "）";
+        return std::string("无法读取文件信息（") + text_reason(err) + "）";
     }
     Identity id{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
     if (e->known && e->id == id) {

@@ -3,6 +3,14 @@
 // SDL2 on X11 or Wayland; a browser page is another); the rest of the kit is
 // portable C++ that includes no platform header.
 //
+// A platform is two seams: this one for the window, and src/console/console.h
+// for the terminal (the report, the messages, the key-press wait; the page
+// shows them in its own panels). A new platform implements both, in
+// src/kit/NAME/ and src/console/NAME/ (what lies below both, src/base, is
+// shared), and CMakeLists.txt picks them by the toolchain
+// (TAKEAWAY_PLATFORM). Code of a platform's own, SDL's or Emscripten's, is
+// in those two folders and nowhere else.
+//
 // Function list, stable: open, set_title, begin_frame, put, now_ns,
 // sleep_until, yield, open_face, glyph; and the kit's deliver, message, fail.
 //

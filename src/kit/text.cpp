@@ -310,6 +310,11 @@ void setfont(int height, int, const char* face)
         current_face = f;
 }
 
+int textwidth(const char* text)
+{
+    return text_width(current_face, text);
+}
+
 void outtextrect(int x, int y, int w, int h, const char* text)
 {
     op_text(default_face(), x, y, w, h, text, pen.color, pen.bk_mode == OPAQUE, pen.bk);

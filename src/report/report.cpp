@@ -1,4 +1,4 @@
-// Tick notices and the console report printed after every tick.
+// The console report printed after every tick.
 #include "report/report.h"
 
 #include <charconv>
@@ -7,6 +7,8 @@
 
 #include "console/console.h"
 #include "sim/sim.h"
+
+using namespace sim;
 
 namespace {
 
@@ -61,20 +63,6 @@ struct writer {
 };
 
 }  // namespace
-
-void init_message(int n)
-{
-    for (int i = 0; i < n; i++) {
-        rider_notice& m = message[i];
-        m.adjacent = 0;
-        for (int j = 0; j < QUEUE_MAX; j++)
-            m.overdue_ids[j] = 0;
-        m.done_id = 0;
-        m.diner_stop = 0;
-        m.done_row = -1;
-        m.done_col = -1;
-    }
-}
 
 long report_format(const tick_record& r, char* buf, std::size_t size)
 {

@@ -1,4 +1,4 @@
-// The per-rider notices of a tick and the console report printed after it.
+// The console report printed after every tick, from the tick's record.
 #pragma once
 
 #include <cstddef>
@@ -55,21 +55,21 @@ constexpr std::size_t index_bytes(int n)
 // end message.
 constexpr std::size_t REPORT_SIZE =
     bytes(label::TIME) + bytes(label::MONEY) + bytes(label::ACCEPTED) + bytes(label::COMPLETED) +
-    4 * NUMBER_BYTES + bytes(label::CLOSED) + RIDER_MAX * (NUMBER_BYTES + 1) +
+    4 * NUMBER_BYTES + bytes(label::CLOSED) + sim::RIDER_MAX * (NUMBER_BYTES + 1) +
     bytes(label::OVERDUE) + NUMBER_BYTES + bytes(label::FINED) +
-    RIDER_MAX * QUEUE_MAX * (NUMBER_BYTES + 1) + bytes(label::LINE_END) + index_bytes(RIDER_MAX) +
-    RIDER_MAX * (bytes(label::RIDER) + bytes(label::POSITION) + bytes(label::COMMA) +
-                 bytes(label::STOP) + 2 * NUMBER_BYTES +
-                 2 * (bytes(label::DINER) + 2 * NUMBER_BYTES + 1) + bytes(label::LINE_END)) +
+    sim::RIDER_MAX * sim::QUEUE_MAX * (NUMBER_BYTES + 1) + bytes(label::LINE_END) +
+    index_bytes(sim::RIDER_MAX) +
+    sim::RIDER_MAX * (bytes(label::RIDER) + bytes(label::POSITION) + bytes(label::COMMA) +
+                      bytes(label::STOP) + 2 * NUMBER_BYTES +
+                      2 * (bytes(label::DINER) + 2 * NUMBER_BYTES + 1) + bytes(label::LINE_END)) +
     bytes(label::LICENCE_REVOKED);
 static_assert(bytes(label::DINER) == bytes(label::RESTAURANT), "a stop is either");
 static_assert(bytes(label::LICENCE_REVOKED) >= bytes(label::BANKRUPT), "the longer end");
 
-void init_message(int n);
 // Prints the report of the tick just run, from tick_out.
 void print_message();
 
 // Formats the report of a tick's record into buf (UTF-8) and returns its
 // length, or -1 when it does not fit in size bytes; nothing is written past
 // them.
-long report_format(const tick_record& r, char* buf, std::size_t size);
+long report_format(const sim::tick_record& r, char* buf, std::size_t size);

@@ -4,11 +4,25 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/text.h"
 #include "sim/sim.h"
+
+namespace sim {
 
 char book_error[512];
 int book_open_error;
 const char* order_file = "sales.txt";
+
+namespace {
+
+std::FILE* open_plainly(const char* name)
+{
+    return std::fopen(name, "r");
+}
+
+}  // namespace
+
+std::FILE* (*book_open)(const char* name) = open_plainly;
 
 namespace {
 
@@ -36,42 +50,27 @@ bool is_space(int c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Length of a well-formed UTF-8 sequence at s (at most n bytes), or 0.
-int utf8_len(const unsigned char* s, long n)
-{
-    int len = s[0] >= 0xF0 && s[0] <= 0xF4 ? 4 : s[0] >= 0xE0 ? 3 : s[0] >= 0xC2 ? 2 : 0;
-    if (s[0] >= 0xF5 || len > n)
-        return 0;
-    for (int i = 1; i < len; i++)
-        if ((s[i] & 0xC0) != 0x80)
-            return 0;
-    return len;
-}
-
-// The token as a user can read it: bytes that are not text shown as \xNN.
+// The token as a user can read it, escaped as every name is.
 void show_token(const token& t, char* out, std::size_t size)
 {
-    const auto* s = reinterpret_cast<const unsigned char*>(t.head);
     long n = t.len < HEAD_MAX ? t.len : HEAD_MAX;
-    std::size_t o = 0;
-    for (long i = 0; i < n && o + 8 < size;) {
-        int u = s[i] >= 0x80 ? utf8_len(s + i, n - i) : 0;
-        if (u > 0) {
-            std::memcpy(out + o, s + i, std::size_t(u));
-            o += std::size_t(u);
-            i += u;
-        } else if (s[i] < 0x20 || s[i] >= 0x7F) {
-            o += std::size_t(std::snprintf(out + o, size - o, "\\x%02X", s[i]));
-            i++;
-        } else {
-            out[o++] = char(s[i++]);
-        }
-    }
-    if ((t.more || t.len > n) && o + 4 < size) {
+    std::size_t taken = text_escape(t.head, std::size_t(n), out, size - 4);
+    std::size_t o = std::strlen(out);
+    if (t.more || t.len > long(taken)) {
         std::memcpy(out + o, "…", 3);
         o += 3;
     }
     out[o] = 0;
+}
+
+// The order file's name for a message, escaped (a name may hold anything).
+const char* file_shown()
+{
+    static char shown[200];  // room for the longest message in book_error
+    std::size_t n = std::strlen(order_file);
+    if (text_escape(order_file, n, shown, sizeof shown - 3) < n)
+        std::strcat(shown, "…");
+    return shown;
 }
 
 void add_byte(token& t, int c)
@@ -97,7 +96,7 @@ bool refuse_token(const token& t, int k, int field, const char* rule)
     char shown[160];
     show_token(t, shown, sizeof shown);
     std::snprintf(book_error, sizeof book_error,
-                  "%s 第 %lld 行：第 %d 条记录的%s（第 %d 个数）“%s”%s", order_file,
+                  "%s 第 %lld 行：第 %d 条记录的%s（第 %d 个数）“%s”%s", file_shown(),
                   static_cast<long long>(t.line), k + 1, FIELD_NAME[field], field + 1, shown, rule);
     return false;
 }
@@ -113,13 +112,13 @@ bool take(const token& t, int k, int field)
     if (k == BOOK_MAX) {
         std::snprintf(book_error, sizeof book_error,
                       "%s 第 %lld 行：这里开始了第 %d 条记录，而订单文件最多只能有 %d 条记录",
-                      order_file, static_cast<long long>(t.line), k + 1, BOOK_MAX);
+                      file_shown(), static_cast<long long>(t.line), k + 1, BOOK_MAX);
         return false;
     }
     int value = int(v);
     if (field == 0 && value != k + 1) {
         std::snprintf(book_error, sizeof book_error,
-                      "%s 第 %lld 行：第 %d 条记录的编号（第 1 个数）是 %d，应为 %d", order_file,
+                      "%s 第 %lld 行：第 %d 条记录的编号（第 1 个数）是 %d，应为 %d", file_shown(),
                       static_cast<long long>(t.line), k + 1, value, k + 1);
         return false;
     }
@@ -127,13 +126,13 @@ bool take(const token& t, int k, int field)
     if (field == 1 && value > ORDER_TIME_MAX) {
         std::snprintf(book_error, sizeof book_error,
                       "%s 第 %lld 行：第 %d 条记录的时间（第 2 个数）是 %d，应不大于 %d",
-                      order_file, static_cast<long long>(t.line), k + 1, value, ORDER_TIME_MAX);
+                      file_shown(), static_cast<long long>(t.line), k + 1, value, ORDER_TIME_MAX);
         return false;
     }
     if (field >= 2 && !house_cell(value)) {
         std::snprintf(book_error, sizeof book_error,
                       "%s 第 %lld 行：第 %d 条记录的%s（第 %d 个数）是 %d，应为 0 到 %d 之间的偶数",
-                      order_file, static_cast<long long>(t.line), k + 1, FIELD_NAME[field],
+                      file_shown(), static_cast<long long>(t.line), k + 1, FIELD_NAME[field],
                       field + 1, value, GRID_MAX);
         return false;
     }
@@ -204,10 +203,10 @@ bool book_read(std::FILE* f)
         int err = errno;
         if (err == EISDIR)
             std::snprintf(book_error, sizeof book_error, "%s 是一个文件夹，不是订单文件",
-                          order_file);
+                          file_shown());
         else
-            std::snprintf(book_error, sizeof book_error, "读取 %s 时出错：%s", order_file,
-                          std::strerror(err));
+            std::snprintf(book_error, sizeof book_error, "读取 %s 时出错：%s", file_shown(),
+                          text_reason(err));
         return false;
     }
     if (in_token)
@@ -217,7 +216,7 @@ bool book_read(std::FILE* f)
 
 void get_fileInput()
 {
-    std::FILE* f = std::fopen(order_file, "r");
+    std::FILE* f = book_open(order_file);
     if (!f) {
         book_open_error = errno;
         automode = 0;  // no order file: the orders come from the mouse
@@ -230,10 +229,24 @@ void get_fileInput()
 
 int book_size()
 {
-    int n = 0;
+    // Orders are only ever added at the end, so the count goes on from where
+    // it was last seen; a table cleared since (a fresh world) is counted anew.
+    static int seen = 0;
+    int n = seen > 0 && order[seen - 1].id != 0 ? seen : 0;
     while (n < BOOK_MAX && order[n].id != 0)
         n++;
+    seen = n;
     return n;
+}
+
+const order_entry* book_add(int restaurant_row, int restaurant_col, int diner_row, int diner_col)
+{
+    int k = book_size();
+    if (k == BOOK_MAX || !house_cell(restaurant_row) || !house_cell(restaurant_col) ||
+        !house_cell(diner_row) || !house_cell(diner_col))
+        return nullptr;  // the table's last entry stays the end marker
+    order[k] = order_entry{0, k + 1, cnt_t, restaurant_row, restaurant_col, diner_row, diner_col};
+    return &order[k];
 }
 
 void orderOccur()
@@ -248,3 +261,5 @@ void orderOccur()
     if (exits == RUNNING && order[x].id != 0 && std::int64_t(order[x].time) + LICENCE_TICKS < cnt_t)
         exits = LICENCE_REVOKED;
 }
+
+}  // namespace sim

@@ -2,6 +2,8 @@
 // the food over, is paid, and its queue moves up by one.
 #include "sim/sim.h"
 
+namespace sim {
+
 void rider_remove(int r, int n)
 {
     rider_queue& q = rider[r];
@@ -46,3 +48,5 @@ void rider_arrive()
         }
     }
 }
+
+}  // namespace sim

@@ -2,6 +2,8 @@
 // assignment, the lowest-numbered live rider with the fewest jobs.
 #include "sim/sim.h"
 
+namespace sim {
+
 namespace {
 
 int least_loaded(int n)
@@ -53,3 +55,5 @@ void control()
 {
     rider_handle(rider_num);
 }
+
+}  // namespace sim

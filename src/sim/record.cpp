@@ -1,9 +1,11 @@
 // The record of a tick, filled from the tables.
 #include "sim/record.h"
 
+namespace sim {
+
 tick_record tick_out;
 
-void record_fill()
+void record_counts()
 {
     tick_record& r = tick_out;
     r.time = cnt_t;
@@ -12,15 +14,26 @@ void record_fill()
     r.completed = state.completed;
     r.fined = state.overdue;
     r.riders = rider_num;
+    r.exits = exits;
+}
+
+void record_fill()
+{
+    record_counts();
+    tick_record& r = tick_out;
     r.delivered_count = 0;
     r.fined_count = 0;
     for (int i = 0; i < rider_num; i++) {
         const rider_notice& m = message[i];
         if (m.done_id != 0)
             r.delivered[r.delivered_count++] = m.done_id;
-        for (int j = 0; j < QUEUE_MAX; j++)
-            if (m.overdue_ids[j] != 0)
-                r.fined_ids[r.fined_count++] = m.overdue_ids[j];
+        int any = 0;  // most ticks fine nobody: one test of the whole row
+        for (int id : m.overdue_ids)
+            any |= id;
+        if (any != 0)
+            for (int id : m.overdue_ids)
+                if (id != 0)
+                    r.fined_ids[r.fined_count++] = id;
         rider_record& a = r.rider_at[i];
         a.row = state.row[i];
         a.col = state.col[i];
@@ -31,7 +44,8 @@ void record_fill()
             a.stop[a.stops++] = {m.diner_stop != 0, rider[i].restaurant_row[0],
                                  rider[i].restaurant_col[0]};
     }
-    r.exits = exits;
     r.orders_total = book_size();
     r.last_time = r.orders_total > 0 ? order[r.orders_total - 1].time : 0;
 }
+
+}  // namespace sim

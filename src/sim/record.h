@@ -7,6 +7,8 @@
 
 #include "sim/sim.h"
 
+namespace sim {
+
 // A house named on a rider's report line.
 struct record_stop {
     bool diner;  // a diner's house (食客), else a restaurant's (餐馆)
@@ -37,3 +39,7 @@ extern tick_record tick_out;
 
 // Fills tick_out from the tables as they stand; ended stays as the tick sets it.
 void record_fill();
+// Only the time, the counts and the end code: what the panel shows.
+void record_counts();
+
+}  // namespace sim

@@ -3,6 +3,8 @@
 // there one unit at a time.
 #include "sim/sim.h"
 
+namespace sim {
+
 namespace {
 
 // One unit from `from` toward `to`.
@@ -115,3 +117,5 @@ void update_xy()
         state.col[i] += m.col;
     }
 }
+
+}  // namespace sim

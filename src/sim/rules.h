@@ -2,6 +2,8 @@
 // decides by, with its name. The tables that these rules act on are in sim.h.
 #pragma once
 
+namespace sim {
+
 // The town: houses stand at even rows and columns from 0 to GRID_MAX, roads
 // run along the odd ones between them.
 constexpr int GRID_MAX = 16;
@@ -54,3 +56,5 @@ constexpr int TICK_UNITS = 2;
 constexpr int RUNNING = 0;
 constexpr int BANKRUPT = 1;
 constexpr int LICENCE_REVOKED = 2;
+
+}  // namespace sim

@@ -8,6 +8,8 @@
 
 #include "sim/rules.h"
 
+namespace sim {
+
 static_assert(sizeof(int) == 4, "every field is a 32-bit signed integer");
 
 constexpr int ORDER_MAX = 1000;  // entries of the order table
@@ -86,6 +88,7 @@ extern int automode;  // 1 orders from sales.txt, 0 orders from the mouse
 // World state.
 void init();
 void rider_change(int money);
+void init_message(int n);  // the riders' notices, cleared
 
 // Order book. get_fileInput reads order_file; a file it refuses leaves the
 // reason in book_error (UTF-8) and the program must not start. A file that
@@ -94,10 +97,17 @@ void get_fileInput();
 void orderOccur();
 // Orders in the book: the file's, or those the mouse has taken so far.
 int book_size();
+// Takes an order into the book's next entry, as the mouse gives it: its id
+// the entry's number from 1, its time the tick now running (it is placed in
+// the next). Refused (nullptr) when the book is full or a stop is not a house.
+const order_entry* book_add(int restaurant_row, int restaurant_col, int diner_row, int diner_col);
 extern char book_error[512];
 extern int book_open_error;
 // The order file as the user named it, and so in every message about it.
 extern const char* order_file;
+// How get_fileInput opens order_file: fopen, unless the program has a way of
+// its own. nullptr with errno when it cannot.
+extern std::FILE* (*book_open)(const char* name);
 
 // Reads an opened order file into the order table. Returns false and fills
 // book_error when the file breaks a rule or cannot be read to its end.
@@ -124,3 +134,5 @@ road_move road_step(int i);
 void rider_arrive();
 void rider_remove(int r, int n);
 void state_remove(int r, int n);
+
+}  // namespace sim

@@ -2,6 +2,8 @@
 #include "sim/record.h"
 #include "sim/sim.h"
 
+namespace sim {
+
 order_entry order[ORDER_MAX];
 rider_queue rider[RIDER_MAX];
 fleet_state state;
@@ -35,12 +37,8 @@ void init()
     state.completed = 0;
     state.overdue = 0;
 
+    init_message(RIDER_MAX);
     for (int i = 0; i < RIDER_MAX; i++) {
-        message[i].adjacent = 0;
-        message[i].done_id = 0;
-        message[i].diner_stop = 0;
-        message[i].done_row = -1;
-        message[i].done_col = -1;
         flag[i] = TO_RESTAURANT_ROW;
         rider[i].count = 0;
         state.row[i] = START_ROW;
@@ -50,7 +48,6 @@ void init()
         state.pixel_x[i] = START_PIXEL_X;
         state.pixel_y[i] = START_PIXEL_Y;
         for (int j = 0; j < QUEUE_MAX; j++) {
-            message[i].overdue_ids[j] = 0;
             state.clock[i][j] = 0;
             rider[i].id[j] = -1;
             rider[i].restaurant_row[j] = -1;
@@ -63,6 +60,21 @@ void init()
     record_fill();  // the first scene's panel shows the start
 }
 
+// Clears the notices of riders 0 .. n - 1 for a new tick.
+void init_message(int n)
+{
+    for (int i = 0; i < n; i++) {
+        rider_notice& m = message[i];
+        m.adjacent = 0;
+        for (int j = 0; j < QUEUE_MAX; j++)
+            m.overdue_ids[j] = 0;
+        m.done_id = 0;
+        m.diner_stop = 0;
+        m.done_row = -1;
+        m.done_col = -1;
+    }
+}
+
 // Hires one rider when the money allows; the new row starts from init's values.
 void rider_change(int money)
 {
@@ -71,3 +83,5 @@ void rider_change(int money)
         rider_num++;
     }
 }
+
+}  // namespace sim

@@ -5,6 +5,8 @@
 #include "view/steps.h"
 #include "view/view.h"
 
+using namespace sim;
+
 namespace {
 
 void draw_markers(const IMAGE* delivered, const IMAGE* stop)

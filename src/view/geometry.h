@@ -12,7 +12,7 @@ constexpr int WINDOW_H = 690;
 // has its corner at (UNIT * col, UNIT * row), HOUSE_SPACING from the next.
 constexpr int UNIT = 40;
 constexpr int HOUSE_SPACING = 2 * UNIT;
-constexpr int HOUSES = GRID_MAX / 2 + 1;  // per row and per column
+constexpr int HOUSES = sim::GRID_MAX / 2 + 1;  // per row and per column
 
 // The pictures' sizes, as the asset script draws them: a house fills its
 // unit, a rider's sprite sits in the middle of its road cell, a marker in the
@@ -27,8 +27,8 @@ constexpr int sprite_corner(int cell)
 {
     return UNIT * cell + SPRITE_INSET;
 }
-static_assert(sprite_corner(START_COL) == START_PIXEL_X &&
-                  sprite_corner(START_ROW) == START_PIXEL_Y,
+static_assert(sprite_corner(sim::START_COL) == sim::START_PIXEL_X &&
+                  sprite_corner(sim::START_ROW) == sim::START_PIXEL_Y,
               "a rider's sprite starts on its start road");
 
 // The house cell under a window pixel: every point of the house's
@@ -64,7 +64,7 @@ constexpr int PHASES = 2;
 constexpr int FRAMES = 120;
 constexpr int STEP_FRAMES = 3;
 static_assert(FRAMES / STEP_FRAMES == UNIT, "a phase carries a sprite one grid unit");
-static_assert(PHASES == TICK_UNITS, "one unit a phase");
+static_assert(PHASES == sim::TICK_UNITS, "one unit a phase");
 
 // Mouse entry: marker lifetimes in frames, the pen, the marker size.
 constexpr int PRESS_FRAMES = 200;
@@ -72,8 +72,8 @@ constexpr int DROP_FRAMES = 160;
 constexpr float LINE_WIDTH = 5.0f;
 constexpr int MARK_RADIUS = 10;
 
-// The logo's mode for initgraph.
-constexpr int LOGO_MODE = 256;
+// The window's title, and the word of the start-up logo.
+constexpr char TITLE[] = "takeaway";
 
 // Colours.
 constexpr color_t BACKGROUND = 0xFFFFFF;

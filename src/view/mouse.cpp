@@ -7,6 +7,8 @@
 #include "view/steps.h"
 #include "view/view.h"
 
+using namespace sim;
+
 void (*on_order_taken)(const order_entry& e) = nullptr;
 
 namespace {
@@ -15,7 +17,6 @@ namespace {
 int startX, startY;  // the last press: where the drag line starts
 int t1x, t1y, t1;    // press marker and the frames it still shows
 int isdown;          // a press was taken since the last release
-int f;               // the order entry that the next drag fills
 int t2x, t2y, t2;    // drop marker and the frames it still shows
 
 void print_point(const char* what, int px, int py)
@@ -32,10 +33,6 @@ void press(int px, int py)
     t1 = PRESS_FRAMES;
     isdown = 1;
     print_point("down", px, py);
-    if (f < BOOK_MAX) {  // the table's last entry stays the end marker
-        order[f].restaurant_row = pixel_cell(py);
-        order[f].restaurant_col = pixel_cell(px);
-    }
 }
 
 void release(int px, int py)
@@ -48,26 +45,19 @@ void release(int px, int py)
     setcolor(LINE_BLUE);
     line(startX, startY, px, py);
     print_point("up", px, py);
-    if (f >= BOOK_MAX)
-        return;
-    order_entry& e = order[f];
-    e.diner_row = pixel_cell(py);
-    e.diner_col = pixel_cell(px);
-    if (drag_accepted(pressed, f, e)) {
-        e.time = cnt_t;  // placed on the next tick
-        e.id = f + 1;
-        f++;
-        if (on_order_taken)
-            on_order_taken(e);
-    }
+    const order_entry* e = drag_order(pressed, startX, startY, px, py);
+    if (e && on_order_taken)
+        on_order_taken(*e);
 }
 
 }  // namespace
 
-bool drag_accepted(bool pressed, int entry, const order_entry& e)
+const order_entry* drag_order(bool pressed, int press_x, int press_y, int release_x, int release_y)
 {
-    return pressed && entry < BOOK_MAX && house_cell(e.restaurant_row) &&
-           house_cell(e.restaurant_col) && house_cell(e.diner_row) && house_cell(e.diner_col);
+    if (!pressed)
+        return nullptr;
+    return book_add(pixel_cell(press_y), pixel_cell(press_x), pixel_cell(release_y),
+                    pixel_cell(release_x));
 }
 
 void mouse_step()

@@ -10,6 +10,8 @@
 #include "view/steps.h"
 #include "view/view.h"
 
+using namespace sim;
+
 namespace {
 
 const char FILE_TEXT[] =
@@ -25,8 +27,6 @@ const char MOUSE_TEXT[] =
 const std::size_t PANEL_SIZE =
     std::max(sizeof FILE_TEXT, sizeof MOUSE_TEXT) + 6 * (NUMBER_BYTES - bytes("%d"));
 
-const char* const PICTURE_FILES[PICTURE_COUNT] = {"House2.vzk", "Rider4.vzk", "OK2.vzk",
-                                                  "Love2.vzk"};
 const char* picture_folder = "";
 
 IMAGE* load_picture(picture_id id)
@@ -61,7 +61,10 @@ void draw_town(const IMAGE* house)
 
 void init_draw()
 {
-    initgraph(WINDOW_W, WINDOW_H, LOGO_MODE);
+    kit_set_title(TITLE);
+    initgraph(WINDOW_W, WINDOW_H, 0);
+    if (kit_speed() > 0)
+        play_logo();         // ends black; no waits, no logo
     setbkcolor(BACKGROUND);  // also turns the logo's black end white
     setcolor(TEXT_BLACK);
     setfont(FONT_HEIGHT, 0, FONT_FACE);

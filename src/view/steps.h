@@ -20,6 +20,10 @@ void panel_draw();
 // Draws the 81 houses of the town, row by row.
 void draw_town(const IMAGE* house);
 
+// The start-up logo, in the window just opened, at the kit's first pen;
+// leaves that pen as it found it.
+void play_logo();
+
 // Moves rider i's sprite one pixel toward its waypoint, by the movement rule
 // by which update_xy moves its grid position one unit.
 void sprite_step(int i);
@@ -28,7 +32,9 @@ void sprite_step(int i);
 // draws the drag line and the press and drop markers.
 void mouse_step();
 
-// Whether a drag just released becomes order entry `entry`: pressed tells
-// that a press was taken since the previous release, e the entry with its
-// four cells, each the pixel_cell of a press or release coordinate.
-bool drag_accepted(bool pressed, int entry, const order_entry& e);
+// A drag just released, offered to the book as an order from the house
+// under the press to the house under the release (their pixel_cell); pressed
+// tells that a press was taken since the previous release. The entry taken,
+// or nullptr.
+const sim::order_entry* drag_order(bool pressed, int press_x, int press_y, int release_x,
+                                   int release_y);

@@ -1,16 +1,19 @@
 // The window's side of a tick: the first scene, and the animation of a tick.
 #pragma once
 
+namespace sim {
 struct order_entry;
+}
 
 // The pictures the window shows, and the folder they are read from ("" is
 // the working folder).
 enum picture_id { HOUSE_PICTURE, RIDER_PICTURE, DELIVERED_PICTURE, STOP_PICTURE, PICTURE_COUNT };
-extern const char* const PICTURE_FILES[PICTURE_COUNT];
+inline constexpr const char* PICTURE_FILES[PICTURE_COUNT] = {"House2.vzk", "Rider4.vzk", "OK2.vzk",
+                                                             "Love2.vzk"};
 extern const char* picture_folder;
 
 // Called with every order a mouse drag completes, the moment it is taken.
-extern void (*on_order_taken)(const order_entry& e);
+extern void (*on_order_taken)(const sim::order_entry& e);
 
 // Opens the window and draws the first scene with the status panel.
 void init_draw();

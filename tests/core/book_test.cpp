@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "sim/record.h"
 #include "world.h"
 
 namespace {
@@ -83,6 +84,10 @@ TEST(BookRead, RefusedFilesSayWhereAndWhy)
          "sales.txt 第 1 行：第 1 条记录的餐馆行（第 3 个数）“2\\x00”不是整数"},
         {"binary garbage", "\n\n\xFF\xFE\x01",
          "sales.txt 第 3 行：第 1 条记录的编号（第 1 个数）“\\xFF\\xFE\\x01”不是整数"},
+        {"a surrogate, a C1 control and a bidi override", "1 0 \xED\xA0\x80\xC2\x9B\xE2\x80\xAE 4",
+         "sales.txt 第 1 行：第 1 条记录的餐馆行（第 3 "
+         "个数）“\\xED\\xA0\\x80\\xC2\\x9B\\xE2\\x80\\xAE”"
+         "不是整数"},
         {"Chinese text", "1 0 二 4 10 12",
          "sales.txt 第 1 行：第 1 条记录的餐馆行（第 3 个数）“二”不是整数"},
         {"beyond 32 bits", "1 2147483648 2 4 10 12",
@@ -198,6 +203,27 @@ TEST(BookRead, ADirectoryIsARefusedReadError)
     EXPECT_STREQ(book_error, "sales.txt 是一个文件夹，不是订单文件");
 }
 
+// The file's name is the user's, and may hold anything: shown escaped, and cut
+// with a mark where the message has no room for it.
+TEST(BookRead, TheFileNameIsShownEscaped)
+{
+    const std::string long_name(300, 'n');
+    const struct {
+        const char* name;
+        std::string expected_start;
+    } cases[] = {
+        {"evil\x1b]0;PWNED\a\nfake", "evil\\x1B]0;PWNED\\x07\\x0Afake 第 1 行："},
+        {long_name.c_str(), std::string(196, 'n') + "… 第 1 行："},
+    };
+    for (const auto& c : cases) {
+        fresh_world();
+        order_file = c.name;
+        EXPECT_FALSE(read_book("x", 1));
+        order_file = "sales.txt";
+        EXPECT_EQ(std::string(book_error).substr(0, c.expected_start.size()), c.expected_start);
+    }
+}
+
 // Runs ticks up to `last` and returns, per tick, how many orders it placed.
 std::vector<int> placed_per_tick(std::initializer_list<int> times, int last)
 {
@@ -277,6 +303,52 @@ TEST(OrderBook, EarlierCodeStandsAndEmptyBookNeverEnds)
     for (int t = 0; t < 100; t++)
         ASSERT_TRUE(quiet_tick());
     EXPECT_EQ(x, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BookAdd, TakesOrdersInTurnUntilTheBookIsFull)
+{
+    fresh_world(0);
+    cnt_t = 4;
+    const order_entry* e = book_add(2, 4, 10, 12);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e, &order[0]);
+    EXPECT_EQ(e->id, 1);
+    EXPECT_EQ(e->time, 4);
+    EXPECT_EQ(e->status, 0);
+    // A stop off the houses is refused and takes no entry.
+    for (int c : {-2, 1, 15, GRID_MAX + 2}) {
+        EXPECT_EQ(book_add(c, 0, 0, 0), nullptr) << c;
+        EXPECT_EQ(book_add(0, 0, 0, c), nullptr) << c;
+    }
+    cnt_t = 9;
+    e = book_add(16, 16, 0, 0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->id, 2);
+    EXPECT_EQ(e->time, 9);
+    EXPECT_EQ(book_size(), 2);
+    while (book_size() < BOOK_MAX)
+        ASSERT_NE(book_add(0, 0, 0, 0), nullptr);
+    EXPECT_EQ(order[BOOK_MAX - 1].id, BOOK_MAX);
+    EXPECT_EQ(book_add(0, 0, 0, 0), nullptr);
+    EXPECT_EQ(order[BOOK_MAX].id, 0);
+}
+
+TEST(BookAdd, TheRecordCountsTheOrdersTakenSoFar)
+{
+    fresh_world(0);
+    quiet_tick();
+    EXPECT_EQ(tick_out.orders_total, 0);
+    book_add(2, 4, 10, 12);  // during tick 1's animation, as the mouse does
+    quiet_tick();
+    EXPECT_EQ(tick_out.orders_total, 1);
+    EXPECT_EQ(tick_out.last_time, 1);
+    EXPECT_EQ(tick_out.accepted, 0);
+    quiet_tick();
+    EXPECT_EQ(tick_out.accepted, 1);
 }
 
 }  // namespace

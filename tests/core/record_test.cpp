@@ -157,7 +157,8 @@ TEST(Record, EveryFieldOfEveryTickOfTheGoldenReports)
         std::string name = e.path().stem().string();
         SCOPED_TRACE(name);
         std::string orders = slurp(e.path());
-        std::vector<std::string> want = reports(slurp(fs::path(e.path()).replace_extension(".out")));
+        std::vector<std::string> want =
+            reports(slurp(fs::path(e.path()).replace_extension(".out")));
         ASSERT_FALSE(want.empty());
         // The book as the file has it: records of six numbers, the last maybe cut.
         std::vector<int> numbers;

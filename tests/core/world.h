@@ -9,6 +9,8 @@
 #include "sim/sim.h"
 #include "tick.h"
 
+using namespace sim;
+
 // The tables are zero-filled at program start and init() sets the rest.
 inline void fresh_world(int mode = 1)
 {

@@ -27,7 +27,12 @@ USAGE_ERRORS = [
     (B, ["-x"], 2, "takeaway-batch: 未知的选项 “-x”"),
     (W, ["-hx"], 0, ""),  # -h acts first
     (W, ["-xh"], 2, "takeaway: 未知的选项 “-x”"),
-    (B, ["--s"], 2, "takeaway-batch: 有歧义的选项 “--s”：可以是 --speed、--stats、--summary"),
+    (B, ["--s"], 2, "takeaway-batch: 有歧义的选项 “--s”：可以是 --stats、--summary"),
+    # Abbreviations are read among the program's own options only.
+    (W, ["--s", "1", "nothere.txt"], 1, "找不到订单文件 nothere.txt"),
+    (W, ["--s"], 2, "takeaway: 选项 “--speed” 需要一个值"),
+    (W, ["--su"], 2, "takeaway: 选项 “--summary” 只属于 takeaway-batch"),
+    (B, ["--mo"], 2, "takeaway-batch: 选项 “--mouse” 只属于 takeaway"),
     (B, ["--mouse"], 2, "takeaway-batch: 选项 “--mouse” 只属于 takeaway"),
     (B, ["-s", "2"], 2, "takeaway-batch: 选项 “-s” 只属于 takeaway"),
     (B, ["--speed=2"], 2, "takeaway-batch: 选项 “--speed” 只属于 takeaway"),
@@ -38,6 +43,7 @@ USAGE_ERRORS = [
     (W, ["-"], 2, "takeaway: 订单文件 “-”（标准输入）只属于 takeaway-batch"),
     (B, ["--stats"], 2, "takeaway-batch: 选项 “--stats” 需要一个值"),
     (W, ["-s"], 2, "takeaway: 选项 “-s” 需要一个值"),
+    (W, ["--speed"], 2, "takeaway: 选项 “--speed” 需要一个值"),
     (W, ["--record"], 2, "takeaway: 选项 “--record” 需要一个值"),
     (W, ["--speed", "abc"], 2, "takeaway: 选项 “--speed” 的值 “abc” " + SPEED_RULE),
     (W, ["-s", "1e-12"], 2, "takeaway: 选项 “-s” 的值 “1e-12” " + SPEED_RULE),
@@ -45,6 +51,15 @@ USAGE_ERRORS = [
     (W, ["-s", "-1"], 2, "takeaway: 选项 “-s” 的值 “-1” " + SPEED_RULE),
     (W, ["-s", "nan"], 2, "takeaway: 选项 “-s” 的值 “nan” " + SPEED_RULE),
     (W, ["--speed="], 2, "takeaway: 选项 “--speed” 的值 “” " + SPEED_RULE),
+    (W, ["-s", " 1"], 2, "takeaway: 选项 “-s” 的值 “ 1” " + SPEED_RULE),
+    (W, ["-s", "1 "], 2, "takeaway: 选项 “-s” 的值 “1 ” " + SPEED_RULE),
+    (W, ["-s", "0x10"], 2, "takeaway: 选项 “-s” 的值 “0x10” " + SPEED_RULE),
+    (W, ["-s", "+2"], 2, "takeaway: 选项 “-s” 的值 “+2” " + SPEED_RULE),
+    (W, ["-s", "1e"], 2, "takeaway: 选项 “-s” 的值 “1e” " + SPEED_RULE),
+    # Whatever a word holds, the message shows it as text.
+    (B, ["--foo\x1b[2J"], 2, "takeaway-batch: 未知的选项 “--foo\\x1B[2J”"),
+    (W, ["-s", "\x1b]0;PWNED\x07"], 2,
+     "takeaway: 选项 “-s” 的值 “\\x1B]0;PWNED\\x07” " + SPEED_RULE),
     (W, ["--mouse=1"], 2, "takeaway: 选项 “--mouse” 不带值"),
     (B, ["--summary=yes"], 2, "takeaway-batch: 选项 “--summary” 不带值"),
     (B, ["--help=1"], 2, "takeaway-batch: 选项 “--help” 不带值"),
@@ -55,6 +70,13 @@ USAGE_ERRORS = [
     (W, ["--force"], 2, "takeaway: --force 只和 --record 一起用"),
     # Errors of the world, not of the line: status 1, nothing started.
     (B, ["nothere.txt"], 1, "找不到订单文件 nothere.txt"),
+    # (U+009B and U+202E as characters; ED A0 80, a surrogate, as raw bytes)
+    (B, ["evil\x1b]0;PWNED\x07\nfake\u009b\u202e\udced\udca0\udc80"], 1,
+     "找不到订单文件 evil\\x1B]0;PWNED\\x07\\x0Afake\\xC2\\x9B\\xE2\\x80\\xAE"
+     "\\xED\\xA0\\x80"),
+    (W, ["--record", "/dev/null", "--force"], 1,
+     "无法写入录制文件 /dev/null：不是普通文件，也不是 FIFO"),
+    (W, ["--record", "."], 1, "无法写入录制文件 .：是一个文件夹"),
     (W, ["nothere.txt"], 1, "找不到订单文件 nothere.txt"),
     (W, ["--record", "taken.txt"], 1, "无法写入录制文件 taken.txt：已经存在；要覆盖它请加 --force"),
     (W, ["--record", "no/such/folder.txt"], 1, "无法写入录制文件 no/such/folder.txt：不存在"),
@@ -120,6 +142,10 @@ class CommandLine(unittest.TestCase):
                     self.assertTrue(text.startswith("用法：%s [选项] [订单文件]\n" % program))
                     english = text.index("Usage: %s [OPTIONS] [ORDERS]\n" % program)
                     chinese, english = text[:english], text[english:]
+                    self.assertNotIn("@", text, "every mark replaced by its number")
+                    if program == W:
+                        self.assertIn("（¼ × 到 16 ×）", chinese, "the keys' range")
+                        self.assertIn("(from ¼ × to 16 ×)", english)
                     for part in (chinese, english):
                         for opt in own[program] + ["-h, --help", "-V, --version", "--"]:
                             self.assertIn(opt, part)
@@ -127,11 +153,20 @@ class CommandLine(unittest.TestCase):
                             self.assertNotIn(opt, part)
                         listed = re.findall(r"^  ([0-9])  ", part, re.M)
                         self.assertEqual(listed, statuses[program], "the exit statuses")
+                        if program == B:
+                            self.assertIn(" " + self.stats_header(), part)
             for flag in ("-V", "--version"):
                 with self.subTest(program=program, flag=flag):
                     r = self.run_program(program, [flag, "nothere.txt"])
                     self.assertEqual((r.returncode, r.stderr), (0, b""))
                     self.assertEqual(r.stdout.decode(), "%s %s\n" % (program, version()))
+
+    def stats_header(self):
+        """The first line of a statistics file, as --stats writes it."""
+        path = os.path.join(self.folder, "header.csv")
+        self.batch("--stats", path)
+        with open(path) as f:
+            return f.readline()
 
     def batch(self, *args, **kw):
         r = self.run_program(B, list(args), **kw)
@@ -175,6 +210,44 @@ class CommandLine(unittest.TestCase):
             out = s.output()
         self.assertEqual(status, 0)
         self.assertNotIn("接单数：1".encode(), out, "no order of sales.txt was placed")
+
+    def test_record_means_mouse_mode(self):
+        """--record records a mouse session, even beside a sales.txt."""
+        with harness.Session(sales=ONE, args=["--record", "r.txt", "--speed", "999.99999"]) as s:
+            mark = "时间：20\n".encode()
+            s._wait(lambda: mark in s.out, "the report of tick 20")
+            # The speed as set, to the title's rule (999.99999 rounds to 1000).
+            titled = [line.split()[0] for line in s.run("xwininfo", "-root", "-tree").stdout
+                      .splitlines() if '"takeaway — 1000 ×":' in line]
+            self.assertEqual(len(titled), 1, "one window titled takeaway — 1000 ×")
+            s.window = titled[0]
+            s.close_window()
+            status = s.wait_exit()
+            out = s.output()
+            with open(os.path.join(s.folder, "r.txt")) as f:
+                recorded = f.read()
+        self.assertEqual(status, 0)
+        self.assertNotIn("接单数：1".encode(), out, "no order of sales.txt was placed")
+        self.assertEqual(recorded, "", "the window opened: the record stays, even empty")
+
+    def test_a_failed_start_leaves_no_record(self):
+        folder = tempfile.mkdtemp(prefix="takeaway-cli-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        env = dict(os.environ, LC_ALL="C.UTF-8", TAKEAWAY_SPEED="0")
+        for k in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TAKEAWAY_HOLD"):
+            env.pop(k, None)
+        with open(os.path.join(folder, "kept.txt"), "w"):
+            pass  # an empty file of the user's
+        for args in (["--record", "new.txt"], ["--record", "new.txt", "--force"],
+                     ["--record", "kept.txt", "--force"]):
+            with self.subTest(args=args):
+                r = subprocess.run([os.path.join(harness.BUILD, W)] + args, cwd=folder, env=env,
+                                   stdin=subprocess.DEVNULL, capture_output=True,
+                                   timeout=harness.TIMEOUT)
+                self.assertEqual(r.returncode, 1)
+                self.assertIn("无法打开图形窗口", r.stderr.decode())
+                self.assertEqual(sorted(os.listdir(folder)), ["kept.txt"],
+                                 "nothing made, nothing of the user's removed")
 
 
 if __name__ == "__main__":

@@ -21,10 +21,8 @@ import threading
 import time
 import zlib
 import ctypes
+import json
 
-PICTURES = ("House2.vzk", "Rider4.vzk", "OK2.vzk", "Love2.vzk")
-WIDTH, HEIGHT = 1000, 690
-PROMPT = "请按任意键继续. . .".encode()
 TIMEOUT = 60.0
 SETTLE = 1.0  # seconds for the X server to hand xdotool's events to the window
 
@@ -49,9 +47,40 @@ def take_arguments():
     del sys.argv[1:4]
 
 
+def read_shared(folder):
+    """The numbers and names that the tests share with the C++ code: shared.js,
+    which the build writes from the headers into folder."""
+    with open(os.path.join(folder, "shared.js"), encoding="utf-8") as f:
+        text = f.read()
+    return json.loads(text[text.index("{"):text.rindex("}") + 1])
+
+
+_shared = None
+
+
+def shared():
+    """The build's shared values (BUILD/shared.js), read once."""
+    global _shared
+    if _shared is None:
+        # A table built at import comes before take_arguments: the build
+        # folder is then still the first argument.
+        _shared = read_shared(BUILD or os.path.abspath(sys.argv[1]))
+    return _shared
+
+
+def __getattr__(name):
+    """PICTURES, WIDTH, HEIGHT, PROMPT and TITLE, as the build's shared.js has them."""
+    s = shared() if name in ("PICTURES", "WIDTH", "HEIGHT", "PROMPT", "TITLE") else None
+    if s is None:
+        raise AttributeError(name)
+    return {"PICTURES": tuple(s["pictures"]), "WIDTH": s["width"], "HEIGHT": s["height"],
+            "PROMPT": s["prompt"].encode(), "TITLE": s["title"]}[name]
+
+
 def frame_number(tick, phase, n):
-    """The process-wide number of frame n of a tick's phase (240 frames a tick)."""
-    return 240 * tick + 120 * phase + n
+    """The process-wide number of frame n of a tick's phase."""
+    frames = shared()["frames_per_phase"]
+    return frames * (shared()["phases"] * tick + phase) + n
 
 
 # --- pictures -----------------------------------------------------------------
@@ -151,7 +180,8 @@ def read_png(path):
 
 def assets():
     """The four pictures of the source tree, by file name."""
-    return {name: read_png(os.path.join(SOURCE, "assets", name)) for name in PICTURES}
+    return {name: read_png(os.path.join(SOURCE, "assets", name))
+            for name in shared()["pictures"]}
 
 
 # --- the session ----------------------------------------------------------------
@@ -173,7 +203,7 @@ class Session:
         self.cond = threading.Condition()
         self.window = None
         try:
-            for name in PICTURES if pictures else ():
+            for name in shared()["pictures"] if pictures else ():
                 shutil.copy(os.path.join(SOURCE, "assets", name), self.folder)
             if sales is not None:
                 # Bytes are written as they are; text as UTF-8.
@@ -304,7 +334,7 @@ class Session:
             tree = self.run("xwininfo", "-root", "-tree").stdout
             for line in tree.splitlines():
                 words = line.split()
-                if len(words) > 1 and words[1] == '"takeaway":':
+                if len(words) > 1 and words[1] == '"%s":' % shared()["title"]:
                     self.window = words[0]
                     break
             else:
@@ -316,10 +346,11 @@ class Session:
     def screenshot(self):
         raw = self.run("import", "-window", self.find_window(), "-depth", "8", "rgb:-",
                        text=False).stdout
-        if len(raw) != WIDTH * HEIGHT * 3:
+        width, height = shared()["width"], shared()["height"]
+        if len(raw) != width * height * 3:
             raise AssertionError("the window shot has %d bytes, not %d x %d pixels"
-                                 % (len(raw), WIDTH, HEIGHT))
-        return Picture(WIDTH, HEIGHT, raw)
+                                 % (len(raw), width, height))
+        return Picture(width, height, raw)
 
     def xdotool(self, *commands):
         """One xdotool call; window-relative moves use this window."""
@@ -399,7 +430,7 @@ def reports(text):
 
 def town(pics):
     """The town area (720 x 690) as every frame draws it before the riders."""
-    scene = blank(720, HEIGHT)
+    scene = blank(720, shared()["height"])
     for i in range(9):
         for j in range(9):
             scene.paste(80 * j, 80 * i, pics["House2.vzk"])

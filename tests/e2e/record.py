@@ -74,14 +74,19 @@ class Record(unittest.TestCase):
         self.assertIn("接单数：3".encode(), ours[-1], "the third order is placed in tick 7")
 
     def test_a_failed_write_ends_the_session(self):
+        # A record is a regular file (a device is refused): this one may not
+        # grow, and the write fails rather than the process ending on SIGXFSZ.
         held = frame_number(1, 0, 5)
-        with harness.Session(args=["--record", "/dev/full", "--force"], hold=[held]) as s:
+        script = 'trap "" XFSZ; ulimit -f 0; exec "$0" "$@"'
+        program = os.path.join(harness.BUILD, "takeaway")
+        with harness.Session(program="sh", args=["-c", script, program, "--record", "r.txt"],
+                             hold=[held]) as s:
             s.wait_held(held)
             drag(s, point(2, 4), point(10, 12))
             s.resume()
             status = s.wait_exit()
             err = [l for l in s.err_lines if not l.startswith("takeaway: held frame")]
-        self.assertEqual((status, err), (1, ["写入录制文件 /dev/full 失败：设备上没有空间了"]))
+        self.assertEqual((status, err), (1, ["写入录制文件 r.txt 失败：文件太大"]))
 
 
 if __name__ == "__main__":

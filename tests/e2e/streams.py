@@ -6,6 +6,8 @@ each failure to get the order file gives. The window runs in a private Xvfb
 at speed 0."""
 
 import os
+import resource
+import select
 import shutil
 import signal
 import subprocess
@@ -38,6 +40,30 @@ def ignore_sigpipe():
 
 def path(program):
     return os.path.join(harness.BUILD, program)
+
+
+def stderr_line(p):
+    """The next line the process writes to standard error."""
+    line = b""
+    deadline = time.monotonic() + harness.TIMEOUT
+    while not line.endswith(b"\n"):
+        if time.monotonic() > deadline or not select.select([p.stderr], [], [], 0.1)[0] and \
+                p.poll() is not None:
+            raise AssertionError("no line on standard error; so far %r" % line)
+        if select.select([p.stderr], [], [], 0)[0]:
+            byte = os.read(p.stderr.fileno(), 1)
+            if not byte:
+                raise AssertionError("standard error closed; so far %r" % line)
+            line += byte
+    return line.decode().rstrip("\n")
+
+
+def waiting_line(name):
+    return "正在等待 %s 的另一端" % name
+
+
+def files_in(folder):
+    return sorted(os.listdir(folder))
 
 
 class Streams(unittest.TestCase):
@@ -217,6 +243,223 @@ class Streams(unittest.TestCase):
                                              (1, line + "\n", b""))
             finally:
                 shutil.rmtree(folder, ignore_errors=True)
+
+    def test_stats_never_overwrite_the_orders(self):
+        """Whatever name leads to the order file, --stats refuses it and leaves it."""
+        folder = tempfile.mkdtemp(prefix="takeaway-stats-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        for name in ("o.txt", "sales.txt"):
+            with open(os.path.join(folder, name), "w") as f:
+                f.write(ONE)
+        os.symlink("o.txt", os.path.join(folder, "link.csv"))
+        os.mkdir(os.path.join(folder, "sub"))
+        # arguments, what the message calls the two files, whether stdin is o.txt
+        cases = [
+            (["--stats", "o.txt", "o.txt"], "o.txt", "o.txt", False),
+            (["--stats", "sales.txt"], "sales.txt", "sales.txt", False),
+            (["--stats", "./sub/../sales.txt"], "./sub/../sales.txt", "sales.txt", False),
+            (["--stats", "link.csv", "o.txt"], "link.csv", "o.txt", False),
+            (["--stats", "o.txt", "link.csv"], "o.txt", "link.csv", False),
+            (["--stats", "/dev/stdin", "-"], "/dev/stdin", "标准输入", True),
+            (["--stats", "o.txt", "-"], "o.txt", "标准输入", True),
+        ]
+        before = files_in(folder)
+        for args, stats, orders, stdin in cases:
+            with self.subTest(args=args):
+                with open(os.path.join(folder, "o.txt"), "rb") as f:
+                    r = subprocess.run([path(B)] + args, cwd=folder, env=self.env,
+                                       stdin=f if stdin else subprocess.DEVNULL,
+                                       capture_output=True, timeout=harness.TIMEOUT)
+                self.assertEqual((r.returncode, r.stdout, r.stderr.decode()),
+                                 (1, b"", "无法写入统计文件 %s：它就是订单文件 %s，统计不会覆盖订单\n"
+                                  % (stats, orders)))
+                for name in ("o.txt", "sales.txt"):
+                    with open(os.path.join(folder, name)) as f:
+                        self.assertEqual(f.read(), ONE, name)
+                self.assertEqual(files_in(folder), before, "nothing left behind")
+
+    def test_stats_replace_their_file_only_after_a_whole_run(self):
+        folder = tempfile.mkdtemp(prefix="takeaway-stats-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        # An order every 40 ticks to tick 4000: a CSV of some 80 KiB, and a
+        # report larger than a pipe and the program's buffer together.
+        with open(os.path.join(folder, "long.txt"), "w") as f:
+            f.write("".join("%d %d 8 8 8 10\n" % (k + 1, 40 * k) for k in range(101)))
+        old = os.path.join(folder, "s.csv")
+
+        def start_over():
+            if os.path.exists(old):
+                os.chmod(old, 0o640)
+            with open(old, "w") as f:
+                f.write("old\n")
+            os.chmod(old, 0o640)
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+
+        def unchanged(why):
+            with open(old) as f:
+                self.assertEqual(f.read(), "old\n", why)
+            self.assertEqual(files_in(folder), ["long.txt", "s.csv"], "no temporary file left")
+
+        # A folder that fills up halfway: the write fails, the old file stays.
+        start_over()
+        r = subprocess.run([path(B), "--stats", "s.csv", "long.txt"], cwd=folder, env=self.env,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, preexec_fn=limited, timeout=harness.TIMEOUT)
+        self.assertEqual((r.returncode, r.stderr.decode()),
+                         (1, "写入统计文件 s.csv 失败：文件太大\n"))
+        unchanged("a failed run")
+
+        # Ended by a signal mid-run (standard output stalls in a pipe nobody
+        # reads any more): the old file stays.
+        start_over()
+        p = subprocess.Popen([path(B), "--stats", "s.csv", "long.txt"], cwd=folder, env=self.env,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        try:
+            self.assertEqual(p.stdout.read(len("时间：0\n".encode())), "时间：0\n".encode())
+            p.terminate()
+            self.assertEqual(p.wait(timeout=harness.TIMEOUT), -signal.SIGTERM)
+        finally:
+            p.kill()
+            p.communicate()
+        unchanged("an interrupted run")
+
+        # A file the user may not write stays refused, though the folder
+        # would take a new one.
+        start_over()
+        os.chmod(old, 0o444)
+        os.chmod(folder, 0o777)
+        r = subprocess.run([self.as_nobody_path(B), "--stats", "s.csv", "long.txt"], cwd=folder,
+                           env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, preexec_fn=as_nobody, timeout=harness.TIMEOUT)
+        self.assertEqual((r.returncode, r.stderr.decode()),
+                         (1, "无法写入统计文件 s.csv：没有权限\n"))
+        unchanged("a file the user may not write")
+        os.chmod(folder, 0o700)
+
+        # A whole run replaces it, with the old file's permissions.
+        start_over()
+        r = subprocess.run([path(B), "--stats", "s.csv", "long.txt"], cwd=folder, env=self.env,
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=harness.TIMEOUT)
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        with open(old) as f:
+            rows = f.read().splitlines()
+        self.assertEqual(rows[0], "tick,money,accepted,completed,fined,riders,delivered,fined_ids")
+        self.assertEqual(len(rows) - 1, len(harness.reports(r.stdout)) - 1)
+        self.assertEqual(os.stat(old).st_mode & 0o777, 0o640)
+        self.assertEqual(files_in(folder), ["long.txt", "s.csv"])
+
+        # Through a link, to a file or to none yet: the link stays, the file
+        # it leads to gets the rows.
+        os.mkdir(os.path.join(folder, "sub"))
+        for link, target in (("to-old.csv", "s.csv"), ("to-new.csv", "sub/new.csv")):
+            with self.subTest(link=link):
+                start_over()
+                os.symlink(target, os.path.join(folder, link))
+                r = subprocess.run([path(B), "--stats", link, "long.txt"], cwd=folder,
+                                   env=self.env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                   timeout=harness.TIMEOUT)
+                self.assertEqual((r.returncode, r.stderr), (0, b""))
+                self.assertEqual(os.readlink(os.path.join(folder, link)), target)
+                with open(os.path.join(folder, target)) as f:
+                    self.assertEqual(f.read().splitlines(), rows)
+
+    def test_stats_to_a_stream_are_written_as_they_go(self):
+        whole = self.shell(B, ["--stats", "s.csv"], "")
+        with open(os.path.join(self.folder, "s.csv"), "rb") as f:
+            csv = f.read()
+        summary = self.shell(B, ["--summary"], "").stdout
+        for args in (["--stats", "-", "--summary"], ["--stats", "/dev/stdout", "--summary"]):
+            with self.subTest(args=args):
+                r = self.shell(B, args, "")
+                self.assertEqual((r.returncode, r.stderr, r.stdout), (0, b"", csv + summary))
+        self.assertEqual(whole.returncode, 0)
+
+    def test_fifos_say_what_they_wait_for(self):
+        folder = tempfile.mkdtemp(prefix="takeaway-fifo-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        for name in ("sales.txt", "s.fifo", "r.fifo"):
+            os.mkfifo(os.path.join(folder, name))
+
+        def fifo(name):
+            return os.path.join(folder, name)
+
+        # The order file without a writer: one line, then it waits for one.
+        p = subprocess.Popen([path(B)], cwd=folder, env=self.env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(stderr_line(p), waiting_line("sales.txt"))
+        with open(fifo("sales.txt"), "w") as f:
+            f.write(ONE)
+        out, err = p.communicate(timeout=harness.TIMEOUT)
+        self.assertEqual((p.returncode, err, out), (0, b"", self.report))
+
+        # With its writer already there, in the middle of writing or not yet
+        # begun: not a word.
+        for first in ("1 0 ", ""):
+            with self.subTest(writer_wrote=first):
+                both = os.open(fifo("sales.txt"), os.O_RDWR)  # opens without a reader
+                writer = os.open(fifo("sales.txt"), os.O_WRONLY)
+                os.write(writer, first.encode())
+                os.close(both)  # the writer stays, and what it wrote
+                p = subprocess.Popen([path(B)], cwd=folder, env=self.env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE)
+                # The rest only once the program reads: the pipe, and its
+                # bytes, live while one end is open.
+                deadline = time.monotonic() + harness.TIMEOUT
+                while True:
+                    try:
+                        os.close(os.open(fifo("sales.txt"), os.O_WRONLY | os.O_NONBLOCK))
+                        break
+                    except OSError:
+                        self.assertLess(time.monotonic(), deadline, "the program never opened")
+                        time.sleep(0.01)
+                os.write(writer, ONE[len(first):].encode())
+                os.close(writer)
+                out, err = p.communicate(timeout=harness.TIMEOUT)
+                self.assertEqual((p.returncode, err, out), (0, b"", self.report))
+
+        # The statistics to a FIFO without a reader: one line, then it waits.
+        orders = os.path.join(folder, "o.txt")
+        with open(orders, "w") as f:
+            f.write(ONE)
+        p = subprocess.Popen([path(B), "--stats", "s.fifo", "o.txt"], cwd=folder, env=self.env,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE)
+        self.assertEqual(stderr_line(p), waiting_line("s.fifo"))
+        with open(fifo("s.fifo"), "rb") as f:
+            csv = f.read()
+        _, err = p.communicate(timeout=harness.TIMEOUT)
+        self.assertEqual((p.returncode, err), (0, b""))
+        self.assertTrue(csv.startswith(b"tick,money,"), csv[:40])
+        self.assertEqual(len(csv.splitlines()), 1 + len(harness.reports(self.report)) - 1)
+
+        # The record file: a FIFO is taken with --force, once a reader comes;
+        # the window then runs as usual.
+        p = subprocess.Popen([path(W), "--record", "r.fifo", "--force"], cwd=folder, env=self.env,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        try:
+            self.assertEqual(stderr_line(p), waiting_line("r.fifo"))
+            reader = os.open(fifo("r.fifo"), os.O_RDONLY)
+            try:
+                mark = "时间：3\n".encode()
+                out = b""
+                while mark not in out:
+                    chunk = os.read(p.stdout.fileno(), 65536)
+                    self.assertTrue(chunk, "the run went on")
+                    out += chunk
+                self.display.window = None
+                self.display.close_window()
+                self.assertEqual(p.wait(timeout=harness.TIMEOUT), 0)
+            finally:
+                os.close(reader)
+        finally:
+            p.kill()
+            p.communicate()
 
     def check_mouse_mode(self, folder, line):
         """The window program in folder says line, then takes a drag as an order."""

@@ -161,6 +161,36 @@ class Terminal:
         return self.err.read().decode(errors="replace")
 
 
+def read_syscall():
+    """The number /proc/PID/syscall shows for a process blocked in read(2),
+    learnt from one, so that no table of machines is needed."""
+    r, w = os.pipe()
+    p = subprocess.Popen([sys.executable, "-c", "import os; os.read(%d, 1)" % r], pass_fds=(r,))
+    try:
+        deadline = time.monotonic() + harness.TIMEOUT
+        while time.monotonic() < deadline:
+            fields = blocked_in(p.pid)
+            if fields and fields[1] == hex(r):
+                return fields[0]
+            time.sleep(0.01)
+        raise AssertionError("no process seen blocked in read")
+    finally:
+        os.write(w, b"x")
+        p.wait()
+        os.close(r)
+        os.close(w)
+
+
+def blocked_in(pid):
+    """The system call and arguments the process's main thread waits in, or None."""
+    try:
+        with open("/proc/%d/syscall" % pid) as f:
+            fields = f.read().split()
+    except OSError:
+        return None
+    return fields if fields and fields[0] != "running" and len(fields) > 1 else None
+
+
 def run_batch_like(folder, program, env):
     return subprocess.run([os.path.join(harness.BUILD, program)], cwd=folder, env=env,
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=harness.TIMEOUT)
@@ -205,6 +235,30 @@ class Attacks(unittest.TestCase):
             os.kill(tty.pid, sig)
             return "signaled %d" % sig
         self.at_the_wait(send)
+
+    def type_ahead(self, keys):
+        """Keys typed during the run are no answer: at the prompt the program
+        waits in a read of its terminal, and leaves on a key pressed after it."""
+        reading = read_syscall()
+        with Display(sales=ONE_ORDER) as display:
+            tty = Terminal(display)
+            try:
+                os.write(tty.master, keys)
+                tty.wait_raw()
+
+                def waiting():
+                    fields = blocked_in(tty.pid)
+                    return fields is not None and fields[:2] == [reading, "0x0"]
+
+                tty.pump(lambda: waiting() or any(e.startswith("exited") for e in tty.events),
+                         "the wait for a key, or the end")
+                self.assertFalse(tty.events, "the typed keys answered the prompt")
+                os.write(tty.master, b"k")
+                self.assertEqual(tty.wait_event("exited"), "exited 0", tty.stderr())
+                self.assertEqual(termios.tcgetattr(tty.slave), tty.modes)
+                self.assertEqual(tty.unread(), b"", "nothing left for the shell to read")
+            finally:
+                tty.close()
 
     def stop_and_continue(self, _):
         def suspend(tty):
@@ -314,6 +368,7 @@ class Attacks(unittest.TestCase):
         ("SIGINT", ending_signal, signal.SIGINT),
         ("SIGQUIT", ending_signal, signal.SIGQUIT),
         ("Ctrl-Z, then SIGCONT", stop_and_continue, None),
+        ("keys typed during the run", type_ahead, b"typed ahead\nand more \x1b[A"),
         # order files
         ("/dev/zero as sales.txt", refused, "/dev/zero",
          "第 1 行：第 1 条记录的编号（第 1 个数）“" + "\\x00" * 32 + "…”不是整数"),

@@ -57,6 +57,7 @@ class Refused(unittest.TestCase):
         "beyond 32 bits": b"1 4294967296 2 4 10 12\n",
         "1000 records": b"".join(b"%d 0 2 4 10 12\n" % k for k in range(1, 1001)),
         "a directory": "DIR",
+        "a C1 control, a bidi override, a surrogate": b"1 0 \xc2\x9b\xe2\x80\xae\xed\xa0\x80 4\n",
     }
 
     def test_refused_before_the_window(self):
@@ -70,6 +71,7 @@ class Refused(unittest.TestCase):
                 self.assertEqual(got.stdout, b"", "nothing on standard output")
                 self.assertNotIn(WINDOW_ERROR, err, "no window was tried")
                 self.assertIn("sales.txt", err)
+                self.assertFalse(set(err) & {"\x1b", "\x9b", "\u202e", "\ufffd"}, "shown escaped")
                 self.assertEqual(got.stderr, batch.stderr, "the reader's own message")
                 self.assertEqual(batch.returncode, 1)
 

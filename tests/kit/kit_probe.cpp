@@ -65,6 +65,7 @@ bool dump(const char* path)
 int main(int argc, char** argv)
 {
     std::string cmd = argc > 1 ? argv[1] : "";
+    kit_set_title("kit probe");
     if (cmd == "scene" && argc > 2) {
         initgraph(1000, 690, 0);
         scene();
@@ -100,7 +101,7 @@ int main(int argc, char** argv)
         return 3;  // the window's close must come first
     }
     if (cmd == "once") {
-        initgraph(1000, 690, 256);
+        initgraph(1000, 690, 0);
         delay_fps(80);
         std::printf("ok %06x\n", getpixel(500, 345));
         return 0;

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "kit/kit.h"
@@ -27,7 +29,7 @@ constexpr color_t WHITE = 0xFFFFFF, BLACK = 0, RED = 0xFF0000, BLUE = 0x0000FF, 
 
 void open_kit()
 {
-    initgraph(W, H, 256);
+    initgraph(W, H, 0);
 }
 
 void clear_to(color_t bk)
@@ -98,7 +100,7 @@ bool dark(color_t c)
 
 TEST(Surface, StartsBlackWithWhitePenAndReadsZeroOutside)
 {
-    open_kit();  // with the logo asked for: TAKEAWAY_SPEED=0 skips it
+    open_kit();
     EXPECT_EQ(count_not(BLACK), 0);
     line(10, 10, 20, 10);
     EXPECT_EQ(getpixel(15, 10), WHITE);
@@ -384,6 +386,37 @@ void panel_setup()
 
 }  // namespace
 
+TEST(Pens, BarAndFillcircleFillWithoutOutline)
+{
+    open_kit();
+    clear_to(WHITE);
+    setlinewidth(5.0f);
+    setcolor(BLUE);  // the pen takes no part
+    setfillcolor(RED);
+    bar(100, 50, 110, 54);
+    EXPECT_EQ(count_not(RED, 100, 50, 110, 54), 0);
+    EXPECT_EQ(count_not(WHITE, 0, 0, W, 50) + count_not(WHITE, 0, 54, W, H), 0);
+    EXPECT_EQ(count_not(WHITE, 0, 50, 100, 54) + count_not(WHITE, 110, 50, W, 54), 0);
+    bar(300, 300, 300, 310);  // empty, and upside down: nothing
+    bar(300, 300, 290, 290);
+    bar(INT_MIN, INT_MIN, INT_MAX, 1);  // as far as the int range goes: clipped to the top row
+    EXPECT_EQ(count_not(RED, 0, 0, W, 1), 0);
+    EXPECT_EQ(count_not(WHITE, 0, 1, W, 50), 0);
+
+    clear_to(WHITE);
+    setfillcolor(GREEN);
+    fillcircle(500, 300, 10);
+    for (auto [dx, dy, c] : {std::tuple{0, 0, GREEN},
+                             {10, 0, GREEN},
+                             {0, -10, GREEN},
+                             {7, 7, GREEN},
+                             {11, 0, WHITE},
+                             {8, 8, WHITE},
+                             {0, 11, WHITE}})
+        EXPECT_EQ(getpixel(500 + dx, 300 + dy), c) << dx << "," << dy;
+    EXPECT_EQ(count_not(WHITE, 0, 0, W, 289) + count_not(WHITE, 0, 312, W, H), 0);
+}
+
 TEST(Text, PanelTextLandsInItsBoxLineByLine)
 {
     panel_setup();
@@ -399,6 +432,17 @@ TEST(Text, PanelTextLandsInItsBoxLineByLine)
             EXPECT_EQ(r.bands[i], 0) << "line " << i << " should be empty";
     }
     EXPECT_LT(r.right, 960);
+    // One line's width in the current font: the width that text takes.
+    setbkmode(OPAQUE);
+    setbkcolor(WHITE);
+    cleardevice();
+    int w = textwidth("Tamsik");
+    EXPECT_GT(w, 30);
+    EXPECT_GT(textwidth("TamsikTamsik"), w);
+    outtextrect(100, 100, 400, 40, "Tamsik");
+    Ink word = ink(100, 100, 400, 40);
+    EXPECT_GT(word.right, 100 + w / 2);
+    EXPECT_LE(word.right, 100 + w);
 }
 
 TEST(Text, OpaqueFillsEachLineTransparentKeepsWhatLiesBehind)
@@ -704,4 +748,52 @@ TEST(Pace, KeysDoubleAndHalveWithinTheirRange)
     for (auto [asked, got] : std::vector<std::pair<double, double>>{
              {1e-12, SPEED_MIN}, {5000, SPEED_MAX}, {-3, 0}, {0, 0}, {0.5, 0.5}})
         EXPECT_EQ((kit_set_speed(asked), kit_speed()), got) << asked;
+}
+
+// A speed is written as plain decimal digits; what strtod would also take is refused.
+TEST(Pace, SpeedsArePlainDecimalNumbers)
+{
+    for (auto [text, value] :
+         std::vector<std::pair<const char*, double>>{{"0", 0},
+                                                     {"1", 1},
+                                                     {"0.01", 0.01},
+                                                     {"1000", 1000},
+                                                     {".5", 0.5},
+                                                     {"4.", 4},
+                                                     {"007", 7},
+                                                     {"999.99999", 999.99999}}) {
+        double f = -1;
+        EXPECT_TRUE(kit_parse_speed(text, &f)) << text;
+        EXPECT_EQ(f, value) << text;
+    }
+    for (const char* text :
+         {"",  " 1",  "1 ",    "\t1",     "+1",  "-0", "0x10", "0x1p4", "inf", "nan",  "1.2.3",
+          ".", "1,5", "0.009", "1000.01", "abc", "1e", "1e+",  "e2",    ".e1", "1e2 ", "1e-12"}) {
+        double f = -1;
+        EXPECT_FALSE(kit_parse_speed(text, &f)) << "“" << text << "”";
+        EXPECT_EQ(f, -1) << text;
+    }
+}
+
+TEST(Pace, TheTitleShowsTheSpeedAsSet)
+{
+    for (auto [speed, shown] : std::vector<std::pair<double, const char*>>{{0.25, "¼"},
+                                                                           {0.5, "½"},
+                                                                           {2, "2"},
+                                                                           {16, "16"},
+                                                                           {1000, "1000"},
+                                                                           {0.3, "0.3"},
+                                                                           {0.01, "0.01"},
+                                                                           {0.333, "0.33"},
+                                                                           {0.0125, "0.013"},
+                                                                           {1.5, "1.5"},
+                                                                           {1.25, "1.3"},
+                                                                           {2.55, "2.6"},
+                                                                           {9.96, "10"},
+                                                                           {12.5, "13"},
+                                                                           {123.4, "123"},
+                                                                           {99.5, "100"},
+                                                                           {999.99999, "1000"},
+                                                                           {999.4, "999"}})
+        EXPECT_EQ(kit_speed_text(speed), shown) << speed;
 }

@@ -648,7 +648,7 @@ TEST_F(Pictures, OnlyRegularFilesAreOpened)
         {fifo, "不是普通文件"},
         {"/dev/zero", "不是普通文件"},
         {testing::TempDir(), "文件夹，不是图片文件"},
-        {temp_path("missing.vzk"), "文件不存在"},
+        {temp_path("missing.vzk"), "不存在"},
         {loop, "符号链接"},
         {sparse, "字节，超过上限"},
     };
@@ -663,7 +663,7 @@ TEST_F(Pictures, OnlyRegularFilesAreOpened)
         ASSERT_EQ(chmod(locked.c_str(), 0), 0);
         Picture p;
         EXPECT_FALSE(read_picture(locked.c_str(), &p));
-        EXPECT_NE(reason_for(locked).find("没有读取权限"), std::string::npos);
+        EXPECT_NE(reason_for(locked).find("没有权限"), std::string::npos);
     }
 }
 
@@ -683,12 +683,11 @@ TEST_F(Pictures, EachFailingPathIsReportedOnceWithItsFolder)
         EXPECT_FALSE(read_picture("sub/Rider4.vzk", &p));
         EXPECT_FALSE(read_picture("/nonexistent/OK2.vzk", &p));
     }
-    EXPECT_EQ(said,
-              (std::vector<std::string>{
-                  "图片 “House2.vzk” 无法使用（文件夹 " + std::string(cwd) + "）：文件不存在",
-                  "图片 “Rider4.vzk” 无法使用（文件夹 " + std::string(cwd) + "/sub）：文件不存在",
-                  "图片 “OK2.vzk” 无法使用（文件夹 /nonexistent）：文件不存在",
-              }));
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "图片 “House2.vzk” 无法使用（文件夹 " + std::string(cwd) + "）：不存在",
+                        "图片 “Rider4.vzk” 无法使用（文件夹 " + std::string(cwd) + "/sub）：不存在",
+                        "图片 “OK2.vzk” 无法使用（文件夹 /nonexistent）：不存在",
+                    }));
     // Mended, then broken again: the path was reported already.
     said.clear();
     std::ofstream("House2.vzk", std::ios::binary) << png(PngCase{"grey", 0, 8});
@@ -788,3 +787,12 @@ TEST_F(Pictures, TheHashFollowsTheContent)
 }
 
 }  // namespace
+
+// A name can hold anything: the message shows its controls as bytes.
+TEST_F(Pictures, NamesInTheMessageAreEscaped)
+{
+    Picture p;
+    EXPECT_FALSE(read_picture("/nonexistent\x1b]0;x\a/O\xc2\x9bK2.vzk", &p));
+    EXPECT_EQ(said, std::vector<std::string>{"图片 “O\\xC2\\x9BK2.vzk” 无法使用（文件夹 "
+                                             "/nonexistent\\x1B]0;x\\x07）：不存在"});
+}

@@ -122,7 +122,7 @@ class XTest(unittest.TestCase):
         while time.monotonic() < deadline:
             tree = self.x("xwininfo", "-root", "-tree").decode()
             for line in tree.splitlines():
-                if '"takeaway"' in line:
+                if '"kit probe"' in line:  # the title the probe gives
                     wid = line.split()[0]
                     info = self.x("xwininfo", "-id", wid).decode()
                     if "IsViewable" in info:
@@ -239,7 +239,7 @@ class HeadlessTest(unittest.TestCase):
                 self.assertEqual(r.returncode, 0)
                 self.assertIn("TAKEAWAY_SPEED 的值 “%s” 应为 0 或 0.01 到 1000 之间的数，按正常速度运行" % value,
                               r.stderr.decode())
-                self.assertEqual(r.stdout, b"ok 000000\n")  # the logo ended black
+                self.assertEqual(r.stdout, b"ok 000000\n")  # the surface starts black
         for value in ("0", "20", "0.5e2", "1000"):
             with self.subTest(value=value):
                 r = self.run_probe(SDL_VIDEODRIVER="dummy", TAKEAWAY_SPEED=value)

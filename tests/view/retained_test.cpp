@@ -18,6 +18,8 @@
 #include "tick.h"
 #include "view/view.h"
 
+using namespace sim;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -56,7 +58,7 @@ protected:
                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);
-        for (const char* p : {"House2.vzk", "Rider4.vzk", "OK2.vzk", "Love2.vzk"})
+        for (const char* p : PICTURE_FILES)
             fs::copy_file(fs::path(TAKEAWAY_SOURCE_DIR) / "assets" / p, folder / p);
         if (with_orders)
             fs::copy_file(fs::path(TAKEAWAY_SOURCE_DIR) / "demo" / "sales.txt",

@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "sim/record.h"
 #include "sim/sim.h"
+#include "tick.h"
 #include "view/geometry.h"
 #include "view/steps.h"
+
+using namespace sim;
 
 namespace {
 
@@ -117,6 +121,11 @@ struct drag {
     bool accepted;
 };
 
+std::vector<int> fields(const order_entry& o)
+{
+    return {o.status, o.id, o.time, o.restaurant_row, o.restaurant_col, o.diner_row, o.diner_col};
+}
+
 TEST(DragAccepted, TakesDragsBetweenHousesOfTheTownOnly)
 {
     const std::vector<drag> drags = {
@@ -135,13 +144,24 @@ TEST(DragAccepted, TakesDragsBetweenHousesOfTheTownOnly)
         {"the book is full", true, BOOK_MAX, 100, 100, 200, 200, false},
     };
     for (const drag& d : drags) {
-        order_entry e{};
-        e.restaurant_row = pixel_cell(d.press_y);
-        e.restaurant_col = pixel_cell(d.press_x);
-        e.diner_row = pixel_cell(d.release_y);
-        e.diner_col = pixel_cell(d.release_x);
-        EXPECT_EQ(drag_accepted(d.pressed, d.f, e), d.accepted) << d.what;
+        // A book of d.f orders already taken, in tick 7.
+        std::memset(order, 0, sizeof order);
+        for (int k = 0; k < d.f; k++)
+            order[k] = order_entry{0, k + 1, 3, 0, 0, 0, 0};
+        cnt_t = 7;
+        const order_entry* e =
+            drag_order(d.pressed, d.press_x, d.press_y, d.release_x, d.release_y);
+        EXPECT_EQ(e != nullptr, d.accepted) << d.what;
+        EXPECT_EQ(book_size(), d.f + (d.accepted ? 1 : 0)) << d.what;
+        if (e) {
+            EXPECT_EQ(e, &order[d.f]) << d.what;
+            EXPECT_EQ(fields(*e),
+                      (std::vector<int>{0, d.f + 1, 7, pixel_cell(d.press_y), pixel_cell(d.press_x),
+                                        pixel_cell(d.release_y), pixel_cell(d.release_x)}))
+                << d.what;
+        }
     }
+    EXPECT_EQ(order[BOOK_MAX].id, 0) << "the end marker stays";
 }
 
 void set_panel_values(int t, int money, int accepted, int completed, int overdue, int riders)
@@ -182,6 +202,35 @@ TEST(Panel, HoldsTheLongestValues)
         EXPECT_EQ(std::strlen(buf.data()), std::size_t(n)) << "mode " << mode;
         EXPECT_NE(std::string(buf.data()).find("骑手数量：-2147483648"), std::string::npos);
     }
+}
+
+// The panel drawn during a tick's animation shows that tick: its time and
+// the order it placed, not the tick before.
+std::string panel_seen;
+
+void animate_and_look()
+{
+    update_xy();
+    update_xy();
+    std::vector<char> buf(PANEL_SIZE);
+    int n = panel_format(buf.data());
+    panel_seen.assign(buf.data(), std::size_t(n));
+}
+
+TEST(Panel, ShowsTheTickBeingAnimated)
+{
+    std::memset(order, 0, sizeof order);
+    init();
+    automode = 1;
+    order[0] = order_entry{0, 1, 0, 2, 4, 10, 12};
+    con_mute(true);  // the reports are not what is looked at here
+    run_tick(animate_and_look);
+    EXPECT_NE(panel_seen.find("时间：0\n\n钱：100\n\n接单数：0\n"), std::string::npos)
+        << panel_seen;
+    run_tick(animate_and_look);
+    con_mute(false);
+    EXPECT_NE(panel_seen.find("时间：1\n\n钱：100\n\n接单数：1\n"), std::string::npos)
+        << panel_seen;
 }
 
 }  // namespace

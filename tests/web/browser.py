@@ -29,7 +29,6 @@ from selenium.webdriver.chrome.service import Service
 
 SITE = BUILD = SOURCE = None
 TIMEOUT = 60.0
-PROMPT = "请按任意键继续. . ."
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
 WEBKITDRIVER = "/usr/bin/WebKitWebDriver"
@@ -80,6 +79,26 @@ def _start_xvfb():
                 raise RuntimeError("Xvfb did not say its display")
             number += chunk
     return xvfb, ":" + number.decode().strip()
+
+
+_shared = None
+
+
+def shared():
+    """The numbers and names the page shares with the C++ code: the site's
+    shared.js, as the web build wrote it."""
+    global _shared
+    if _shared is None:
+        import harness
+        _shared = harness.read_shared(SITE)
+    return _shared
+
+
+def __getattr__(name):
+    """PROMPT, as the site's shared.js has it."""
+    if name == "PROMPT":
+        return shared()["prompt"]
+    raise AttributeError(name)
 
 
 class _Quiet(http.server.SimpleHTTPRequestHandler):

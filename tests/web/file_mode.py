@@ -182,7 +182,7 @@ class FileMode(unittest.TestCase):
         canvas, report = (b.js("const r = document.getElementById(arguments[0])"
                                ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height];",
                                name) for name in ("screen", "report"))
-        self.assertEqual(canvas[2:], [1000, 690])
+        self.assertEqual(canvas[2:], [browser.shared()["width"], browser.shared()["height"]])
         self.assertGreaterEqual(report[0], canvas[0] + canvas[2], "beside it")
 
     def test_refused_file_shows_the_desktops_message_and_nothing_runs(self):

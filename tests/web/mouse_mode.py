@@ -16,6 +16,14 @@ from selenium.webdriver.support.ui import Select
 
 import browser
 
+
+def surface_width():
+    return browser.shared()["width"]
+
+
+def surface_height():
+    return browser.shared()["height"]
+
 # (press, release) in client pixels, and whether the order is taken.
 DRAGS = [
     ((100, 180), (500, 420), True),    # house (4, 2) to house (10, 12)
@@ -30,6 +38,10 @@ class MouseMode(unittest.TestCase):
     def setUpClass(cls):
         # Too narrow for 1 x beside or above the report: the page scales it down.
         cls.browser = b = browser.Browser(width=820, height=1000)
+        # Every takeaway-tick event's detail, kept from the page's first script on.
+        b.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source":
+            "window.takeawayTicks = [];"
+            "addEventListener('takeaway-tick', (e) => takeawayTicks.push(e.detail));"})
         b.open("?mode=mouse&speed=1")
         # The window is open once the kit has titled it; the logo plays then,
         # and the first drag comes during it, to wait in the queue.
@@ -61,6 +73,7 @@ class MouseMode(unittest.TestCase):
         ticks = b.report().count("时间：")
         b.wait(lambda: b.report().count("时间：") >= ticks + 2, "two more ticks")
         cls.out = b.report()
+        cls.ticks = b.js("return takeawayTicks")
 
     @classmethod
     def tearDownClass(cls):
@@ -70,14 +83,15 @@ class MouseMode(unittest.TestCase):
     def viewport(cls, client):
         """A viewport point (whole CSS pixels) over the client pixel."""
         left, top, width, height = cls.rect
-        return (round(left + client[0] * width / 1000), round(top + client[1] * height / 690))
+        return (round(left + client[0] * width / surface_width()),
+                round(top + client[1] * height / surface_height()))
 
     @classmethod
     def client(cls, point):
         """The client pixel a viewport point maps to: the nearest one."""
         left, top, width, height = cls.rect
-        return (math.floor((point[0] - left) * 1000 / width + 0.5),
-                math.floor((point[1] - top) * 690 / height + 0.5))
+        return (math.floor((point[0] - left) * surface_width() / width + 0.5),
+                math.floor((point[1] - top) * surface_height() / height + 0.5))
 
     def test_a_drag_during_the_logo_waits_for_the_first_tick(self):
         self.assertEqual(self.first_drag_state, "running")
@@ -91,8 +105,8 @@ class MouseMode(unittest.TestCase):
         self.assertTrue(self.speed_after_key)
 
     def test_canvas_is_scaled_down(self):
-        self.assertLess(self.rect[2], 1000 * 0.9)
-        self.assertAlmostEqual(self.rect[2] / self.rect[3], 1000 / 690, places=2)
+        self.assertLess(self.rect[2], surface_width() * 0.9)
+        self.assertAlmostEqual(self.rect[2] / self.rect[3], surface_width() / surface_height(), places=2)
 
     def test_each_press_and_release_prints_its_client_pixel(self):
         want = []
@@ -100,7 +114,7 @@ class MouseMode(unittest.TestCase):
             want += ["mouse down: %d, %d" % down, "mouse up: %d, %d" % up]
         got = [line for line in self.out.split("\n") if line.startswith("mouse ")]
         self.assertEqual(got, want)
-        self.assertGreater(self.expected[3][1][1], 690, "the release below the canvas")
+        self.assertGreater(self.expected[3][1][1], surface_height(), "the release below the canvas")
 
     def test_accepted_drags_are_placed_in_the_next_tick(self):
         # Lines printed during tick t come before report t; its orders count
@@ -120,6 +134,23 @@ class MouseMode(unittest.TestCase):
                 want = placed_by[tick - 1] if tick > 0 else 0
                 self.assertEqual(accepted, want)
         self.assertEqual(count, 2)
+
+    def test_each_tick_event_counts_the_orders_taken_so_far(self):
+        # The tick in which each accepted drag was taken: the report before
+        # which its release line was printed.
+        taken = iter(t for _, _, t in self.expected)
+        taken_in = [tick for tick, seg in enumerate(self.out.split("时间："))
+                    for line in seg.split("\n") if line.startswith("mouse up") and next(taken)]
+        reports = self.out.count("时间：")
+        self.assertGreaterEqual(len(self.ticks), reports)
+        for t, event in enumerate(self.ticks[:reports]):
+            with self.subTest(tick=t):
+                so_far = [tick for tick in taken_in if tick <= t]
+                self.assertEqual(event["time"], t)
+                self.assertEqual(event["orders_total"], len(so_far))
+                self.assertEqual(event["last_time"], so_far[-1] if so_far else None)
+                self.assertFalse(event["ended"])
+        self.assertEqual(len(taken_in), 2)
 
 
 if __name__ == "__main__":

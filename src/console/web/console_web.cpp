@@ -57,6 +57,12 @@ void con_record(const std::string& json)
     dispatch_record(json.c_str());
 }
 
+// The page ends the program by exit or by returning from main.
+void con_at_end(void (*f)())
+{
+    std::atexit(f);
+}
+
 void con_fail(const char* what, int err)
 {
     if (err < 0)
@@ -64,7 +70,7 @@ void con_fail(const char* what, int err)
     else
         std::fprintf(stderr, "%s：%s\n", what, con_reason(err));
     std::fflush(stderr);
-    std::_Exit(1);  // the page sees the status
+    std::_Exit(CON_FAILED);  // the page sees the status
 }
 
 void con_out(const char* text)

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/text.h"  // the reasons of failed calls
 #include "kit/platform.h"
 
 namespace kit {
@@ -98,9 +99,9 @@ unsigned button_flag(Uint8 b)
         case SDL_BUTTON_MIDDLE:
             return MOUSE_MIDDLE;
         case SDL_BUTTON_X1:
-            return 8;
+            return MOUSE_BACK;
         case SDL_BUTTON_X2:
-            return 16;
+            return MOUSE_FORWARD;
         default:
             return 0;
     }
@@ -419,7 +420,7 @@ void window_main(int width, int height, std::string first_title)
             continue;
         pollfd fds[2] = {{ConnectionNumber(x_display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0 && errno != EINTR)
-            wait_failed(failures, std::strerror(errno));
+            wait_failed(failures, text_reason(errno));
         else
             failures = 0;
     }

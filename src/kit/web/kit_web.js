@@ -1,6 +1,8 @@
 // The browser side of the kit's web backend, linked in with --js-library: the
 // canvas, the pointer, the clock, yielding to the browser and glyphs drawn by
-// the browser's own text rendering. Called only from src/kit/web/.
+// the browser's own text rendering. Called only from src/kit/web/. The mouse
+// kinds, button flags and key codes are the C++ code's, from TAKEAWAY_SHARED
+// (shared.js, written by the build and put before the module with --pre-js).
 
 mergeInto(LibraryManager.library, {
   $KitWeb: {
@@ -14,11 +16,13 @@ mergeInto(LibraryManager.library, {
 
     // DOM button numbers to the kit's flags: left, middle, right, back, forward.
     flag: function(button) {
-      return [1, 4, 2, 8, 16][button] || 0;
+      var s = TAKEAWAY_SHARED;
+      return [s.button_left, s.button_middle, s.button_right, s.button_back,
+              s.button_forward][button] || 0;
     },
 
-    // Client pixels of the 1000 x 690 surface, whatever the CSS scale, to the
-    // nearest pixel; outside the canvas while a button is held.
+    // Client pixels of the surface, whatever the CSS scale, to the nearest
+    // pixel; outside the canvas while a button is held.
     point: function(e) {
       var r = KitWeb.canvas.getBoundingClientRect();
       var sx = r.width > 0 ? KitWeb.canvas.width / r.width : 1;
@@ -27,7 +31,7 @@ mergeInto(LibraryManager.library, {
     },
 
     listen: function() {
-      var c = KitWeb.canvas;
+      var c = KitWeb.canvas, s = TAKEAWAY_SHARED;
       var send = function(kind, e, flags) {
         var p = KitWeb.point(e);
         _kit_web_mouse(kind, p[0], p[1], flags);
@@ -39,12 +43,12 @@ mergeInto(LibraryManager.library, {
         c.setPointerCapture(e.pointerId);
         e.preventDefault();  // no text selection, no emulated mouse events
         c.focus({preventScroll: true});  // which the keys need, and the default would give
-        send(16, e, f);
+        send(s.mouse_down, e, f);
       });
       c.addEventListener('pointerup', function(e) {
         var f = KitWeb.flag(e.button);
         KitWeb.held &= ~f;
-        send(32, e, f);
+        send(s.mouse_up, e, f);
       });
       c.addEventListener('pointermove', function(e) {
         if (e.button >= 0) {
@@ -53,14 +57,14 @@ mergeInto(LibraryManager.library, {
           var f = KitWeb.flag(e.button);
           var down = (e.buttons & f) !== 0;
           KitWeb.held = down ? KitWeb.held | f : KitWeb.held & ~f;
-          send(down ? 16 : 32, e, f);
+          send(down ? s.mouse_down : s.mouse_up, e, f);
           return;
         }
-        send(64, e, KitWeb.held);
+        send(s.mouse_move, e, KitWeb.held);
       });
       c.addEventListener('wheel', function(e) {
         e.preventDefault();
-        send(128, e, KitWeb.held);
+        send(s.mouse_wheel, e, KitWeb.held);
       }, {passive: false});
       c.addEventListener('contextmenu', function(e) {
         e.preventDefault();
@@ -68,7 +72,9 @@ mergeInto(LibraryManager.library, {
       // The desktop window's pace keys, while the canvas has the focus.
       c.tabIndex = 0;
       c.addEventListener('keydown', function(e) {
-        var code = e.key === ' ' ? 0 : e.key === '+' || e.key === '=' ? 1 : e.key === '-' ? 2 : -1;
+        var code = e.key === ' ' ? s.key_pause
+            : e.key === '+' || e.key === '=' ? s.key_faster
+            : e.key === '-' ? s.key_slower : -1;
         if (code < 0)
           return;
         e.preventDefault();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/platform.h"
+#include "kit/web/web_keys.h"
 
 // The browser side, in kit_web.js.
 extern "C" {
@@ -173,12 +174,14 @@ EMSCRIPTEN_KEEPALIVE void kit_web_mouse(int kind, int x, int y, unsigned flags)
     kit::deliver(e);
 }
 
-// code: 0 pause, 1 faster, 2 slower, as the desktop window's keys.
+// code: a web_key, as the desktop window's keys.
 EMSCRIPTEN_KEEPALIVE void kit_web_key(int code)
 {
     kit::Event e;
     e.kind = kit::Event::Kind::key;
-    e.key = code == 0 ? kit::Key::pause : code == 1 ? kit::Key::faster : kit::Key::slower;
+    e.key = code == WEB_KEY_PAUSE    ? kit::Key::pause
+            : code == WEB_KEY_FASTER ? kit::Key::faster
+                                     : kit::Key::slower;
     kit::deliver(e);
 }
 

@@ -1,0 +1,36 @@
+// The files of both programs as the user names them: opened so that a FIFO
+// never waits without a word, and the statistics written beside their place
+// and put there only once the run has ended. Inside src/app only.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <string>
+
+// Where a file is, after following links: equal for two names of one file.
+struct file_identity {
+    bool known = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+file_identity identity_of_fd(int fd);
+file_identity identity_of_path(const char* path);
+bool same_file(const file_identity& a, const file_identity& b);
+
+// The file the orders were read from (standard input's for "-").
+extern file_identity orders_identity;
+
+// Opens path for reading as cat would: a FIFO without a writer gets one line
+// on standard error and is then waited for. nullptr with errno on failure.
+std::FILE* open_reading(const char* path);
+// Opens path for writing (flags: O_CREAT, O_EXCL, O_TRUNC as wanted) the
+// same way: a FIFO without a reader is said and waited for. -1 and errno on
+// failure.
+int open_writing(const char* path, int flags, mode_t mode);
+
+// An output file that replaces `path` only when it is committed: the bytes go
+// to a temporary file in path's folder, which an ended program removes
+// unless commit renamed it over path. One at a time.
+std::FILE* replacing_open(const char* path);  // nullptr with errno on failure
+bool replacing_commit();                      // false with errno: nothing replaced
