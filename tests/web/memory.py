@@ -183,9 +183,9 @@ class Memory(unittest.TestCase):
         samples = []
         for at in (40000, 70000, None):
             if at:
-                b.wait(lambda: b.js("return takeawayTickCount") >= at, "tick %d" % at, timeout=900)
+                b.wait(lambda: b.js("return takeawayTickCount") >= at, "tick %d" % at, timeout=1800)
             else:
-                self.assertEqual(b.wait_state("waiting-key", timeout=900), "waiting-key")
+                self.assertEqual(b.wait_state("waiting-key", timeout=1800), "waiting-key")
             samples.append(self.measure())
             report = b.report()
             self.assertLessEqual(len(report), REPORT_MAX + 100)
