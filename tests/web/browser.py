@@ -65,10 +65,13 @@ def _start_xvfb():
     """A private X server for WebKitGTK, which has no headless mode; returns
     the process and its display."""
     r, w = os.pipe()
+    import harness
+    # Dies with the tests, however they end, and the browser with it: a
+    # browser left running would hold the output of whoever started them.
     xvfb = subprocess.Popen(
         ["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1400x24", "-nolisten", "tcp"],
         pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-        start_new_session=True)
+        preexec_fn=harness._own_group_dying_with_us)
     os.close(w)
     number = b""
     with os.fdopen(r, "rb", buffering=0) as f:
