@@ -51,6 +51,7 @@ int main(int argc, char** argv)
         more = run_tick(update_draw);
         con_record(app_tick_json(tick_out));
     }
+    kit_flush();  // the last frame stays on the window through the wait
     con_pause();
     return 0;
 }

@@ -1,24 +1,38 @@
 #!/usr/bin/env python3
 """The CPU a frame costs at the real pace: the program's threads plus the X
-server's, in one Xvfb, for
+server's, in one Xvfb, for the program's cases
 
-  bare   a bare SDL2 loop that fills a 1000 x 690 window surface and shows it
-         whole every frame (bench/kit/bare_loop.cpp): the floor to compare with
+  idle   takeaway in mouse mode with no input: nothing changes on the window
   demo   takeaway on the demo file
-  drag   takeaway in mouse mode with a drag whose line moves every frame
-  hover  the same mouse movement with no button held: no line, so what the
-         movement's events alone cost (xdotool's XTest requests included)
+  drag   takeaway in mouse mode with a drag whose line grows and shrinks
+         along itself every frame (moved by xdotool 80 times a second)
+  hover  the same mouse movement with no button held: no line
 
-and the wall time of the whole demo at TAKEAWAY_SPEED=0.
+each against its floor, the least work of that case on the same SDL/X path
+(bench/kit/floor.cpp), measured in the same run:
 
-    bench/kit/frame_cost.py BUILD-DIR [--bare PATH] [--rounds N] [--seconds S]
-                            [--cases bare,demo,drag,hover] [--no-wall]
+  pace   the pacing loop alone, no window (for reference)
+  idle   an SDL event loop, nothing sent
+  demo   the event loop sending, frame by frame, exactly the rectangles the
+         program put in a recorded run of the demo (kit_record_puts), without
+         drawing them
+  drag   the event loop with the same mouse movement, sending only the box
+         where the line changed
+  hover  the event loop with the same mouse movement
 
-BUILD-DIR is configured with -DTAKEAWAY_BENCH=ON and built; --bare takes the
-bare loop from elsewhere (to measure an older takeaway against the same
-floor). CPU time is read from /proc/PID/task/*/schedstat (nanoseconds on a
-CPU), before and after S seconds of frames, after a warm-up; the figures are
-the medians over the rounds.
+and, as a reference column, a bare SDL2 loop that fills a 1000 x 690 window
+surface and shows it whole every frame (bare_loop.cpp: bounded by memory
+bandwidth, so it moves with the machine). Then the wall time of the whole
+demo at TAKEAWAY_SPEED=0.
+
+    bench/kit/frame_cost.py BUILD-DIR [--floors DIR] [--rounds N] [--seconds S]
+                            [--cases idle,demo,drag,hover] [--no-wall]
+
+BUILD-DIR is configured with -DTAKEAWAY_BENCH=ON and built; --floors takes
+the floors and the bare loop from another build's bench/kit (to measure an
+older takeaway against the same floors). CPU time is read from
+/proc/PID/task/*/schedstat (nanoseconds on a CPU), before and after S seconds
+of frames, after a warm-up; the figures are the medians over the rounds.
 """
 
 import argparse
@@ -81,40 +95,53 @@ def folder_copy(src):
     return dst
 
 
-def run_case(case, args, env, xvfb):
+def move_mouse(env, wid, seconds, press):
+    """Starts xdotool moving the mouse over the window: a long diagonal back
+    and forth, 80 steps a second, with the first button held if press."""
+    info = subprocess.run(["xwininfo", "-id", wid], env=env, capture_output=True,
+                          text=True).stdout
+    at = dict(l.strip().split(":", 1) for l in info.splitlines() if ":" in l)
+    ox, oy = int(at["Absolute upper-left X"]), int(at["Absolute upper-left Y"])
+    subprocess.run(["xdotool", "mousemove", str(ox + 100), str(oy + 100)] +
+                   (["mousedown", "1"] if press else []), env=env, check=True)
+    # Screen coordinates: the fewest requests of xdotool's own per step.
+    steps = []
+    for i in range(int((seconds + 2) * FPS)):
+        k = i % 400
+        d = k if k < 200 else 400 - k
+        steps += ["mousemove", str(ox + 100 + 3 * d), str(oy + 100 + 2 * d), "sleep", "0.0125"]
+    mover = subprocess.Popen(["xdotool"] + steps, env=env, start_new_session=True)
+    time.sleep(0.5)
+    return mover
+
+
+def run_case(case, floor, args, env, xvfb):
+    """One measurement of a program's case (floor False) or of its floor."""
     env = dict(env)
     for k in ("TAKEAWAY_SPEED", "TAKEAWAY_HOLD", "SDL_VIDEODRIVER"):
         env.pop(k, None)
     folder = None
     mover = None
+    window = "floor"
     if case == "bare":
         proc = subprocess.Popen([args.bare], env=env, start_new_session=True)
-        warm = 1.5
+        window, warm = "bare", 1.5
+    elif floor:
+        mode = {"idle": ["idle"], "demo": ["replay", args.puts], "drag": ["drag"],
+                "hover": ["idle"], "pace": ["pace"]}[case]
+        proc = subprocess.Popen([args.floor] + mode, env=env, start_new_session=True)
+        window, warm = (None if case == "pace" else "floor"), 1.5
     else:
         folder = folder_copy(os.path.join(args.build, "demo" if case == "demo" else "demo-mouse"))
         proc = subprocess.Popen([os.path.join(args.build, "takeaway")], cwd=folder, env=env,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 start_new_session=True)
-        warm = 4.0  # the logo and the first tick
+        window, warm = "takeaway", 4.0  # the logo and the first tick
     try:
-        wid = find_window(env, "bare" if case == "bare" else "takeaway")
+        wid = find_window(env, window) if window else None
         time.sleep(warm)
         if case in ("drag", "hover"):
-            info = subprocess.run(["xwininfo", "-id", wid], env=env, capture_output=True,
-                                  text=True).stdout
-            at = dict(l.strip().split(":", 1) for l in info.splitlines() if ":" in l)
-            ox, oy = int(at["Absolute upper-left X"]), int(at["Absolute upper-left Y"])
-            subprocess.run(["xdotool", "mousemove", str(ox + 100), str(oy + 100)] +
-                           (["mousedown", "1"] if case == "drag" else []), env=env, check=True)
-            # Screen coordinates: the fewest requests of xdotool's own per step.
-            steps = []
-            for i in range(int((args.seconds + 2) * FPS)):
-                k = i % 400  # a long diagonal back and forth over the town
-                d = k if k < 200 else 400 - k
-                steps += ["mousemove", str(ox + 100 + 3 * d), str(oy + 100 + 2 * d),
-                          "sleep", "0.0125"]
-            mover = subprocess.Popen(["xdotool"] + steps, env=env, start_new_session=True)
-            time.sleep(0.5)
+            mover = move_mouse(env, wid, args.seconds, case == "drag")
         return measure(proc, xvfb, args.seconds)
     finally:
         if mover:
@@ -122,6 +149,15 @@ def run_case(case, args, env, xvfb):
         stop(proc)
         if folder:
             shutil.rmtree(folder, ignore_errors=True)
+
+
+def record_puts(args):
+    """The rectangles the program puts in the demo, one line per frame."""
+    folder = folder_copy(os.path.join(args.build, "demo"))
+    out = os.path.join(folder, "puts.txt")
+    subprocess.run([os.path.join(args.floors, "kit_record_puts"), folder, out], check=True,
+                   timeout=600)
+    return folder, out
 
 
 def unpaced_demo(args, env):
@@ -140,33 +176,49 @@ def unpaced_demo(args, env):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
-    ap.add_argument("--bare")
+    ap.add_argument("--floors", help="the bench/kit folder of the floors (default: BUILD's)")
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--seconds", type=float, default=6.0)
-    ap.add_argument("--cases", default="bare,demo,drag,hover", help="a comma-separated subset")
+    ap.add_argument("--cases", default="idle,demo,drag,hover", help="a comma-separated subset")
     ap.add_argument("--no-wall", action="store_true", help="skip the unpaced demo")
     args = ap.parse_args()
     args.build = os.path.abspath(args.build)
-    args.bare = args.bare or os.path.join(args.build, "bench", "kit", "kit_bare_loop")
+    args.floors = os.path.abspath(args.floors or os.path.join(args.build, "bench", "kit"))
+    args.bare = os.path.join(args.floors, "kit_bare_loop")
+    args.floor = os.path.join(args.floors, "kit_floor")
+    cases = args.cases.split(",")
+    puts_folder, args.puts = record_puts(args) if "demo" in cases else (None, None)
     xvfb, display = start_xvfb()
     env = dict(os.environ, DISPLAY=display, LC_ALL="C.UTF-8")
-    cases = args.cases.split(",")
-    got = {c: [] for c in cases}
+    runs = [(c, False) for c in cases] + [(c, True) for c in cases + ["pace"]] + [("bare", True)]
+    got = {r: [] for r in runs}
     try:
         for _ in range(args.rounds):
-            for c in cases:  # alternated, so that a busy moment shows as an outlier
-                got[c].append(run_case(c, args, env, xvfb))
+            for r in runs:  # alternated, so that a busy moment shows as an outlier
+                try:
+                    got[r].append(run_case(r[0], r[1], args, env, xvfb))
+                except RuntimeError as e:  # a window that did not come up: once more
+                    print("again after: %s" % e, file=sys.stderr)
+                    got[r].append(run_case(r[0], r[1], args, env, xvfb))
         wall = [] if args.no_wall else [unpaced_demo(args, env) for _ in range(args.rounds)]
     finally:
         stop(xvfb)
-    med = {c: (statistics.median(p for p, _ in got[c]), statistics.median(x for _, x in got[c]))
-           for c in cases}
-    bare_total = sum(med["bare"]) if "bare" in med else float("nan")
-    print("CPU per frame at 80 fps, median of %d rounds of %.0f s:" % (args.rounds, args.seconds))
+        if puts_folder:
+            shutil.rmtree(puts_folder, ignore_errors=True)
+    med = {r: (statistics.median(p for p, _ in got[r]), statistics.median(x for _, x in got[r]))
+           for r in runs}
+    bare = sum(med[("bare", True)])
+    print("CPU per frame at 80 fps (program + X server), median of %d rounds of %.0f s:"
+          % (args.rounds, args.seconds))
+    print("  %-5s  %-27s  %-27s  %-8s  %s" % ("case", "program", "its floor", "x floor", "x bare"))
     for c in cases:
-        p, x = med[c]
-        print("  %-5s program %.3f ms + X server %.3f ms = %.3f ms, %.2f x bare"
-              % (c, p, x, p + x, (p + x) / bare_total))
+        p, x = med[(c, False)]
+        fp, fx = med[(c, True)]
+        print("  %-5s  %.3f + %.3f = %.3f ms  %.3f + %.3f = %.3f ms  %6.2f    %.2f"
+              % (c, p, x, p + x, fp, fx, fp + fx, (p + x) / (fp + fx), (p + x) / bare))
+    p, x = med[("pace", True)]
+    print("  pacing alone %.3f ms; bare full-frame loop %.3f + %.3f = %.3f ms"
+          % (p + x, *med[("bare", True)], bare))
     if wall:
         print("whole demo at TAKEAWAY_SPEED=0: median %.2f s (%s)"
               % (statistics.median(wall), ", ".join("%.2f" % w for w in wall)))

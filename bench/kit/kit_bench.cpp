@@ -38,7 +38,7 @@ constexpr long long MAX_SEQ = 1 << 14;
 std::atomic<std::int64_t> shown_ns[MAX_SEQ];
 long long handed = 0;  // frames handed over so far: the last one's number
 
-void on_shown(long long seq, std::int64_t ns)
+void on_shown(long long seq, std::int64_t ns, const std::vector<kit::Rect>&)
 {
     std::int64_t none = 0;
     if (seq > 0 && seq < MAX_SEQ)
@@ -176,7 +176,8 @@ int main()
     std::string house = picture(dir, "house.vzk", 40, 40, 0x010203);
     std::string rider = picture(dir, "rider.vzk", 20, 20, 0x030201);
 
-    kit::shown_hook = on_shown;
+    static kit::Watch watch{.shown = on_shown};
+    kit::watch = &watch;
     initgraph(1000, 690, 0);
     setbkcolor(0xFFFFFF);
     setcolor(0);

@@ -1,22 +1,37 @@
 #!/usr/bin/python3
-"""Times the page in headless Chromium: ten ticks of the demo at speed 1 and
-the main thread's busy time meanwhile, then the whole demo at speed 0.
+"""Times the page in headless Chromium: tick accuracy at speeds 1, 4 and 16,
+the CPU a tick costs the browser's processes against the desktop program
+plus its X server in the same run, the main thread's busy time at speed 1,
+and the whole demo at speed 0.
 
 Usage: pace.py SITE-DIR BUILD-DIR SOURCE-DIR (the web tests' arguments; run
-with Debian's python3). Takes about a minute. A tick's time is taken with
+with Debian's python3) [--throttle N] (Chromium's CPU throttling, as a slow
+machine). Takes about two minutes. A tick's time is taken with
 performance.now() when its report reaches the report panel; the busy time is
 Chromium's own count of the page's main-thread task time (DevTools'
-Performance.getMetrics, TaskDuration).
+Performance.getMetrics, TaskDuration); CPU time is read from
+/proc/PID/task/*/schedstat of every process under chromedriver, and of the
+desktop program and its Xvfb.
 """
 
+import glob
 import os
+import shutil
 import statistics
+import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "web"))
 import browser  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "tests", "kit"))
+from window_test import start_xvfb, stop  # noqa: E402
+
+SPEEDS = ((1, 10), (4, 20), (16, 20))  # speed, ticks timed
 
 WATCH = """
   window.tickTimes = [];
@@ -35,25 +50,126 @@ def busy_seconds(b):
     return metrics["TaskDuration"], metrics["ScriptDuration"]
 
 
+def cpu_ns(pids):
+    total = 0
+    for pid in pids:
+        for path in glob.glob("/proc/%d/task/*/schedstat" % pid):
+            try:
+                with open(path) as f:
+                    total += int(f.read().split()[0])
+            except (OSError, ValueError, IndexError):
+                pass  # a thread that just ended
+    return total
+
+
+def descendants(root):
+    """root and every process under it."""
+    children = {}
+    for stat in glob.glob("/proc/[0-9]*/stat"):
+        try:
+            with open(stat) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            children.setdefault(int(fields[1]), []).append(int(stat.split("/")[2]))
+        except (OSError, IndexError, ValueError):
+            pass
+    out, todo = [], [root]
+    while todo:
+        p = todo.pop()
+        out.append(p)
+        todo += children.get(p, [])
+    return out
+
+
+def kind(pid):
+    """A Chromium process's --type (renderer, gpu-process, ...), or browser."""
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            # Chromium rewrites its command line as one string.
+            args = f.read().decode(errors="replace").replace("\0", " ").split()
+    except OSError:
+        return "gone"
+    for a in args:
+        if a.startswith("--type="):
+            return a[len("--type="):]
+    return os.path.basename(args[0]).split("-")[0] if args else "?"
+
+
+def timed_ticks(b, speed, count):
+    """The length of count ticks at speed (s), and the browser's CPU per tick,
+    in all and by kind of process."""
+    b.open("?orders=sales.txt&speed=%g" % speed)
+    b.js(WATCH)
+    b.wait(lambda: b.js("return window.tickTimes.length") >= 2, "two reports", 60)
+    procs = descendants(b.driver.service.process.pid)
+    cpu0 = {p: cpu_ns([p]) for p in procs}
+    b.wait(lambda: b.js("return window.tickTimes.length") >= count + 2, "the ticks",
+           60 + 4 * count * 3 / speed)
+    times = b.js("return window.tickTimes")[1:count + 2]
+    ticks = [(t1 - t0) / 1000 for t0, t1 in zip(times, times[1:])]
+    by_kind = {}
+    for p in procs:
+        k = kind(p)
+        by_kind[k] = by_kind.get(k, 0) + (cpu_ns([p]) - cpu0[p]) / 1e9 / len(ticks)
+    return ticks, sum(by_kind.values()), by_kind
+
+
+def desktop_cpu_per_tick(build, seconds=12.0):
+    """The desktop program at speed 1 on the demo, with its Xvfb: CPU a tick."""
+    xvfb, display = start_xvfb()
+    folder = tempfile.mkdtemp(prefix="pace_")
+    for name in os.listdir(os.path.join(build, "demo")):
+        shutil.copy(os.path.join(build, "demo", name), folder)
+    env = dict(os.environ, DISPLAY=display, LC_ALL="C.UTF-8")
+    for k in ("TAKEAWAY_SPEED", "TAKEAWAY_HOLD", "SDL_VIDEODRIVER"):
+        env.pop(k, None)
+    proc = subprocess.Popen([os.path.join(build, "takeaway")], cwd=folder, env=env,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            start_new_session=True)
+    try:
+        time.sleep(5)  # the logo and the first tick
+        c0 = cpu_ns([proc.pid, xvfb.pid])
+        time.sleep(seconds)
+        return (cpu_ns([proc.pid, xvfb.pid]) - c0) / 1e9 / (seconds / 3)
+    finally:
+        stop(proc)
+        stop(xvfb)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def main():
+    throttle = 1
+    if "--throttle" in sys.argv:
+        i = sys.argv.index("--throttle")
+        throttle = float(sys.argv[i + 1])
+        del sys.argv[i:i + 2]
     browser.take_arguments()
+    build = browser.BUILD
     with browser.Browser() as b:
         b.driver.execute_cdp_cmd("Performance.enable", {})
-        b.open("?orders=sales.txt&speed=1")
-        b.js(WATCH)
-        b.wait(lambda: b.js("return window.tickTimes.length") >= 2, "two reports", 30)
-        (task0, script0), wall0 = busy_seconds(b), time.monotonic()
-        b.wait(lambda: b.js("return window.tickTimes.length") >= 12, "ten more ticks", 60)
-        task, script = busy_seconds(b)
-        task, script, wall = task - task0, script - script0, time.monotonic() - wall0
-        times = b.js("return window.tickTimes")[1:12]
-        ticks = [(b2 - a) / 1000 for a, b2 in zip(times, times[1:])]
-        print("speed 1, ten ticks (s):", " ".join("%.4f" % t for t in ticks))
-        print("  mean %.4f s, worst off 3.000 s by %.1f ms" %
-              (statistics.mean(ticks), 1000 * max(abs(t - 3) for t in ticks)))
-        print("  main thread busy %.2f s of %.1f s (%.1f %%, %.2f ms a frame slot), "
-              "scripts %.2f s of it" % (task, wall, 100 * task / wall, 1000 * task / (wall * 80),
-                                        script))
+        if throttle != 1:
+            b.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": throttle})
+            print("CPU throttled %g x" % throttle)
+        page_cpu = None
+        for speed, count in SPEEDS:
+            (task0, script0), wall0 = busy_seconds(b), time.monotonic()
+            ticks, cpu, by_kind = timed_ticks(b, speed, count)
+            task, script = busy_seconds(b)
+            task, script, wall = task - task0, script - script0, time.monotonic() - wall0
+            want = 3 / speed
+            print("speed %g, %d ticks of %.4f s: mean %.4f s (%+.2f %%), worst %+.2f %%; "
+                  "browser CPU %.3f s a tick"
+                  % (speed, len(ticks), want, statistics.mean(ticks),
+                     100 * (statistics.mean(ticks) / want - 1),
+                     100 * max((t / want - 1 for t in ticks), key=abs), cpu))
+            print("  by process: " + ", ".join("%s %.3f s" % kv for kv in
+                                                 sorted(by_kind.items(), key=lambda kv: -kv[1])))
+            if speed == 1:
+                page_cpu = cpu
+                print("  main thread busy %.2f s of %.1f s (%.1f %%), scripts %.2f s of it"
+                      % (task, wall, 100 * task / wall, script))
+        desk = desktop_cpu_per_tick(build)
+        print("CPU a tick at speed 1: page %.3f s, desktop program + Xvfb %.3f s (%.1f x)"
+              % (page_cpu, desk, page_cpu / desk))
 
         # 演示订单 at 最快, timed in the page from the click to the prompt.
         b.open("?speed=0")

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -110,6 +111,45 @@ void check_at_quick_exit()
     std::_Exit(CON_FAILED);
 }
 
+// Converts to GBK through iconv, a character GBK lacks or broken UTF-8
+// shown as '?'; emit takes each piece converted.
+template <typename Emit>
+void iconv_gbk(const char* text, std::size_t len, Emit emit)
+{
+    char buf[16384];
+    char* in = const_cast<char*>(text);
+    std::size_t left = len;
+    while (left > 0) {
+        char* o = buf;
+        std::size_t room = sizeof buf;
+        std::size_t r = iconv(to_gbk, &in, &left, &o, &room);
+        int iconv_err = errno;
+        emit(buf, std::size_t(o - buf));
+        if (r == std::size_t(-1) && iconv_err != E2BIG) {
+            // A character GBK lacks, or broken UTF-8: show '?' and go on.
+            emit("?", 1);
+            in++;
+            left--;
+            while (left > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
+                in++;
+                left--;
+            }
+            iconv(to_gbk, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+}
+
+// Fixed texts in GBK, each converted once, found again by the address of
+// its UTF-8 form: the report's labels are most of its bytes, and iconv cost
+// a GBK run as much as all the rest of it.
+struct Fixed {
+    const char* utf8 = nullptr;
+    std::size_t len = 0;
+    std::string gbk;
+};
+constexpr std::size_t FIXED_SLOTS = 64;
+Fixed* fixed_table = new Fixed[FIXED_SLOTS];  // outlives main, as the output may
+
 void write_converted(std::FILE* stream, const char* text, std::size_t len)
 {
     if (stream == stdout) {
@@ -121,27 +161,7 @@ void write_converted(std::FILE* stream, const char* text, std::size_t len)
         put(stream, text, len);
         return;
     }
-    char buf[16384];
-    char* in = const_cast<char*>(text);
-    std::size_t left = len;
-    while (left > 0) {
-        char* o = buf;
-        std::size_t room = sizeof buf;
-        std::size_t r = iconv(to_gbk, &in, &left, &o, &room);
-        int iconv_err = errno;
-        put(stream, buf, std::size_t(o - buf));
-        if (r == std::size_t(-1) && iconv_err != E2BIG) {
-            // A character GBK lacks, or broken UTF-8: show '?' and go on.
-            put(stream, "?", 1);
-            in++;
-            left--;
-            while (left > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
-                in++;
-                left--;
-            }
-            iconv(to_gbk, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
+    iconv_gbk(text, len, [&](const char* p, std::size_t k) { put(stream, p, k); });
 }
 
 // The key-press wait: the terminal's own modes, and the raw ones of the wait.
@@ -312,6 +332,36 @@ bool con_utf8()
 void con_out(const char* text, std::size_t len)
 {
     write_converted(stdout, text, len);
+}
+
+con_bytes con_fixed(const char* text, std::size_t len)
+{
+    if (utf8 || to_gbk == iconv_t(-1))
+        return con_bytes{text, len};
+    std::size_t at = (reinterpret_cast<std::uintptr_t>(text) >> 3) % FIXED_SLOTS;
+    for (std::size_t probe = 0; probe < FIXED_SLOTS; ++probe, at = (at + 1) % FIXED_SLOTS) {
+        Fixed& f = fixed_table[at];
+        if (f.utf8 == text && f.len == len)
+            return con_bytes{f.gbk.data(), f.gbk.size()};
+        if (f.utf8)
+            continue;
+        f.utf8 = text;
+        f.len = len;
+        iconv_gbk(text, len, [&](const char* p, std::size_t k) { f.gbk.append(p, k); });
+        return con_bytes{f.gbk.data(), f.gbk.size()};
+    }
+    // Never with the program's few labels: converted each time.
+    static std::string& spare = *new std::string;
+    spare.clear();
+    iconv_gbk(text, len, [&](const char* p, std::size_t k) { spare.append(p, k); });
+    return con_bytes{spare.data(), spare.size()};
+}
+
+void con_out_encoded(const char* bytes, std::size_t len)
+{
+    check_out(stdout);
+    if (!muted)
+        put(stdout, bytes, len);
 }
 
 void con_out(const char* text)

@@ -24,6 +24,17 @@ bool con_utf8();  // true when output stays UTF-8
 // con_fail; so does a failed flush. Standard error is written as it can.
 void con_out(const char* text, std::size_t len);
 void con_out(const char* text);
+// A fixed text (UTF-8 that stays at its address for the whole run, such as
+// a label) in the output's encoding, converted once: for output built from
+// fixed texts and ASCII in that encoding, written with con_out_encoded.
+struct con_bytes {
+    const char* data;
+    std::size_t size;
+};
+con_bytes con_fixed(const char* text, std::size_t len);
+// Writes bytes already in the output's encoding to standard output, with
+// con_out's checks.
+void con_out_encoded(const char* bytes, std::size_t len);
 void con_err(const char* text);
 void con_flush();
 // While muted, text for standard output is dropped (a run summary replaces

@@ -1,4 +1,4 @@
-// Test aids beside the drawing code: TAKEAWAY_HOLD, and the benchmark's hook.
+// Test aids beside the drawing code: TAKEAWAY_HOLD.
 //
 // TAKEAWAY_HOLD: a comma-separated list of frame numbers, counted from 0
 // over all delay_fps calls of the process. Once frame N of the list is on the
@@ -23,8 +23,6 @@ namespace {
 std::vector<long long> hold;  // frame numbers, sorted
 
 }  // namespace
-
-void (*shown_hook)(long long, std::int64_t) = nullptr;
 
 void aids_read()
 {
@@ -61,6 +59,8 @@ void aids_shown(long long n)
 {
     if (!std::binary_search(hold.begin(), hold.end(), n))
         return;
+    show_waiting();
+    platform::flush();
     char line[64];
     int len = std::snprintf(line, sizeof line, "takeaway: held frame %lld\n", n);
     if (write(2, line, std::size_t(len)) < 0) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "kit/kit_internal.h"
 
@@ -117,8 +118,10 @@ Rect pie_box(const Rect& bounds, int x, int y, int radius, float width)
 // A thick line is every pixel whose centre lies within width / 2 of the
 // segment between the two end pixels' centres: a line with round caps, the
 // same on every slope. Widths below 1 draw as 1, so a line never has gaps.
-void thick_line(const Surface& s, const Rect& clip, int x1, int y1, int x2, int y2, float width,
-                color_t c)
+namespace {
+
+template <typename Each>
+void for_line_runs(const Rect& clip, int x1, int y1, int x2, int y2, float width, Each each)
 {
     if (clip.empty())
         return;
@@ -132,7 +135,6 @@ void thick_line(const Surface& s, const Rect& clip, int x1, int y1, int x2, int 
     int top = int(std::max(double(clip.y), std::floor(lo - r)));
     int bottom = int(std::min(clip.bottom() - 1.0, std::ceil(hi + r)));
     int cl = clip.x, cr = clip.right() - 1;
-    std::uint32_t px = c & 0xFFFFFF;
     for (int y = top; y <= bottom; ++y) {
         // Start from a pixel that is inside whenever this row meets the line:
         // where the centre line crosses the row, or the nearer end's column.
@@ -161,7 +163,36 @@ void thick_line(const Surface& s, const Rect& clip, int x1, int y1, int x2, int 
             --left;
         while (right < cr && seg.inside(right + 1, y, w2))
             ++right;
-        std::fill(s.row(y) + left, s.row(y) + right + 1, px);
+        each(Run{y, left, right + 1});
+    }
+}
+
+}  // namespace
+
+void thick_line(const Surface& s, const Rect& clip, int x1, int y1, int x2, int y2, float width,
+                color_t c)
+{
+    std::uint32_t px = c & 0xFFFFFF;
+    for_line_runs(clip, x1, y1, x2, y2, width, [&](const Run& run) {
+        std::fill(s.row(run.y) + run.x0, s.row(run.y) + run.x1, px);
+    });
+}
+
+void line_runs(const Rect& clip, int x1, int y1, int x2, int y2, float width, std::vector<Run>* out)
+{
+    out->clear();
+    for_line_runs(clip, x1, y1, x2, y2, width, [&](const Run& run) { out->push_back(run); });
+}
+
+void fill_runs(const Surface& s, const Rect& clip, const std::vector<Run>& runs, color_t c)
+{
+    std::uint32_t px = c & 0xFFFFFF;
+    for (const Run& run : runs) {
+        if (run.y < clip.y || run.y >= clip.bottom())
+            continue;
+        int x0 = std::max(run.x0, clip.x), x1 = std::min(run.x1, clip.right());
+        if (x0 < x1)
+            std::fill(s.row(run.y) + x0, s.row(run.y) + x1, px);
     }
 }
 

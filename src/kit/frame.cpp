@@ -23,19 +23,31 @@ namespace {
 
 struct Op {
     enum Kind : std::uint8_t { fill, picture, line, disc, pie, recolour, text } kind = fill;
-    Rect box{};                             // the pixels it may change, on the surface, never empty
-    int a = 0, b = 0, c = 0, d = 0, e = 0;  // coordinates, radius, angles, box sizes, face
-    float width = 0;
-    color_t c1 = 0, c2 = 0;
-    bool opaque = false;
+    Rect box{};          // the pixels it may change, on the surface, never empty
+    int x = 0, y = 0;    // picture, text: the top-left; line: the start; disc, pie: the centre
+    int x2 = 0, y2 = 0;  // line: the end
+    int w = 0, h = 0;    // text: the box it is laid out in
+    int start = 0, end = 0, radius = 0;  // pie: the angles in degrees, the radius
+    int face = 0;                        // text
+    float width = 0;                     // line, pie: the pen; disc: the radius
+    color_t c1 = 0, c2 = 0;  // the colour; pie: inside; text: background; recolour: from, to
+    bool opaque = false;     // text
     Picture pic{};
-    std::string str{};
+    std::string str{};        // text
+    std::vector<Run> runs{};  // line: its pixels inside box, which is one band of it
 
     bool operator==(const Op& o) const
     {
         if (kind != o.kind || box.x != o.box.x || box.y != o.box.y || box.w != o.box.w ||
-            box.h != o.box.h || a != o.a || b != o.b || c != o.c || d != o.d || e != o.e ||
-            width != o.width || c1 != o.c1 || c2 != o.c2 || opaque != o.opaque)
+            box.h != o.box.h || c1 != o.c1)
+            return false;
+        // A band of a line is what it covers: the same pixels in the same
+        // colour, wherever the rest of the line goes.
+        if (kind == line)
+            return runs == o.runs;
+        if (x != o.x || y != o.y || w != o.w || h != o.h || start != o.start || end != o.end ||
+            radius != o.radius || face != o.face || width != o.width || c2 != o.c2 ||
+            opaque != o.opaque)
             return false;
         if (kind == picture)
             return pic.pixels == o.pic.pixels ||
@@ -51,24 +63,34 @@ struct Op {
                 kit::fill(s, clip, box.x, box.y, box.w, box.h, c1);
                 break;
             case picture:
-                blit(s, clip, a, b, pic);
+                blit(s, clip, x, y, pic);
                 break;
             case line:
-                thick_line(s, clip, a, b, c, d, width, c1);
+                fill_runs(s, clip, runs, c1);
                 break;
             case disc:
-                kit::disc(s, clip, a, b, width, c1);
+                kit::disc(s, clip, x, y, width, c1);
                 break;
             case pie:
-                kit::pie(s, clip, a, b, c, d, e, width, c1, c2);
+                kit::pie(s, clip, x, y, start, end, radius, width, c1, c2);
                 break;
             case recolour:
                 kit::recolour(s, clip, c1, c2);
                 break;
             case text:
-                draw_text(s, clip, e, a, b, c, d, str.c_str(), c1, opaque, c2);
+                draw_text(s, clip, face, x, y, w, h, str.c_str(), c1, opaque, c2);
                 break;
         }
+    }
+
+    // The operation drawn whole, unclipped by its box: a band of a line
+    // draws the whole line again, which changes nothing.
+    void draw_whole(const Surface& s) const
+    {
+        if (kind == line)
+            thick_line(s, s.bounds(), x, y, x2, y2, width, c1);
+        else
+            draw(s, s.bounds());
     }
 };
 
@@ -82,17 +104,26 @@ struct List {
 constexpr std::size_t MAX_OPS = 4096;
 // The damage is kept as at most this many rectangles.
 constexpr std::size_t MAX_RECTS = 16;
-// A line longer than this along its main axis is recorded as several bands,
-// so that a long diagonal changes only the boxes along it.
+// A line is recorded in bands this long along its main axis, so that a long
+// diagonal changes only the boxes along it.
 constexpr int BAND = 48;
-constexpr int MAX_BANDS = 16;
 
-Rect bounds;             // the surface: 0, 0, width, height
-List current;            // the frame being drawn
-List shown;              // the frame on the window
-bool continues = false;  // current is still shown: nothing drawn since it was put
+Rect bounds;  // the surface: 0, 0, width, height
+// The lists: the frame being drawn, the newest frame presented while it
+// waits for its put (a faster pace than the display's), and the frame on
+// the window.
+List current, ready, shown;
+bool continues = false;  // nothing drawn since the last present: current is not in use
+bool waiting = false;    // ready holds a frame presented but not put
 long long next_id = 1;
 bool window_known = false;  // shown is what the window's pixels hold
+
+// The frame on the window, in pixels of the kit's own: each put draws the
+// rectangles where the new frame differs from it and hands them over.
+std::vector<std::uint32_t> screen_pixels;
+Surface screen;
+std::int64_t last_put = 0;  // the platform clock at the last put
+bool put_once = false;
 
 // The drawing surface for getpixel, brought up to date only when read.
 std::vector<std::uint32_t> drawn_pixels;
@@ -103,10 +134,16 @@ std::size_t drawn_count = 0;
 std::vector<std::uint32_t> check_pixels;
 long long seq = 0;
 
+// The newest frame presented.
+const List& newest()
+{
+    return waiting ? ready : shown;
+}
+
 List& list()
 {
     if (continues) {
-        current = shown;  // more drawing on the frame that is on the window
+        current = newest();  // more drawing on the frame presented last
         continues = false;
     }
     return current;
@@ -155,7 +192,7 @@ void draw_whole(const List& l, const Surface& s)
 {
     kit::fill(s, bounds, 0, 0, bounds.w, bounds.h, l.base);
     for (const Op& op : l.ops)
-        op.draw(s, bounds);
+        op.draw_whole(s);
 }
 
 std::int64_t area(const Rect& r)
@@ -207,13 +244,11 @@ void damage(std::vector<Rect>& rects, Rect r)
     damage(rects, merged);
 }
 
-// Where the current list differs from the one on the window.
-std::vector<Rect> differences()
+// Where the list differs from the one on the window.
+std::vector<Rect> differences(const List& now)
 {
     std::vector<Rect> rects;
-    const List& now = current;
-    if (!window_known || now.base != shown.base || now.ops.size() > MAX_OPS ||
-        shown.ops.size() > MAX_OPS) {
+    if (!window_known || now.base != shown.base) {
         rects.push_back(bounds);
         return rects;
     }
@@ -231,13 +266,43 @@ std::vector<Rect> differences()
     return rects;
 }
 
+// The test aids' view of a frame about to be put.
+void watch_put(const List& l, long long n, const std::vector<Rect>& rects)
+{
+    if (watch->check) {
+        check_pixels.resize(std::size_t(bounds.w) * std::size_t(bounds.h));
+        Surface ref{check_pixels.data(), bounds.w, bounds.h, bounds.w};
+        draw_whole(l, ref);
+        watch->check(n, screen, ref, rects);
+    }
+    if (watch->shown)
+        watch->shown(n, platform::now_ns(), rects);
+}
+
+// Puts l, which becomes the list on the window.
+void put(List& l, long long n)
+{
+    std::vector<Rect> rects = differences(l);
+    for (const Rect& r : rects)
+        draw_list(l, screen, r);
+    if (watch)
+        watch_put(l, n, rects);
+    if (!rects.empty() || !window_known)
+        window_known = platform::put(screen, rects.data(), int(rects.size()));
+    last_put = platform::now_ns();
+    put_once = true;
+    std::swap(shown, l);
+}
+
 }  // namespace
 
-void (*check_hook)(long long, const Surface&, const Surface&) = nullptr;
+Watch* watch = nullptr;
 
 void frames_open(int width, int height)
 {
     bounds = Rect{0, 0, width, height};
+    screen_pixels.assign(std::size_t(width) * std::size_t(height), 0);
+    screen = Surface{screen_pixels.data(), width, height, width};
     drawn_pixels.assign(std::size_t(width) * std::size_t(height), 0);
     drawn_surface = Surface{drawn_pixels.data(), width, height, width};
     current = List{next_id++, 0, {}};
@@ -247,7 +312,7 @@ void frames_open(int width, int height)
 
 const Surface& drawn()
 {
-    const List& l = continues ? shown : current;
+    const List& l = continues ? newest() : current;
     if (drawn_id != l.id || drawn_count > l.ops.size()) {
         kit::fill(drawn_surface, bounds, 0, 0, bounds.w, bounds.h, l.base);
         drawn_id = l.id;
@@ -275,41 +340,45 @@ void op_fill(int x, int y, int w, int h, color_t c)
 
 void op_line(int x1, int y1, int x2, int y2, float width, color_t c)
 {
-    Op op{.kind = Op::line, .a = x1, .b = y1, .c = x2, .d = y2, .width = width, .c1 = c & 0xFFFFFF};
     Rect whole = line_box(bounds, x1, y1, x2, y2, width);
-    // Bands across the main axis: the pixels of a band lie within half the
-    // pen of the part of the segment that lies across the band widened by
-    // half the pen, so each band's box is that part's, widened by the pen.
+    if (whole.empty())
+        return;
+    // Bands across the main axis at fixed edges, so that a line whose end
+    // moves changes only the bands near that end. The pixels of a band lie
+    // within half the pen of the part of the segment that lies across the
+    // band widened by half the pen: that part's box, widened by the pen,
+    // bounds the band's rows or columns across.
     double r = std::max(1.0, double(width)) / 2;
     double dx = double(x2) - x1, dy = double(y2) - y1;
     bool steep = std::abs(dy) >= std::abs(dx);
     int m0 = steep ? whole.y : whole.x, m1 = steep ? whole.bottom() : whole.right();
-    int bands = std::clamp((m1 - m0) / BAND, 1, MAX_BANDS);
-    if (bands == 1 || whole.empty() || (dx == 0 && dy == 0)) {
-        op.box = whole;
-        add(std::move(op));
-        return;
-    }
+    int olo = steep ? whole.x : whole.y, ohi = steep ? whole.right() : whole.bottom();
     // The other coordinate of the segment where the main one is t.
     auto across = [&](double t) {
-        double k = std::clamp((t - (steep ? y1 : x1)) / (steep ? dy : dx), 0.0, 1.0);
+        double main = steep ? dy : dx;
+        double k = main == 0 ? 0 : std::clamp((t - (steep ? y1 : x1)) / main, 0.0, 1.0);
         return steep ? x1 + k * dx : y1 + k * dy;
     };
-    std::int64_t span = m1 - m0;
-    for (int i = 0; i < bands; ++i) {
-        int from = int(m0 + span * i / bands), to = int(m0 + span * (i + 1) / bands);
+    Op op{
+        .kind = Op::line, .x = x1, .y = y1, .x2 = x2, .y2 = y2, .width = width, .c1 = c & 0xFFFFFF};
+    for (int from = m0; from < m1;) {
+        int to = std::min(m1, (from / BAND + 1) * BAND);
         double o0 = across(from - r), o1 = across(to - 1 + r);
-        double lo = std::floor(std::min(o0, o1) - r), hi = std::ceil(std::max(o0, o1) + r) + 1;
-        Rect band = steep ? Rect{0, from, 0, to - from} : Rect{from, 0, to - from, 0};
-        int& start = steep ? band.x : band.y;
-        int& size = steep ? band.w : band.h;
-        int olo = steep ? whole.x : whole.y, ohi = steep ? whole.right() : whole.bottom();
-        start = int(std::max(double(olo), lo));
-        size = int(std::min(double(ohi), hi)) - start;
-        if (band.empty())
-            continue;
+        int lo = int(std::max(double(olo), std::floor(std::min(o0, o1) - r)));
+        int hi = int(std::min(double(ohi), std::ceil(std::max(o0, o1) + r) + 1));
+        Rect clip = steep ? Rect{lo, from, hi - lo, to - from} : Rect{from, lo, to - from, hi - lo};
+        from = to;
         Op part = op;
-        part.box = band;
+        line_runs(clip, x1, y1, x2, y2, width, &part.runs);
+        if (part.runs.empty())
+            continue;
+        int left = part.runs[0].x0, right = part.runs[0].x1;
+        for (const Run& run : part.runs) {
+            left = std::min(left, run.x0);
+            right = std::max(right, run.x1);
+        }
+        part.box = Rect{left, part.runs.front().y, right - left,
+                        part.runs.back().y + 1 - part.runs.front().y};
         add(std::move(part));
     }
 }
@@ -319,8 +388,8 @@ void op_disc(int cx, int cy, float radius, color_t c)
     std::int64_t r = std::int64_t(std::ceil(radius)) + 1;
     add(Op{.kind = Op::disc,
            .box = clip_box(bounds, cx - r, cy - r, 2 * r + 1, 2 * r + 1),
-           .a = cx,
-           .b = cy,
+           .x = cx,
+           .y = cy,
            .width = radius,
            .c1 = c & 0xFFFFFF});
 }
@@ -332,54 +401,54 @@ void op_text(int face, int x, int y, int w, int h, const char* utf8, color_t c, 
         return;
     add(Op{.kind = Op::text,
            .box = clip_box(bounds, x, y, w, h),
-           .a = x,
-           .b = y,
-           .c = w,
-           .d = h,
-           .e = face,
+           .x = x,
+           .y = y,
+           .w = w,
+           .h = h,
+           .face = face,
            .c1 = c & 0xFFFFFF,
            .c2 = opaque ? bk & 0xFFFFFF : 0,
            .opaque = opaque,
            .str = utf8});
 }
 
-long long present()
+long long present(std::int64_t slot)
 {
     if (!opened)
         return 0;
     long long n = ++seq;
-    if (continues && window_known)
-        return n;  // nothing drawn since the frame on the window
-    std::vector<Rect> rects = differences();
-    if (!rects.empty() || check_hook) {
-        bool whole = false;
-        Surface win = platform::begin_frame(&whole);
-        if (win.pixels) {
-            if (whole)
-                rects.assign(1, bounds);
-            // A window of another size (resized from outside) shows what fits.
-            std::vector<Rect> fit;
-            for (const Rect& r : rects)
-                if (Rect part = intersect(r, win.bounds()); !part.empty())
-                    fit.push_back(part);
-            rects.swap(fit);
-            for (const Rect& r : rects)
-                draw_list(current, win, r);
-            if (check_hook) {
-                check_pixels.resize(std::size_t(bounds.w) * std::size_t(bounds.h));
-                Surface ref{check_pixels.data(), bounds.w, bounds.h, bounds.w};
-                draw_whole(current, ref);
-                check_hook(n, win, ref);
-            }
+    if (!continues) {
+        // A frame due sooner than the display shows one waits in ready,
+        // in place of any frame waiting there, until a put is due.
+        std::int64_t interval =
+            watch && watch->interval_ns >= 0 ? watch->interval_ns : platform::display_interval_ns();
+        bool skip =
+            slot < interval && put_once && platform::now_ns() - last_put < interval - slot / 2;
+        continues = true;
+        if (skip) {
+            std::swap(ready, current);
+            waiting = true;
+            return n;
         }
-        platform::put(rects.data(), win.pixels ? int(rects.size()) : 0);
-        window_known = win.pixels != nullptr;
+        waiting = false;
+        put(current, n);
+        return n;
     }
-    // The window holds the current list now; it stays on as the shown one
-    // until more is drawn.
-    std::swap(shown, current);
-    continues = true;
+    // Nothing drawn since the last present: the same frame again, put now
+    // if it waits, or again if the window lost it.
+    if (waiting)
+        show_waiting();
+    else if (!window_known)
+        put(shown, n);
     return n;
+}
+
+void show_waiting()
+{
+    if (!waiting)
+        return;
+    waiting = false;
+    put(ready, seq);
 }
 
 }  // namespace kit
@@ -440,11 +509,11 @@ void pieslice(int x, int y, int start_angle, int end_angle, int radius)
         return;
     add(Op{.kind = Op::pie,
            .box = pie_box(bounds, x, y, radius, pen.width),
-           .a = x,
-           .b = y,
-           .c = start_angle,
-           .d = end_angle,
-           .e = radius,
+           .x = x,
+           .y = y,
+           .start = start_angle,
+           .end = end_angle,
+           .radius = radius,
            .width = pen.width,
            .c1 = pen.color,
            .c2 = pen.fill});
@@ -511,7 +580,7 @@ void putimage(int x, int y, const IMAGE* img, int)
     if (!img)
         return;
     const Picture& p = img->picture;
-    add(Op{.kind = Op::picture, .box = clip_box(bounds, x, y, p.w, p.h), .a = x, .b = y, .pic = p});
+    add(Op{.kind = Op::picture, .box = clip_box(bounds, x, y, p.w, p.h), .x = x, .y = y, .pic = p});
 }
 
 void delimage(IMAGE* img)

@@ -175,19 +175,26 @@ void delay_fps(int fps)
     long long n = frame_no++;
     if (!opened)
         return;
-    long long seq = present();
-    if (shown_hook)
-        shown_hook(seq, platform::now_ns());
+    present(period);
     aids_shown(n);
+}
+
+void kit_flush()
+{
+    if (!opened)
+        return;
+    show_waiting();
+    platform::flush();
 }
 
 void kit_intro_frame(double fps)
 {
     static std::int64_t next = pace_clock();  // from the intro's first frame
     // The speed is read at every frame: the pace may change meanwhile.
-    next += slot_ns(fps);
+    std::int64_t slot = slot_ns(fps);
+    next += slot;
     wait_pace(next);
-    present();
+    present(slot);
 }
 
 int mousemsg()

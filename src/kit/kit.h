@@ -10,28 +10,13 @@
 #include <cstdint>
 #include <string>
 
+#include "kit/mouse.h"
+
 using color_t = std::uint32_t;  // 0xRRGGBB
 
 constexpr int SRCCOPY = 0x00CC0020;  // opaque copy, the only raster operation
 constexpr int TRANSPARENT = 1;       // text without a background fill
 constexpr int OPAQUE = 2;            // text on the background colour (default)
-
-// Mouse message kinds and button flags.
-constexpr int MOUSE_DOWN = 16;
-constexpr int MOUSE_UP = 32;
-constexpr int MOUSE_MOVE = 64;
-constexpr int MOUSE_WHEEL = 128;
-constexpr unsigned MOUSE_LEFT = 1;
-constexpr unsigned MOUSE_RIGHT = 2;
-constexpr unsigned MOUSE_MIDDLE = 4;
-constexpr unsigned MOUSE_BACK = 8;  // the side buttons
-constexpr unsigned MOUSE_FORWARD = 16;
-
-struct mouse_msg {
-    int x, y;        // client coordinates; may lie outside while a button is held
-    int kind;        // MOUSE_DOWN, MOUSE_UP, MOUSE_MOVE or MOUSE_WHEEL
-    unsigned flags;  // the button of a press or release, held buttons of a move
-};
 
 struct IMAGE;  // a picture; owned by the caller from newimage to delimage
 
@@ -88,6 +73,11 @@ void mousepos(int* x, int* y);
 //   holds the program until the process receives SIGUSR1 (the window is still
 //   repainted meanwhile), so that a test can take a screenshot of that frame.
 void delay_fps(int fps);
+// When frames come faster than the display shows them (high speeds, no
+// waits), only the newest is put once per display interval. This puts the
+// newest frame now if it is still waiting, and returns once it is on the
+// window: for a program about to wait for something else (a key).
+void kit_flush();
 
 // A frame of an intro before the program's first (a logo): waits until 1/fps
 // second after the intro's previous frame, on the intro's own clock at the

@@ -45,6 +45,15 @@ void blit(const Surface& s, const Rect& clip, int x, int y, const Picture& p);
 void recolour(const Surface& s, const Rect& clip, color_t from, color_t to);
 void thick_line(const Surface& s, const Rect& clip, int x1, int y1, int x2, int y2, float width,
                 color_t c);
+// The pixels of one row that a drawing covers: columns x0 .. x1 - 1 of row y.
+struct Run {
+    int y = 0, x0 = 0, x1 = 0;
+    bool operator==(const Run&) const = default;
+};
+// The pixels of thick_line inside clip, one run per row that meets the line.
+void line_runs(const Rect& clip, int x1, int y1, int x2, int y2, float width,
+               std::vector<Run>* out);
+void fill_runs(const Surface& s, const Rect& clip, const std::vector<Run>& runs, color_t c);
 void disc(const Surface& s, const Rect& clip, int cx, int cy, float radius, color_t c);
 void pie(const Surface& s, const Rect& clip, int x, int y, int start_angle, int end_angle,
          int radius, float width, color_t outline, color_t inside);
@@ -75,9 +84,16 @@ void op_text(int face, int x, int y, int w, int h, const char* utf8, color_t c, 
              color_t bk);
 
 void frames_open(int width, int height);  // at initgraph
-// Shows the current list on the window: draws and puts only what differs
-// from the frame on the window. Returns the frame's number, counted from 1.
-long long present();
+// Presents the current list, a frame due every slot nanoseconds (0: no
+// waits): draws and puts only what differs from the frame on the window.
+// When the slot is shorter than the display interval and the last put is
+// younger than one, the frame waits for a later put instead (show_waiting,
+// or the next present that puts). Returns the frame's number, counted
+// from 1.
+long long present(std::int64_t slot);
+// Puts the frame waiting for its put, if any: before any wait longer than a
+// frame (a pause, a held frame, the end).
+void show_waiting();
 
 // --- pace -----------------------------------------------------------------------
 // The frame clock: the platform's clock with every pause left out; it stands
@@ -108,15 +124,23 @@ void aids_read();  // TAKEAWAY_HOLD, at initgraph before the window opens
 // program there when TAKEAWAY_HOLD asks.
 void aids_shown(long long n);
 
-// For the benchmark: called each time a frame is on the window, with the
-// frame's number (counted from 1 over all frames presented, the logo's
-// included) and the platform clock's time.
-extern void (*shown_hook)(long long frame, std::int64_t ns);
-
-// For tests: when set, every frame also draws its list whole into a surface
-// of its own, and the hook gets it beside the window's pixels as drawn
-// (changed boxes only), before they are put.
-extern void (*check_hook)(long long frame, const Surface& window, const Surface& whole);
+// A watcher of the frames put, for tests and the benchmark. A normal run has
+// none: the frame code reaches it through one test of this pointer.
+struct Watch {
+    // At each frame put on the window: its number (counted from 1 over all
+    // frames presented, the logo's included), the platform clock and the
+    // rectangles put.
+    void (*shown)(long long frame, std::int64_t ns, const std::vector<Rect>& rects) = nullptr;
+    // Before each put: the window's pixels as drawn (only the rectangles
+    // put), the frame's list drawn whole into a surface of its own, and the
+    // rectangles.
+    void (*check)(long long frame, const Surface& window, const Surface& whole,
+                  const std::vector<Rect>& rects) = nullptr;
+    // When 0 or more: the display interval instead of the platform's (0 puts
+    // every frame).
+    std::int64_t interval_ns = -1;
+};
+extern Watch* watch;
 
 // The drawing surface as drawn so far (what getpixel reads), for tests.
 const Surface& drawn();

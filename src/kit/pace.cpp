@@ -88,6 +88,8 @@ void wait_pace(std::int64_t t)
         }
         if (!p && left <= 0)
             return;
+        if (p)
+            show_waiting();  // a pause shows the newest frame
         // Paused: look again soon; the clock stands still meanwhile.
         platform::sleep_until(now + (p ? 5'000'000 : left));
     }
@@ -95,8 +97,10 @@ void wait_pace(std::int64_t t)
 
 void wait_unpaused()
 {
-    while (kit_paused())
+    while (kit_paused()) {
+        show_waiting();
         platform::sleep_until(platform::now_ns() + 5'000'000);
+    }
 }
 
 std::int64_t slot_ns(double fps)

@@ -11,27 +11,40 @@
 // (TAKEAWAY_PLATFORM). Code of a platform's own, SDL's or Emscripten's, is
 // in those two folders and nowhere else.
 //
-// Function list, stable: open, set_title, begin_frame, put, now_ns,
-// sleep_until, yield, open_face, glyph; and the kit's deliver, message, fail.
+// Function list, stable: open, set_title, put, flush, display_interval_ns,
+// now_ns, sleep_until, yield, open_face, glyph; and the kit's deliver,
+// message, fail.
 //
 // Threads. The kit's caller (the "program's thread") draws, paces and calls
 // every function below except where a comment says otherwise. A backend may
 // run threads of its own (the SDL backend runs a window thread that owns every
 // SDL video and event call); a backend may as well run none. A browser page,
-// for instance, has one thread: open, begin_frame and put draw on the canvas
-// at once; sleep_until and yield return control to the page's event loop
+// for instance, has one thread: open and put draw on the canvas at once;
+// sleep_until and yield return control to the page's event loop
 // (Emscripten's Asyncify: emscripten_sleep), and the page's event handlers,
 // which run meanwhile on that same thread, call kit::deliver. While the kit
 // calls into the backend it holds no lock of its own, except its title lock
 // around set_title; deliver takes only the kit's short internal locks. So
 // both shapes work, as long as set_title does not call back into the kit.
+// No call returns holding a lock of the backend's for a later call.
+//
+// Frames. The kit keeps the frame on the window in pixels of its own and
+// draws into them only where a frame differs from it; put hands over those
+// rectangles to be copied, and does not wait for the window to show them
+// (a backend with a window thread wakes it once). flush waits, for the few
+// callers that must know a frame is on the window (the held-frame aid, the
+// end of a run).
+//
+// A backend sees only the types below, the rectangles and pixels of
+// surface.h and the mouse message of mouse.h: none of the kit's drawing
+// calls.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "kit/kit.h"
+#include "kit/mouse.h"
 #include "kit/surface.h"
 
 namespace kit {
@@ -90,7 +103,7 @@ namespace platform {
 //   map after a minimise, a size change) with the last frame put, complete,
 //   never a half-drawn one; when the platform takes its window pixels away
 //   (SDL: a new window surface) it keeps their content or, if it cannot,
-//   says so at the next begin_frame;
+//   copies the whole frame at the next put;
 // - calls kit::deliver for every mouse message, key press and close, in the
 //   order they happened, one at a time (from its own thread, or from within
 //   sleep_until or yield on a single-threaded platform);
@@ -106,24 +119,28 @@ bool open(int width, int height, const char* title, std::string* why);
 // the backend's own thread to get to it.
 void set_title(const char* utf8);
 
-// The window's pixels, for the kit to draw the next frame's changed boxes in
-// (width x height as opened, XRGB8888). They stay the caller's until put:
-// a backend that repaints from another thread keeps off them meanwhile. Sets
-// *whole when they no longer hold the last frame put (the first frame, or
-// the platform gave new pixels whose content was lost): the kit then draws
-// every pixel. Returns a surface with null pixels when the window has none
-// to give (the kit then draws nothing and calls put with no rectangles).
-// Every begin_frame is followed by one put.
-Surface begin_frame(bool* whole);
+// Copies the rectangles of frame (the kit's own pixels, width x height as
+// opened, possibly overlapping, count >= 0) to the window and shows them. It
+// need not wait for them to be on the window: flush does. The backend reads
+// frame only within this call. When the window's own pixels no longer hold
+// what was put before (the platform gave new ones whose content was lost),
+// the backend copies all of frame instead. A window of another size
+// (resized from outside) shows what fits. A backend may merge or widen the
+// rectangles. Returns false when the window had no pixels to take the
+// frame: the kit then puts the whole of the next one, even if nothing
+// changed. A failure of the platform here is the backend's to handle: show
+// the whole frame at the next chance, and say so through kit::message once
+// if it persists; never end the process for it.
+bool put(const Surface& frame, const Rect* rects, int count);
 
-// Shows the rectangles (within the window, possibly overlapping, count >= 0)
-// of the pixels drawn since begin_frame, gives the pixels back, and returns
-// once they are on the window: a test that is told "frame N is shown" may
-// take a screenshot at once. A backend may merge or widen the rectangles.
-// A failure of the platform here is the backend's to handle: show the whole
-// frame at the next chance, and say so through kit::message once if it
-// persists; never end the process for it.
-void put(const Rect* rects, int count);
+// Returns once everything put is on the window: a test that is told
+// "frame N is shown" may take a screenshot at once.
+void flush();
+
+// How often the display shows a new picture, in nanoseconds: when frames
+// come faster (high speeds, no waits), the kit puts at most one of them per
+// interval, the newest, and the others only go into its lists.
+std::int64_t display_interval_ns();
 
 // --- time -----------------------------------------------------------------
 

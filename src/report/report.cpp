@@ -17,6 +17,7 @@ namespace {
 struct writer {
     char* p;
     char* end;
+    bool encoded = false;  // the texts in the output's encoding, as con_fixed gives them
     bool cut = false;
 
     std::size_t room() const
@@ -27,12 +28,13 @@ struct writer {
     template <std::size_t N>
     void text(const char (&s)[N])
     {
-        if (cut || room() < N - 1) {
+        con_bytes b = encoded ? con_fixed(s, N - 1) : con_bytes{s, N - 1};
+        if (cut || room() < b.size) {
             cut = true;
             return;
         }
-        std::memcpy(p, s, N - 1);
-        p += N - 1;
+        std::memcpy(p, b.data, b.size);
+        p += b.size;
     }
 
     void num(int v)
@@ -64,9 +66,11 @@ struct writer {
 
 }  // namespace
 
-long report_format(const tick_record& r, char* buf, std::size_t size)
+namespace {
+
+long format(const tick_record& r, char* buf, std::size_t size, bool encoded)
 {
-    writer w{buf, buf + size};
+    writer w{buf, buf + size, encoded};
     w.text(label::TIME);
     w.num(r.time);
     w.text(label::MONEY);
@@ -105,14 +109,22 @@ long report_format(const tick_record& r, char* buf, std::size_t size)
     return w.cut ? -1 : w.p - buf;
 }
 
+}  // namespace
+
+long report_format(const tick_record& r, char* buf, std::size_t size)
+{
+    return format(r, buf, size, false);
+}
+
 void print_message()
 {
     static char buf[REPORT_SIZE];
-    long n = report_format(tick_out, buf, sizeof buf);
+    // In GBK no longer than in UTF-8: the buffer holds either.
+    long n = format(tick_out, buf, sizeof buf, !con_utf8());
     if (n < 0) {
         // REPORT_SIZE holds the longest report: this is a fault of the program.
         con_err("内部错误：报告超出了它的缓冲区");
         std::abort();
     }
-    con_out(buf, static_cast<std::size_t>(n));
+    con_out_encoded(buf, static_cast<std::size_t>(n));
 }

@@ -28,6 +28,9 @@ FRAMES = {
 }
 
 
+LAST = frame_number(13, 1, 119)  # the run's last frame
+
+
 def dark(p):
     return sum(p) < 3 * 128
 
@@ -37,14 +40,19 @@ class FileMode(unittest.TestCase):
     def setUpClass(cls):
         cls.pics = harness.assets()
         cls.shots = {}
-        with harness.Session(sales="1 0 2 4 10 12\n", hold=sorted(FRAMES)) as s:
-            for n in sorted(FRAMES):
+        with harness.Session(sales="1 0 2 4 10 12\n", hold=sorted(FRAMES) + [LAST]) as s:
+            for n in sorted(FRAMES) + [LAST]:
                 s.wait_held(n)
                 cls.shots[n] = s.screenshot()
                 s.resume()
             cls.status = s.wait_exit()
             cls.out = s.output()
             cls.expected = s.batch_output()
+        # The same run held nowhere: frames come faster than the display's,
+        # and the window at the prompt must still show the last one.
+        with harness.Session(sales="1 0 2 4 10 12\n", keep_stdin_open=True) as s:
+            s.wait_output(harness.PROMPT)
+            cls.at_prompt = s.screenshot()
 
     def test_console_shows_every_report_then_the_prompt(self):
         self.assertEqual(self.status, 0)
@@ -53,6 +61,10 @@ class FileMode(unittest.TestCase):
         self.assertEqual(len(ticks), 14, "ticks 0 to 13")
         self.assertTrue(ticks[-1].startswith("时间：13\n".encode()))
         self.assertIn("完成数：1；结单：1 ；".encode(), ticks[-1])
+
+    def test_the_prompt_shows_the_last_frame(self):
+        wrong = self.at_prompt.differences(self.shots[LAST])
+        self.assertEqual(wrong[:5], [], "%d pixels differ" % len(wrong))
 
     def test_town_shows_houses_sprites_and_first_phase_markers(self):
         for n, (rider0, markers) in FRAMES.items():

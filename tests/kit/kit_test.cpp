@@ -8,8 +8,12 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -636,7 +640,8 @@ namespace {
 
 long long frames_checked = 0, frames_wrong = 0;
 
-void compare_frames(long long, const kit::Surface& window, const kit::Surface& whole)
+void compare_frames(long long, const kit::Surface& window, const kit::Surface& whole,
+                    const std::vector<kit::Rect>&)
 {
     ++frames_checked;
     for (int y = 0; y < whole.h; ++y)
@@ -656,7 +661,8 @@ void compare_frames(long long, const kit::Surface& window, const kit::Surface& w
 TEST(Frames, ChangedBoxesAloneGiveTheWholeFrame)
 {
     open_kit();
-    kit::check_hook = compare_frames;
+    kit::Watch watch{.check = compare_frames, .interval_ns = 0};  // every frame put
+    kit::watch = &watch;
     std::string png = temp_path("pattern.vzk");
     SDL_Surface* s = pattern_surface(40, 30);
     ASSERT_EQ(save_png(s, png.c_str()), 0);
@@ -688,7 +694,7 @@ TEST(Frames, ChangedBoxesAloneGiveTheWholeFrame)
         outtextrect(760, 160 + f % 3, 200, 400, t.c_str());
         delay_fps(80);
     }
-    kit::check_hook = nullptr;
+    kit::watch = nullptr;
     delimage(img);
     EXPECT_EQ(frames_checked, 400);
     EXPECT_EQ(frames_wrong, 0);
@@ -700,7 +706,8 @@ TEST(Frames, AProgramThatNeverClearsStaysExact)
 {
     open_kit();
     frames_checked = frames_wrong = 0;
-    kit::check_hook = compare_frames;
+    kit::Watch watch{.check = compare_frames, .interval_ns = 0};  // every frame put
+    kit::watch = &watch;
     clear_to(WHITE);
     setlinewidth(3.0f);
     for (int i = 0; i < 20000; ++i) {
@@ -709,11 +716,153 @@ TEST(Frames, AProgramThatNeverClearsStaysExact)
         if (i % 1000 == 999)
             delay_fps(80);
     }
-    kit::check_hook = nullptr;
+    kit::watch = nullptr;
     EXPECT_EQ(frames_checked, 20);
     EXPECT_EQ(frames_wrong, 0);
     // The last line drawn is on top, where getpixel reads it.
     EXPECT_EQ(getpixel(19999 % 1000, (19999 * 7) % 690), color_t(19999 * 2654435761u) & 0xFFFFFF);
+}
+
+namespace {
+
+// Whole-frame comparisons at every put, with the area put.
+struct Puts {
+    long long count = 0, wrong = 0;
+    std::vector<long long> frames;  // the number of each frame put
+    std::vector<std::int64_t> areas;
+};
+Puts put_log;
+std::function<void(long long)> on_put;
+
+void record_put(long long n, const kit::Surface& window, const kit::Surface& whole,
+                const std::vector<kit::Rect>& rects)
+{
+    ++put_log.count;
+    put_log.frames.push_back(n);
+    std::int64_t area = 0;
+    for (const kit::Rect& r : rects)
+        area += std::int64_t(r.w) * r.h;
+    put_log.areas.push_back(area);
+    bool same = true;
+    for (int y = 0; y < whole.h && same; ++y)
+        for (int x = 0; x < whole.w && same; ++x)
+            same = (window.row(y)[x] & 0xFFFFFF) == whole.row(y)[x];
+    put_log.wrong += !same;
+    if (on_put)
+        on_put(n);
+}
+
+}  // namespace
+
+// A line whose end moves, frame after frame, on a scene that stays: every
+// frame drawn from its changed bands equals the frame drawn whole. A line
+// that grows along its own direction changes only the bands at its end.
+TEST(Frames, LinesThatTurnOrGrowChangeOnlyWhereTheirPixelsDo)
+{
+    open_kit();
+    kit::Watch watch{.check = record_put, .interval_ns = 0};
+    kit::watch = &watch;
+    struct Case {
+        const char* name;
+        float width;
+        bool grows;  // else it turns around its start
+        int sx, sy;  // the start
+        int dx, dy;  // growing: the step per frame
+    } cases[] = {
+        {"turns, thin", 1, false, 500, 345, 0, 0},
+        {"turns, thick", 9, false, 130, 600, 0, 0},
+        {"grows shallow", 2, true, 20, 30, 3, 2},
+        {"grows steep", 5, true, 900, 10, -1, 4},
+        {"grows straight down", 1, true, 480, 0, 0, 5},
+        {"grows off the surface", 3, true, -40, 680, 7, -3},
+    };
+    for (const Case& c : cases) {
+        put_log = Puts{};
+        for (int f = 0; f < 150; ++f) {
+            clear_to(WHITE);
+            setlinewidth(2);
+            setcolor(BLUE);
+            line(0, 600, 999, 20);  // a line that stays, crossed by the moving one
+            setlinewidth(c.width);
+            setcolor(RED);
+            int ex, ey;
+            if (c.grows) {
+                ex = c.sx + c.dx * (f + 10);
+                ey = c.sy + c.dy * (f + 10);
+            } else {
+                double a = f * 0.05;
+                ex = c.sx + int(std::lround(400 * std::cos(a)));
+                ey = c.sy - int(std::lround(300 * std::sin(a)));
+            }
+            line(c.sx, c.sy, ex, ey);
+            delay_fps(80);
+        }
+        EXPECT_EQ(put_log.count, 150) << c.name;
+        EXPECT_EQ(put_log.wrong, 0) << c.name;
+        if (c.grows) {
+            // After the first frame: the bands at the old end and the new
+            // one, never the whole length of the line.
+            std::int64_t worst = *std::max_element(put_log.areas.begin() + 1, put_log.areas.end());
+            EXPECT_LE(worst, 3 * 48 * (48 + 12)) << c.name;
+        }
+    }
+    kit::watch = nullptr;
+}
+
+// Frames due faster than the display shows them wait for a later put, but
+// every wait shows the newest frame exactly: a pause, a held frame and the
+// end (kit_flush). A frame skipped between two puts leaves nothing behind.
+// The display interval is made endless here, so that only those put.
+TEST(Frames, SkippedPutsNeverShowAWrongFrame)
+{
+    setenv("TAKEAWAY_HOLD", "0,40,77", 1);
+    open_kit();
+    kit::Watch watch{.check = record_put, .interval_ns = std::int64_t(1) << 60};
+    kit::watch = &watch;
+    long long frames = 0;  // delay_fps calls so far
+    for (double speed : {0.0, 16.0}) {
+        kit_set_speed(speed);
+        put_log = Puts{};
+        long long base = frames;
+        long long pause_at = base + 25;
+        on_put = [&](long long) {
+            // A held frame waits for the signal: it is pending already, the
+            // wait takes it at once. A pause is ended from here.
+            if (kit_paused())
+                kit_set_paused(false);
+            else
+                raise(SIGUSR1);
+        };
+        for (int f = 0; f < 100; ++f, ++frames) {
+            if (f % 10 != 9)
+                cleardevice();
+            // Each frame moves a box and a line: a put must clear what the
+            // frames skipped before it drew.
+            setfillcolor(GREEN);
+            setcolor(color_t(0x010203u * color_t(f)));
+            setlinewidth(float(1 + f % 4));
+            line(10 * (f % 60), 20, 300, 300 + f);
+            pieslice(900 - 5 * f, 100 + 3 * (f % 17), 0, 360, 5 + f % 9);
+            if (frames == pause_at)
+                kit_set_paused(true);  // taken by this frame's wait
+            delay_fps(80);
+        }
+        kit_flush();
+        on_put = nullptr;
+        // Frame numbers count from 1: delay_fps call k presents frame k + 1.
+        std::vector<long long> want;
+        for (long long held : {0LL, 40LL, 77LL})
+            if (held >= base && held < base + 100 && held < pause_at)
+                want.push_back(held + 1);
+        want.push_back(pause_at);  // the wait of call pause_at shows the call before
+        for (long long held : {0LL, 40LL, 77LL})
+            if (held >= base && held < base + 100 && held >= pause_at)
+                want.push_back(held + 1);
+        want.push_back(base + 100);  // the end
+        EXPECT_EQ(put_log.frames, want) << "speed " << speed;
+        EXPECT_EQ(put_log.wrong, 0) << "speed " << speed;
+    }
+    kit::watch = nullptr;
 }
 
 // The window's keys move the pace by halves and doubles within 1/4 x to

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -28,9 +29,14 @@ struct Tally {
     long long frames = 0, wrong = 0, first_wrong = -1, worst = 0;
 };
 Tally tally;
+// Every frame put, each compared with its list drawn whole.
+void compare(long long n, const kit::Surface& window, const kit::Surface& whole,
+             const std::vector<kit::Rect>&);
+kit::Watch watch{.check = compare, .interval_ns = 0};
 std::function<void(long long)> each_frame;  // runs inside every frame
 
-void compare(long long n, const kit::Surface& window, const kit::Surface& whole)
+void compare(long long n, const kit::Surface& window, const kit::Surface& whole,
+             const std::vector<kit::Rect>&)
 {
     ++tally.frames;
     long long bad = 0;
@@ -67,7 +73,7 @@ protected:
         // No X server and no waits.
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("TAKEAWAY_SPEED", "0", 1);
-        kit::check_hook = compare;
+        kit::watch = &watch;
         init();
         get_fileInput();
         ASSERT_EQ(book_error[0], '\0');
@@ -166,6 +172,43 @@ TEST_F(Retained, AMouseDragWithItsLineMovingEveryFrame)
         ASSERT_TRUE(tick());
     each_frame = nullptr;
     expect_exact(3 * 240);
+}
+
+// Drags whose line keeps its start: one turns around it, one grows along
+// its own direction, each on the town with its riders moving.
+TEST_F(Retained, DragsWhoseLineTurnsOrGrows)
+{
+    struct Case {
+        const char* name;
+        bool grows;
+        int sx, sy;  // the press
+        int dx, dy;  // growing: the step per frame
+    } cases[] = {
+        {"turns", false, 370, 290, 0, 0},
+        {"grows shallow", true, 60, 60, 3, 1},
+        {"grows steep", true, 700, 20, -1, 3},
+    };
+    start(false);
+    for (const Case& c : cases) {
+        tally = Tally{};
+        kit::queue_mouse({c.sx, c.sy, MOUSE_DOWN, MOUSE_LEFT});
+        each_frame = [&](long long) {
+            long long k = tally.frames;
+            int mx, my;
+            if (c.grows) {
+                mx = c.sx + c.dx * int(k % 200);
+                my = c.sy + c.dy * int(k % 200);
+            } else {
+                mx = c.sx + int(std::lround(250 * std::cos(double(k) * 0.03)));
+                my = c.sy + int(std::lround(250 * std::sin(double(k) * 0.03)));
+            }
+            kit::queue_mouse({mx, my, k == 239 ? MOUSE_UP : MOUSE_MOVE, MOUSE_LEFT});
+        };
+        ASSERT_TRUE(tick());
+        each_frame = nullptr;
+        SCOPED_TRACE(c.name);
+        expect_exact(240);
+    }
 }
 
 }  // namespace

@@ -44,6 +44,17 @@ void con_out(const char* text, std::size_t len)
         std::fwrite(text, 1, len, stdout);
 }
 
+// UTF-8 is the page's only encoding: fixed texts stay as they are.
+con_bytes con_fixed(const char* text, std::size_t len)
+{
+    return con_bytes{text, len};
+}
+
+void con_out_encoded(const char* bytes, std::size_t len)
+{
+    con_out(bytes, len);
+}
+
 void con_mute(bool m)
 {
     muted = m;

@@ -1,8 +1,9 @@
 // The SDL backend's window: a window thread of its own owns every SDL video
 // and event call (SDL on X11 allows that as long as it is always the same
 // thread). It repaints from the window surface, turns SDL's events into the
-// kit's, and puts the rectangles that the program's thread drew into the
-// window surface's pixels. Under X11 it also keeps a window destroyed from
+// kit's, and shows the rectangles that the program's thread copied into the
+// window surface's pixels; the program's thread does not wait for that,
+// only a flush does. Under X11 it also keeps a window destroyed from
 // outside from ending the process through Xlib's default error handler.
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -403,23 +404,36 @@ void window_main(int width, int height, std::string first_title)
     }
     unsigned held = 0;
     int failures = 0;
+    std::int64_t quiet_until = 0;  // until then the display waits for the next put
+    bool events = false;           // the display had events since the last put
     SDL_Event e;
     // Under X11: SDL's queue drained, then what the program asked for, then
     // a wait on both (Xlib may have queued events while putting).
     while (wake_fd >= 0) {
-        while (SDL_PollEvent(&e))
+        while (SDL_PollEvent(&e)) {
             handle(window, e, held);
+            events = true;
+        }
         if (x_gone)
             closed();
         std::uint64_t n = 0;
         if (read(wake_fd, &n, sizeof n) == sizeof n) {
             serve(window);
+            // Events came since the last put: the display is busy (a moving
+            // mouse), and the next put is near.
+            quiet_until = events ? platform::now_ns() + platform::display_interval_ns() : 0;
+            events = false;
             continue;
         }
         if (XPending(x_display) > 0)
             continue;
-        pollfd fds[2] = {{ConnectionNumber(x_display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+        // While puts and the display's events both come every frame (a
+        // drag), each put wakes this thread: the events wait for the next
+        // put, at most an interval, rather than wake it once more a frame.
+        std::int64_t quiet = quiet_until - platform::now_ns();
+        pollfd fds[2] = {{wake_fd, POLLIN, 0}, {ConnectionNumber(x_display), POLLIN, 0}};
+        int ms = quiet > 0 ? int((quiet + 999'999) / 1'000'000) : -1;
+        if (poll(fds, quiet > 0 ? 1 : 2, ms) < 0 && errno != EINTR)
             wait_failed(failures, text_reason(errno));
         else
             failures = 0;
@@ -462,25 +476,42 @@ void set_title(const char* utf8)
     wake();
 }
 
-Surface begin_frame(bool* whole)
+bool put(const Surface& frame, const Rect* rects, int count)
 {
-    mu.lock();
-    if (!surface)
-        return Surface{};
-    *whole = lost;
-    lost = false;
-    return Surface{static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
-                   surface->pitch / 4};
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        if (!surface)
+            return false;
+        Rect fits = intersect(frame.bounds(), Rect{0, 0, surface->w, surface->h});
+        Rect all = fits;
+        if (lost) {
+            rects = &all;
+            count = 1;
+            lost = false;
+        }
+        for (int i = 0; i < count; ++i) {
+            Rect r = intersect(rects[i], fits);
+            if (r.empty())
+                continue;
+            for (int y = r.y; y < r.bottom(); ++y)
+                std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch +
+                                std::ptrdiff_t(r.x) * 4,
+                            frame.row(y) + r.x, std::size_t(r.w) * 4);
+            to_put.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
+        }
+        // Puts the window thread has not got to yet pile up as one.
+        if (to_put.size() > 64)
+            to_put.assign(1, SDL_Rect{fits.x, fits.y, fits.w, fits.h});
+        ++put_asked;
+    }
+    wake();
+    return true;
 }
 
-void put(const Rect* rects, int count)
+void flush()
 {
-    for (int i = 0; i < count; ++i)
-        to_put.push_back(SDL_Rect{rects[i].x, rects[i].y, rects[i].w, rects[i].h});
-    long long mine = ++put_asked;
-    mu.unlock();
-    wake();
     std::unique_lock<std::mutex> lock(mu);
+    long long mine = put_asked;
     // A wake lost to a full event queue is asked for again.
     while (
         !put_cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return put_done >= mine; })) {
@@ -488,6 +519,11 @@ void put(const Rect* rects, int count)
         wake();
         lock.lock();
     }
+}
+
+std::int64_t display_interval_ns()
+{
+    return 12'500'000;  // 80 frames a second, the program's own rate
 }
 
 std::int64_t now_ns()

@@ -107,13 +107,17 @@ mergeInto(LibraryManager.library, {
   // Copies rectangles of an XRGB8888 surface (pitch in bytes) to the canvas,
   // as opaque RGBA, converting only the pixels inside them. rects holds
   // count groups of four ints: x, y, w, h, already clipped to the surface.
+  // The image mirrors the canvas, so one putImageData of the rectangles'
+  // hull (its dirty rectangle) shows them all: each put is one change of
+  // the canvas for the compositor, however many rectangles it has.
   kit_web_put__deps: ['$KitWeb'],
   kit_web_put: function(pixels, pitch, rects, count) {
     var img = KitWeb.image;
-    if (!img)
+    if (!img || count <= 0)
       return;
     var out = img.data, width = img.width;
     var src = HEAPU8;
+    var x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
     for (var k = 0; k < count; k++) {
       var x = HEAP32[(rects >> 2) + 4 * k], y = HEAP32[(rects >> 2) + 4 * k + 1];
       var w = HEAP32[(rects >> 2) + 4 * k + 2], h = HEAP32[(rects >> 2) + 4 * k + 3];
@@ -127,8 +131,12 @@ mergeInto(LibraryManager.library, {
           out[d + 3] = 255;
         }
       }
-      KitWeb.ctx.putImageData(img, 0, 0, x, y, w, h);
+      x0 = Math.min(x0, x);
+      y0 = Math.min(y0, y);
+      x1 = Math.max(x1, x + w);
+      y1 = Math.max(y1, y + h);
     }
+    KitWeb.ctx.putImageData(img, 0, 0, x0, y0, x1 - x0, y1 - y0);
   },
 
   kit_web_now_ms: function() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/kit.h"  // the pace, for the page's controls
 #include "kit/platform.h"
 #include "kit/web/web_keys.h"
 
@@ -36,9 +37,6 @@ constexpr double YIELD_MS = 16.0;
 // Waits shorter than this end on time to a fraction of a millisecond.
 constexpr double SHORT_WAIT_MS = 4.0;
 
-std::vector<std::uint32_t> pixels;
-Surface window;
-bool shown_once = false;
 double last_control_ms = 0;  // when the page last had control
 std::vector<int> boxes;      // the rectangles of a put, four ints each
 
@@ -52,8 +50,6 @@ bool open(int width, int height, const char* title, std::string* why)
         *why = "页面里没有 id 为 screen 的画布";
         return false;
     }
-    pixels.assign(std::size_t(width) * std::size_t(height), 0);
-    window = Surface{pixels.data(), width, height, width};
     set_title(title);
     last_control_ms = kit_web_now_ms();
     return true;
@@ -64,22 +60,24 @@ void set_title(const char* utf8)
     kit_web_title(utf8);
 }
 
-Surface begin_frame(bool* whole)
+bool put(const Surface& frame, const Rect* rects, int count)
 {
-    *whole = !shown_once;
-    return window;
-}
-
-void put(const Rect* rects, int count)
-{
-    shown_once = true;
     boxes.clear();
     for (int i = 0; i < count; ++i) {
-        Rect r = intersect(rects[i], window.bounds());
+        Rect r = intersect(rects[i], frame.bounds());
         if (!r.empty())
             boxes.insert(boxes.end(), {r.x, r.y, r.w, r.h});
     }
-    kit_web_put(window.pixels, window.pitch * 4, boxes.data(), int(boxes.size() / 4));
+    kit_web_put(frame.pixels, frame.pitch * 4, boxes.data(), int(boxes.size() / 4));
+    return true;
+}
+
+// The canvas shows what was put at the page's next paint.
+void flush() {}
+
+std::int64_t display_interval_ns()
+{
+    return 16'666'667;  // a display of 60 Hz
 }
 
 std::int64_t now_ns()
