@@ -205,9 +205,10 @@ class Memory(unittest.TestCase):
         self.assertEqual(report[dropped.end():], "".join(out.splitlines(True)[lines:]))
         self.assertGreater(lines, 0)
         # The chart's newest point is the last tick; its oldest the first.
-        b.wait(lambda: b.js("return takeawayChart.data[0].length") > 0, "the chart")
+        ticks = out.count("时间：")
+        b.wait(lambda: b.js("const d = takeawayChart.data[0]; return d[d.length - 1]") == ticks - 1,
+               "the chart's last tick")
         times = b.js("return takeawayChart.data[0]")
-        self.assertEqual(times[-1], out.count("时间：") - 1)
         self.assertEqual(times[0], 0)
         self.assertEqual(times, sorted(set(times)))
 
