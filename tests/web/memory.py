@@ -176,6 +176,8 @@ class Memory(unittest.TestCase):
         self.assertEqual(last["programs"], first["programs"], "the program's memory did not grow")
 
     @MEASURED
+    @unittest.skipUnless(os.environ.get("TAKEAWAY_WEB_LONG") == "1",
+                         "a run of 100,000 ticks takes 12 to 35 minutes: TAKEAWAY_WEB_LONG=1 runs it")
     def test_a_file_run_of_100000_ticks_at_no_waits_stays_bounded(self):
         b = self.browser
         sales = long_book(100000)
@@ -187,9 +189,12 @@ class Memory(unittest.TestCase):
             else:
                 self.assertEqual(b.wait_state("waiting-key", timeout=1800), "waiting-key")
             samples.append(self.measure())
-            report = b.report()
-            self.assertLessEqual(len(report), REPORT_MAX + 100)
-            self.assertEqual(report.count("（前面的"), 1, "one line at the top")
+            # Small answers only: the whole text, handed to the driver, would
+            # stay in the page's heap for the next sample to count.
+            size, notes = b.js("const t = document.getElementById('report').textContent;"
+                               "return [t.length, t.split('（前面的').length - 1];")
+            self.assertLessEqual(size, REPORT_MAX + 100)
+            self.assertEqual(notes, 1, "one line at the top")
             self.assertLessEqual(b.js("return takeawayChart.data[0].length"), POINTS_MAX)
         for later in samples[1:]:
             for key in ("heap", "nodes"):
@@ -199,6 +204,7 @@ class Memory(unittest.TestCase):
         # At the prompt: the line counts the lines no longer shown, and the
         # rest is the output's last part, the prompt included.
         out = file_mode.batch(sales)[0].decode() + browser.PROMPT
+        report = b.report()
         dropped = DROPPED.match(report)
         self.assertTrue(dropped)
         lines = int(dropped.group(1))
