@@ -14,6 +14,7 @@
   const speedSelect = $('speed'), pauseButton = $('pause'), againButton = $('again');
 
   let program = null;  // the running instance
+  const tools = window.takeawayTools || {};  // tools.js: exports, sharing, step and seek
   let paused = false;
 
   // --- the page's own words -----------------------------------------------
@@ -511,15 +512,21 @@
 
   // --- the key press at the end -------------------------------------------
 
+  let endWait = null;  // stops listening for the key, when a new run replaces this one
+
   function waitKey() {
     flushOut();
     setState('waiting-key');
     return new Promise((resolve) => {
+      endWait = () => {
+        document.removeEventListener('keydown', done, true);
+        document.removeEventListener('pointerdown', done, true);
+        endWait = null;
+      };
       const done = (e) => {
         e.preventDefault();
         e.stopPropagation();  // the key ends the wait and does nothing else
-        document.removeEventListener('keydown', done, true);
-        document.removeEventListener('pointerdown', done, true);
+        endWait();
         setState('running');
         resolve();
       };
@@ -582,6 +589,7 @@
   // program finds it by itself), or null for mouse mode.
   let runs = 0;
   let starting = false;  // from the choice of a way in to the program's end
+  let current = null;  // the latest run's orders
   async function run(orders, speed) {
     const id = ++runs;
     starting = true;
@@ -592,15 +600,16 @@
         ended(status);
       }
     };
+    current = orders;
     resetRun();
     freshCanvas();
     speed = offerSpeeds(!orders, speed);
     setState('running');
     const path = orders && orders.name !== null ? orderPath(orders.name) : null;
-    let files;
+    let files, instance;
     try {
       files = await fetchPictures();
-      program = await createTakeaway({
+      instance = await createTakeaway({
         noInitialRun: true,
         waitKey: waitKey,
         // After the kit's own call has returned: the kit sets its title with a lock held.
@@ -627,21 +636,50 @@
         }],
       });
     } catch (e) {
-      program = null;
-      refuse(t('noProgram') + e);
+      if (id === runs) {
+        program = null;
+        refuse(t('noProgram') + e);
+      }
       return;
     }
-    // argv as a shell gives it: the program's name, the order file if one
-    // was chosen (after "--", whatever its name), then the end.
-    const args = path ? ['takeaway', '--', path] : ['takeaway'];
+    if (id !== runs)
+      return;  // a newer run took the page while this one loaded
+    program = instance;
+    // argv as a shell gives it: the program's name, the tools' options, the
+    // order file if one was chosen (after "--", whatever its name), then the end.
+    const bytes = orders ? orders.data : null;  // what the tools know of the order file
+    const args = ['takeaway'].concat(tools.argv ? tools.argv(bytes) : [], path ? ['--', path] : []);
     const argv = program._malloc(4 * (args.length + 1));
     args.forEach((a, i) => {
       program.HEAP32[(argv >> 2) + i] = program.allocateUTF8(a);
     });
     program.HEAP32[(argv >> 2) + args.length] = 0;
+    if (tools.starting)
+      tools.starting(program, bytes);
     finish(await program.ccall('main', 'number', ['number', 'number'], [args.length, argv],
                                {async: true}));
   }
+
+  // A fresh run of a scenario in place of the one on the page (a jump to a
+  // tick): the old instance is stopped where it is, its wait for a key too.
+  window.takeawayPage = {
+    rerun: (bytes) => {
+      if (endWait)
+        endWait();
+      if (program)
+        try {
+          program.abort();
+        } catch (e) {
+          // abort() ends the instance by throwing; it is meant
+        }
+      program = null;
+      starting = false;
+      // The same file keeps its name, so that its messages name it as before.
+      if (begin())
+        run({data: bytes, name: current && current.data === bytes ? current.name : null},
+            chosenSpeed());
+    },
+  };
 
   function ended(status) {
     flushOut();
@@ -765,7 +803,15 @@
   resetRun();
   const speed = resetSpeed();
   const params = new URLSearchParams(location.search);
-  if (params.has('orders') && begin())
+  const shared = tools.sharedScenario ? tools.sharedScenario() : null;  // #orders=… in the address
+  if (shared && shared.speed !== null)
+    showSpeed(shared.speed);
+  if (shared && begin()) {
+    if (shared.error)
+      refuse(shared.error);
+    else
+      run({data: shared.orders, name: null}, shared.speed !== null ? shared.speed : speed);
+  } else if (params.has('orders') && begin())
     runUrl(params.get('orders'), speed);
   else if (params.get('mode') === 'mouse' && begin())
     run(null, speed);

@@ -90,24 +90,28 @@ void put(std::FILE* stream, const char* bytes, std::size_t n)
     check_out(stream);
 }
 
-// Closing the window ends the process through quick_exit after the kit has
-// flushed standard output: the status must still tell whether all of it went.
+// Closing the window ends the process through quick_exit on the window's
+// thread, while the program's thread may be blocked in a write holding a
+// stream's lock: a stream is looked at only when its lock is free. The status
+// must still tell whether all of the output went; a failure the program's
+// thread is reporting already ends the process with 1.
 void check_at_quick_exit()
 {
     if (ending.exchange(true))
-        return;
+        std::_Exit(CON_FAILED);
     int err = out_error.load();
-    errno = 0;
-    if (err == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout)))
-        err = errno != 0 ? errno : EIO;
+    if (err == 0 && ftrylockfile(stdout) == 0 && std::ferror(stdout))
+        err = errno != 0 ? errno : EIO;  // the kit's last flush failed
     if (err == 0)
         return;
-    char line[256];
-    if (err == CLOSED_AT_START)
-        std::snprintf(line, sizeof line, "%s", CLOSED_TEXT);
-    else
-        std::snprintf(line, sizeof line, "%s：%s", FAILED_TEXT, con_reason(err));
-    con_err(line);
+    if (ftrylockfile(stderr) == 0) {
+        char line[256];
+        if (err == CLOSED_AT_START)
+            std::snprintf(line, sizeof line, "%s", CLOSED_TEXT);
+        else
+            std::snprintf(line, sizeof line, "%s：%s", FAILED_TEXT, con_reason(err));
+        con_err(line);
+    }
     std::_Exit(CON_FAILED);
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,8 +36,9 @@ void aids_read()
         std::size_t comma = std::min(list.find(',', at), list.size());
         std::string item = list.substr(at, comma - at);
         char* end = nullptr;
+        errno = 0;
         long long n = std::strtoll(item.c_str(), &end, 10);
-        if (!item.empty() && *end == '\0' && n >= 0) {
+        if (!item.empty() && *end == '\0' && errno != ERANGE && n >= 0) {
             hold.push_back(n);
         } else if (!item.empty()) {
             std::string m = std::string("TAKEAWAY_HOLD 中的 “") + item + "” 不是帧号，已忽略";

@@ -1,5 +1,9 @@
 // The kit's session: opening the window through the platform, frame pacing,
 // the mouse queue, events from the platform and the kit's messages.
+#include <poll.h>
+#include <stdio_ext.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -63,10 +67,20 @@ void message(const char* utf8_line)
     sink(utf8_line);
 }
 
+// Called from the window's thread too, while the program's thread may be
+// blocked in a write to standard output holding its lock (a reader that
+// stalls, a paused terminal): the lock is only tried, and what is buffered
+// goes out only when the descriptor takes bytes now (a pipe then has a page
+// free, the size of stdio's own buffer). Otherwise it is lost; a program
+// that must lose nothing writes unbuffered. Standard error is unbuffered and
+// not touched.
 [[noreturn]] void end_process(int status)
 {
-    std::fflush(stdout);
-    std::fflush(stderr);
+    if (ftrylockfile(stdout) == 0) {  // kept: nothing is written after this
+        pollfd out{STDOUT_FILENO, POLLOUT, 0};
+        if (__fpending(stdout) > 0 && poll(&out, 1, 0) == 1 && (out.revents & POLLOUT))
+            std::fflush(stdout);
+    }
     std::quick_exit(status);
 }
 

@@ -21,9 +21,12 @@ constexpr int OPAQUE = 2;            // text on the background colour (default)
 struct IMAGE;  // a picture; owned by the caller from newimage to delimage
 
 // Window and surface. The kit has no modes: mode is not read. Before any
-// drawing. Closing the window ends the process at once with status
-// 0 (standard output flushed first, at_quick_exit handlers run); when no
-// window can be opened the kit says why and the process ends with status 1.
+// drawing. Closing the window ends the process at once with status 0,
+// whatever the program's thread is doing (at_quick_exit handlers run; what
+// standard output holds is flushed first unless the program's thread is
+// inside a write or the output would block: keep it unbuffered to lose
+// nothing); when no window can be opened the kit says why and the process
+// ends with status 1.
 // Initially: black background, white pen and fill, width 1, OPAQUE text.
 void initgraph(int width, int height, int mode);
 void setbkcolor(color_t c);  // also recolours every pixel of the old colour
@@ -112,6 +115,19 @@ double kit_speed();
 // A pause holds the frame clock: on resume the tick goes on where it stopped.
 void kit_set_paused(bool paused);
 bool kit_paused();
+// Step and seek, to look at one tick at a time. The program calls
+// kit_tick_ended(t) once the last frame of its tick t is shown; a pause that
+// a step or seek asks for begins there and holds the program at its next
+// frame, so the window keeps that tick's last frame. Only the pace changes:
+// every frame is drawn and every tick run as without them.
+// Plays on to the end of the tick in progress at the current speed, then
+// pauses (while paused at a tick's end: exactly the next tick).
+void kit_step();
+// Plays with no waits to the end of tick `tick`, then pauses there; the
+// speed stays as set and is used again after the pause. A tick already past
+// pauses at the end of the tick in progress. A pause or a step ends a seek.
+void kit_seek(long long tick);
+void kit_tick_ended(long long tick);
 
 // Reads one pixel of the surface (for tests and screenshots); 0 outside.
 color_t getpixel(int x, int y);

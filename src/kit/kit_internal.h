@@ -106,6 +106,8 @@ void wait_unpaused();
 // The wait of one slot of 1/fps second at the current speed, in
 // nanoseconds, or 0 for no wait; never overflows.
 std::int64_t slot_ns(double fps);
+// Whether frames wait at all: a speed above 0 and no seek under way.
+bool pace_waits();
 void pace_key(Key k);
 void pace_read_setting();  // TAKEAWAY_SPEED, at initgraph
 void pace_opened();        // the window is there: its title follows the pace from now on
@@ -114,7 +116,8 @@ std::string title_now();   // the program's title with the pace
 // The mouse queue, filled by deliver (and by tests).
 void queue_mouse(const mouse_msg& m);
 
-// Ends the process with status after flushing standard output.
+// Ends the process with status, flushing standard output only when that
+// cannot wait on another thread or a stalled reader.
 [[noreturn]] void end_process(int status);
 
 // --- test aids, beside the drawing code ---------------------------------------

@@ -31,17 +31,24 @@ std::int64_t pause_start = 0;   // platform clock when the pause began
 std::int64_t paused_total = 0;  // the pauses before it, left out of the frame clock
 bool titled = false;            // the window is open: set its title
 std::string title_base;         // the program's, from kit_set_title
+// A step or a seek: the pause that comes at the end of a tick. The program
+// says where its ticks end (kit_tick_ended); the pace knows no more of them.
+bool step_due = false;  // pause when the tick in progress ends
+bool seeking = false;   // no waits until seek_to has ended, then pause
+long long seek_to = 0;
 
 // The title lock is held while the title is set, so that two changes of the
 // pace from two threads cannot leave the older title on the window.
 std::mutex& title_mu = *new std::mutex;
 
 // The program's title alone at 1 x and with no waits at all (a demo and test
-// aid), else the pace after a dash.
+// aid), else the pace, or the seek under way, after a dash.
 std::string title_for(double s, bool p)
 {
-    std::string pace = p ? "暂停" : kit_speed_text(s) + " ×";
-    if (!p && (s == 1 || s == 0))
+    std::string pace = p         ? "暂停"
+                       : seeking ? "跳到时间 " + std::to_string(seek_to)
+                                 : kit_speed_text(s) + " ×";
+    if (!p && !seeking && (s == 1 || s == 0))
         return title_base;
     return title_base.empty() ? pace : title_base + " — " + pace;
 }
@@ -57,6 +64,34 @@ void retitle()
         title = title_for(speed, paused);
     }
     platform::set_title(title.c_str());
+}
+
+// Starts or ends a pause; the lock is held. Either ends a step or seek.
+void set_paused_locked(bool p, std::int64_t now)
+{
+    if (p)
+        pause_start = now;
+    else
+        paused_total += now - pause_start;
+    paused = p;
+    step_due = false;
+    seeking = false;
+}
+
+// Goes on (out of a pause too) until a tick's end: the next one for a step,
+// the end of tick `to` for a seek.
+void resume_to_tick_end(bool seek, long long to)
+{
+    std::int64_t now = platform::now_ns();
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        if (paused)
+            set_paused_locked(false, now);
+        step_due = !seek;
+        seeking = seek;
+        seek_to = to;
+    }
+    retitle();
 }
 
 // What a setting may ask for: 0, or within the range.
@@ -105,15 +140,29 @@ void wait_unpaused()
 
 std::int64_t slot_ns(double fps)
 {
-    double s = kit_speed();
+    double s;
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        s = seeking ? 0 : speed;
+    }
     if (!(fps > 0) || s <= 0)
         return 0;
     double ns = 1e9 / (fps * s);
     return std::llround(std::min(ns, LONGEST_NS));
 }
 
+bool pace_waits()
+{
+    std::lock_guard<std::mutex> lock(mu);
+    return speed > 0 && !seeking;
+}
+
 void pace_key(Key k)
 {
+    if (k == Key::step) {
+        kit_step();
+        return;
+    }
     if (k == Key::pause) {
         bool p;
         {
@@ -301,11 +350,7 @@ void kit_set_paused(bool p)
         std::lock_guard<std::mutex> lock(mu);
         if (p == paused)
             return;
-        if (p)
-            pause_start = now;
-        else
-            paused_total += now - pause_start;
-        paused = p;
+        set_paused_locked(p, now);
     }
     retitle();
 }
@@ -314,4 +359,26 @@ bool kit_paused()
 {
     std::lock_guard<std::mutex> lock(mu);
     return paused;
+}
+
+void kit_step()
+{
+    resume_to_tick_end(false, 0);
+}
+
+void kit_seek(long long tick)
+{
+    resume_to_tick_end(true, tick);
+}
+
+void kit_tick_ended(long long tick)
+{
+    std::int64_t now = platform::now_ns();
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        if (!step_due && !(seeking && tick >= seek_to))
+            return;
+        set_paused_locked(true, now);
+    }
+    retitle();
 }

@@ -17,7 +17,6 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -100,7 +99,9 @@ struct Entry {
 
 std::mutex mu;  // guards everything below
 std::map<std::string, Entry> cache;
-std::set<std::string> reported;
+// The reason last reported for each path whose problem stands: a problem is
+// said when it first appears and again when it changes, not every tick.
+std::map<std::string, std::string> reported;
 
 std::string cwd()
 {
@@ -132,8 +133,10 @@ void name_and_folder(const std::string& path, std::string* name, std::string* fo
 
 void report(const std::string& path, const std::string& reason)
 {
-    if (!reported.insert(path).second)
+    std::string& last = reported[path];
+    if (last == reason)
         return;
+    last = reason;
     std::string name, folder;
     name_and_folder(path, &name, &folder);
     std::string line = "图片 “" + text_shown(name.c_str()) + "” 无法使用（文件夹 " +
@@ -202,13 +205,17 @@ std::uint64_t hash_of(int w, int h, const std::uint32_t* px, std::size_t n)
     return x;
 }
 
+bool is_png(const std::vector<unsigned char>& b)
+{
+    static const unsigned char SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return b.size() >= sizeof SIGNATURE && std::memcmp(b.data(), SIGNATURE, sizeof SIGNATURE) == 0;
+}
+
 // stb's PNG header check refuses a picture of more than 1 GiB as corrupt
 // without giving its size; the size is plainly in the header.
 bool png_header_size(const std::vector<unsigned char>& b, int* w, int* h)
 {
-    static const unsigned char SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (b.size() < 24 || std::memcmp(b.data(), SIGNATURE, sizeof SIGNATURE) != 0 ||
-        std::memcmp(b.data() + 12, "IHDR", 4) != 0)
+    if (b.size() < 24 || !is_png(b) || std::memcmp(b.data() + 12, "IHDR", 4) != 0)
         return false;
     auto be31 = [&b](std::size_t i) {
         return int((std::uint32_t(b[i]) << 24 | std::uint32_t(b[i + 1]) << 16 |
@@ -243,24 +250,48 @@ bool pnm_numbers_fit(const std::vector<unsigned char>& b)
     return true;
 }
 
-// An empty IDAT chunk is allowed, but this stb then copies zero bytes to a
-// null pointer (undefined behaviour): such chunks are dropped, as they hold
-// nothing.
-void drop_empty_idat(std::vector<unsigned char>* b)
+const std::string CUT_SHORT = "文件不完整（图片数据被截断）";
+const std::string DAMAGED = "图片数据已损坏，无法解码";
+
+// This stb walks a PNG's chunks by the lengths it is given. A length past
+// 2^31 - 1 (which the format does not allow) makes it skip to the end of its
+// read buffer and take whatever bytes lie there as the next chunk; an empty
+// IDAT chunk before any image data makes it copy zero bytes to a null pointer
+// (undefined behaviour). So the chunks are walked here, as the format lays
+// them out, and stb gets only the whole chunks up to IEND, without any empty
+// IDAT (it holds nothing). Returns why the chunks are refused, or an empty
+// string; the chunks before the first bad one are kept, so that stb can still
+// tell the size from the header.
+std::string png_chunks(std::vector<unsigned char>* b)
 {
-    std::size_t i = 8;  // after the signature
-    while (i + 12 <= b->size()) {
-        const unsigned char* c = b->data() + i;
-        std::uint64_t len =
-            std::uint64_t(c[0]) << 24 | std::uint64_t(c[1]) << 16 | std::uint64_t(c[2]) << 8 | c[3];
-        if (len == 0 && std::memcmp(c + 4, "IDAT", 4) == 0) {
-            b->erase(b->begin() + std::ptrdiff_t(i), b->begin() + std::ptrdiff_t(i + 12));
-            continue;
+    std::vector<unsigned char> kept(b->begin(), b->begin() + 8);  // the signature
+    std::string why;
+    std::size_t i = 8;
+    for (;;) {
+        if (b->size() - i < 12) {  // a length, a type and a checksum at the least
+            why = CUT_SHORT;
+            break;
         }
-        if (len > b->size() - i - 12)
-            return;  // cut short: stb says so
-        i += 12 + std::size_t(len);
+        const unsigned char* c = b->data() + i;
+        std::uint32_t len =
+            std::uint32_t(c[0]) << 24 | std::uint32_t(c[1]) << 16 | std::uint32_t(c[2]) << 8 | c[3];
+        if (len > 0x7FFFFFFFu) {
+            why = DAMAGED;
+            break;
+        }
+        if (len > b->size() - i - 12) {
+            why = CUT_SHORT;
+            break;
+        }
+        bool empty_idat = len == 0 && std::memcmp(c + 4, "IDAT", 4) == 0;
+        if (!empty_idat)
+            kept.insert(kept.end(), c, c + 12 + len);
+        i += 12 + len;
+        if (std::memcmp(c + 4, "IEND", 4) == 0)
+            break;
     }
+    b->swap(kept);
+    return why;
 }
 
 // Decodes the file's bytes; an empty reason means success.
@@ -268,13 +299,14 @@ std::string decode(std::vector<unsigned char>& bytes, Picture* out)
 {
     if (bytes[0] == 'P' && !pnm_numbers_fit(bytes))
         return "PPM/PGM 头部的数太长";
-    if (bytes[0] == 0x89)
-        drop_empty_idat(&bytes);
+    std::string png_refusal = is_png(bytes) ? png_chunks(&bytes) : "";
     int w = 0, h = 0, n = 0;
     alloc_limit = HEADER_BUDGET;
     bool known = stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n) ||
                  png_header_size(bytes, &w, &h);
     alloc_limit = 0;
+    if (!known && !png_refusal.empty())
+        return png_refusal;
     if (!known)
         return "不是能读取的图片（可读 PNG、GIF、BMP、PPM/PGM）";
     if (w > PICTURE_MAX_SIDE || h > PICTURE_MAX_SIDE)
@@ -289,6 +321,8 @@ std::string decode(std::vector<unsigned char>& bytes, Picture* out)
     alloc_limit = 0;
     if (wide)
         return "16 位的 PPM/PGM 不读取（只读 8 位的）";
+    if (!png_refusal.empty())
+        return png_refusal;  // after the size, which a header alone tells
     // The largest legitimate block: 16-bit RGBA rows with their filter
     // bytes, or the compressed data gathered in one buffer.
     std::size_t area = std::size_t(w) * std::size_t(h);
@@ -300,11 +334,11 @@ std::string decode(std::vector<unsigned char>& bytes, Picture* out)
     alloc_limit = 0;
     if (src.overrun) {
         stbi_image_free(rgb);
-        return "文件不完整（图片数据被截断）";
+        return CUT_SHORT;
     }
     if (!rgb || dw != w || dh != h) {
         stbi_image_free(rgb);
-        return "图片数据已损坏，无法解码";
+        return DAMAGED;
     }
     std::shared_ptr<std::uint32_t[]> px(new std::uint32_t[area]);
     std::uint32_t* dst = px.get();
@@ -393,6 +427,7 @@ bool read_picture(const char* path, Picture* out)
         report(path, why);
         return false;
     }
+    reported.erase(path);  // mended: a later problem is new
     *out = e.picture;
     return true;
 }

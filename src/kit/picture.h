@@ -16,8 +16,9 @@ struct Picture {
 };
 
 // Reads the picture file at path. False when it is missing or refused (not a regular file, too
-// large, a format we do not take, cut short, ...); the first failure of each path in a run is
-// reported once through kit::message, naming the picture and its folder and the reason. Decoded
+// large, a format we do not take, cut short, ...); a path's problem is reported through
+// kit::message, naming the picture and its folder and the reason, when it first appears and again
+// whenever it changes (another reason, or the file mended and broken again). Decoded
 // pictures are cached by file identity (device, inode, size, mtime), so an unchanged file is not
 // decoded again; a replaced file is.
 bool read_picture(const char* path, Picture* out);

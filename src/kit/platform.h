@@ -54,6 +54,7 @@ enum class Key {
     pause,   // the space bar
     faster,  // the key that types '+', also '=' and the keypad's '+'
     slower,  // '-', also the keypad's '-'
+    step,    // '.' and the right arrow: play to the end of the tick, then pause
     other,   // any other key: ignored
 };
 

@@ -67,4 +67,6 @@ void update_draw()
     delimage(sprite);
     delimage(delivered);
     delimage(stop);
+    // A step or a seek pauses here, on the tick's last frame.
+    kit_tick_ended(cnt_t);
 }

@@ -1,9 +1,15 @@
 #!/usr/bin/env python3
 """Closing the window ends the program at once with status 0, in the middle
-of a tick and while it waits for the closing key press, and every report
-printed before stays whole. A window destroyed by another program (as
-`xdotool windowclose` does) ends it the same way, with nothing said."""
+of a tick, while it waits for the closing key press and while a report is
+stuck in a write to a reader that stalls, and every report printed before
+stays whole. A window destroyed by another program (as `xdotool
+windowclose` does) ends it the same way, with nothing said."""
 
+import fcntl
+import os
+import shutil
+import tempfile
+import time
 import unittest
 
 import harness
@@ -36,6 +42,36 @@ class Close(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assertEqual(out, expected + harness.PROMPT)
 
+    def test_while_a_write_is_stuck(self):
+        # Standard output is a FIFO whose reader takes nothing: a mouse run
+        # reports every tick until its write blocks in the full pipe.
+        folder = tempfile.mkdtemp(prefix="takeaway-close-")
+        fifo = os.path.join(folder, "out.fifo")
+        os.mkfifo(fifo)
+        script = 'out=$1; shift; exec "$0" "$@" >"$out"'
+        try:
+            with harness.Session(program="sh", args=[
+                    "-c", script, os.path.join(harness.BUILD, "takeaway"), fifo, "--mouse"]) as s:
+                stalled = os.open(fifo, os.O_RDONLY)
+                try:
+                    fcntl.fcntl(stalled, getattr(fcntl, "F_SETPIPE_SZ", 1031), 4096)
+                    wchan = "/proc/%d/wchan" % s.program.pid  # the program's own thread
+                    deadline = time.monotonic() + harness.TIMEOUT
+                    while True:
+                        with open(wchan) as f:
+                            if "pipe_write" in f.read():
+                                break
+                        self.assertLess(time.monotonic(), deadline, "no write ever blocked")
+                        time.sleep(0.05)
+                    s.close_window()
+                    # Generous: a close that waits for the write never ends.
+                    status = s.program.wait(10)
+                finally:
+                    os.close(stalled)
+                err = list(s.err_lines)
+        finally:
+            shutil.rmtree(folder)
+        self.assertEqual((status, err), (0, []))
 
     def test_destroyed_from_outside_while_held(self):
         held = frame_number(3, 1, 20)

@@ -4,7 +4,8 @@
 Space pauses and resumes: a pause of 2 s in the middle of a tick makes that
 tick 2 s longer, with no burst of catch-up frames after it. The key that
 types '+' doubles the speed, '-' halves it, and the title says the pace.
-The reports stay those of takeaway-batch, tick for tick.
+The reports stay those of takeaway-batch, tick for tick. While paused, '.'
+and the right arrow play exactly one tick more and pause on its last frame.
 """
 
 import time
@@ -61,6 +62,35 @@ class Controls(unittest.TestCase):
         for t in (5, 6):  # whole ticks at four times the speed
             self.assertGreater(stamps[t] - stamps[t - 1], TICK / 4 - 0.1, "tick %d at 4 x" % t)
             self.assertLess(stamps[t] - stamps[t - 1], TICK / 4 + 0.15, "tick %d at 4 x" % t)
+
+    def test_step_plays_one_tick_and_holds_its_last_frame(self):
+        last = harness.frame_number(3, 1, 119)
+        with harness.Session(sales=SALES, hold=[last]) as s:
+            s.wait_held(last)
+            unpaused = s.screenshot()
+            s.resume()
+            self.assertEqual(s.wait_exit(), 0)
+            expected = s.output()
+            self.assertTrue(expected.startswith(s.batch_output() + harness.PROMPT))
+
+        during = harness.frame_number(2, 0, 10)
+        with harness.Session(sales=SALES, hold=[during]) as s:
+            keys = lambda *k: s.xdotool("mousemove --window WINDOW 400 300", "key " + " ".join(k))
+            s.wait_held(during)
+            keys("space")
+            self.assertEqual(s.title_soon("takeaway — 暂停"), "takeaway — 暂停")
+            s.resume()  # on to the next frame, where the pause holds it
+            for tick, key in ((2, "period"), (3, "Right")):
+                keys(key)
+                s.wait_output_contains(("时间：%d\n" % tick).encode())
+                self.assertEqual(s.title_soon("takeaway — 暂停"), "takeaway — 暂停")
+            shot = s.screenshot()
+            self.assertEqual(len(harness.reports(s.output())) - 1, 4, "ticks 0 to 3, no more")
+            keys("space")
+            self.assertEqual(s.wait_exit(), 0)
+            out = s.output()
+        self.assertEqual(shot.differences(unpaused), [], "the tick's last frame, held")
+        self.assertEqual(out, expected, "the reports of the unpaused run")
 
 
 if __name__ == "__main__":

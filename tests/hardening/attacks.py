@@ -2,7 +2,8 @@
 """Attacks on the real programs from outside: the key-press wait in a real
 pseudo-terminal (keys of several bytes, the signals of a terminal, a stop and
 a continue), order files that never end or would run the tick counter out,
-and speed settings too small or too large to honour.
+speed settings too small or too large to honour, and the X server killed in
+the middle of a run.
 
 Each row of ATTACKS names the attack, the check that runs it and its
 arguments. The key-press wait runs as an interactive shell starts a job: the
@@ -352,6 +353,25 @@ class Attacks(unittest.TestCase):
             self.assertGreaterEqual(time.monotonic() - started, 0.75,
                                     "120 frames at the real pace of 80 a second")
 
+    # --- the display ----------------------------------------------------------------------
+
+    def x_server_killed(self, held):
+        """The X server killed while the run is held at a frame: the program
+        says it lost the display, in its own words, and ends with 1."""
+        with Display(sales=ONE_ORDER) as display:
+            env = dict(display.env, TAKEAWAY_SPEED="0", TAKEAWAY_HOLD=str(held),
+                       LC_ALL="C.UTF-8")
+            p = display.start([hostile.program()], env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            first = p.stderr.readline().decode().rstrip("\n")
+            self.assertEqual(first, "takeaway: held frame %d" % held)
+            xvfb = display.procs[0]
+            xvfb.kill()
+            xvfb.wait(harness.TIMEOUT)
+            status = p.wait(harness.TIMEOUT)
+            rest = p.stderr.read().decode()
+        self.assertEqual((status, rest), (1, "与显示服务器的连接断开了\n"))
+
     # --- the table ----------------------------------------------------------------------
 
     ATTACKS = [
@@ -385,6 +405,8 @@ class Attacks(unittest.TestCase):
         ("speed 5e-324", bad_speed, "5e-324"),
         ("speed 1e300", bad_speed, "1e300"),
         ("speed 1e999", bad_speed, "1e999"),
+        # the display
+        ("the X server killed mid-run", x_server_killed, harness.frame_number(3, 1, 20)),
     ]
 
     def test_attacks(self):

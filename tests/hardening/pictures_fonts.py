@@ -7,7 +7,7 @@ too large to be taken: 5000 x 5000, a header of any format claiming
 would be, and the run goes on to its normal end with every report; standard
 error gets one line for each such picture in the whole run, naming it and
 its folder. A house picture replaced while the program runs shows from the
-next tick. Without any font, or with a Latin one only,
+next tick; one whose problem changes during the run is said again each time. Without any font, or with a Latin one only,
 the panel loses its glyphs or gets a substitute face, and nothing else changes.
 
 The order "1 0 2 4 10 12": riders 1 and 2 idle at (370, 330); rider 0 stops
@@ -66,6 +66,17 @@ BOMBS = {
 }
 
 
+# Pictures a fuzzer found, or built to their shape, on which the decoder's
+# stb copied to a null pointer: the seeds of the picture fuzz target.
+FOUND = ("png-empty-idat-cut-short.png", "png-empty-idat-after-data.png",
+         "png-length-past-2-31.png")
+
+
+def found(name):
+    with open(os.path.join(harness.SOURCE, "fuzz", "corpus", "picture", name), "rb") as f:
+        return f.read()
+
+
 def spoil(how):
     """A prepare step that spoils all four pictures alike."""
     def prepare(folder):
@@ -86,7 +97,8 @@ def spoil(how):
                     "empty": b"",
                     "truncated": data[:len(data) // 2],
                     "not a picture": b"House, rider, tick and heart: words, not pixels.\n" * 20,
-                    "huge": huge_png()}[how]
+                    "huge": huge_png(),
+                    **{name: found(name) for name in FOUND}}[how]
             with open(path, "wb") as f:
                 f.write(data)
     return prepare
@@ -136,7 +148,7 @@ class Pictures(unittest.TestCase):
             self.assertIn("（文件夹 %s）" % folder, said[0])
 
     def test_unreadable_pictures_draw_one_black_pixel(self):
-        for how in ("missing", "empty", "truncated", "not a picture", "huge", "FIFO", *BOMBS):
+        for how in ("missing", "empty", "truncated", "not a picture", "huge", "FIFO", *BOMBS, *FOUND):
             with self.subTest(how):
                 shots, status, out, complaints, folder = run(DOTS, prepare=spoil(how))
                 for n, dots in DOTS.items():
@@ -170,6 +182,33 @@ class Pictures(unittest.TestCase):
                 self.assertEqual(shots[next_tick].pixel(80 * j + 39, 80 * i + 39), blue)
                 self.assertEqual(shots[next_tick].pixel(80 * j + 40, 80 * i), WHITE, "the road beside it")
         self.assert_normal_end(status, out, complaints)
+
+    def test_a_picture_that_fails_in_two_ways_is_reported_each_time(self):
+        # Cut short from the start, words, mended, words again: three
+        # problems in one run, each said once as it appears.
+        frames = [frame_number(t, 0, 10) for t in (2, 4, 6)]
+        house = os.path.join(harness.SOURCE, "assets", "House2.vzk")
+        with open(house, "rb") as f:
+            good = f.read()
+        words = b"House, rider: words.\n"
+        states = dict(zip(frames, (words, good, words)))
+
+        def cut(folder):
+            with open(os.path.join(folder, "House2.vzk"), "wb") as f:
+                f.write(good[:len(good) // 2])
+
+        def replace(s, n):
+            new = os.path.join(s.folder, "House2.new")
+            with open(new, "wb") as f:
+                f.write(states[n])
+            os.replace(new, os.path.join(s.folder, "House2.vzk"))
+
+        shots, status, out, complaints, folder = run(frames, prepare=cut, at_hold=replace)
+        self.assertEqual(status, 0)
+        self.assertEqual(out, self.reports + harness.PROMPT + b"\n")
+        prefix = "图片 “House2.vzk” 无法使用（文件夹 %s）：" % folder
+        not_taken = prefix + "不是能读取的图片（可读 PNG、GIF、BMP、PPM/PGM）"
+        self.assertEqual(complaints, [prefix + "文件不完整（图片数据被截断）", not_taken, not_taken])
 
 
 def latin_font():

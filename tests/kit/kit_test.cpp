@@ -899,6 +899,72 @@ TEST(Pace, KeysDoubleAndHalveWithinTheirRange)
         EXPECT_EQ((kit_set_speed(asked), kit_speed()), got) << asked;
 }
 
+// A step or a seek pauses at the end of a tick, and only there; the pause
+// key or another step ends a seek; a seek plays with no waits and keeps the
+// speed for afterwards.
+TEST(Pace, StepAndSeekPauseAtTheEndOfATick)
+{
+    enum Do { pause_key, step, seek, tick_end };
+    struct Move {
+        Do what;
+        long long tick;
+        bool paused_after, waits_after;
+    };
+    using Script = std::vector<Move>;
+    const std::vector<std::pair<const char*, Script>> scripts = {
+        {"a step while paused plays one tick",
+         {{pause_key, 0, true, true},
+          {step, 0, false, true},
+          {tick_end, 4, true, true},
+          {tick_end, 5, true, true},
+          {step, 0, false, true},
+          {tick_end, 5, true, true}}},
+        {"a step while running pauses at the tick's end",
+         {{step, 0, false, true}, {tick_end, 0, true, true}}},
+        {"a seek plays unwaited to its tick",
+         {{seek, 3, false, false},
+          {tick_end, 2, false, false},
+          {tick_end, 3, true, true},
+          {pause_key, 0, false, true},
+          {tick_end, 4, false, true}}},
+        {"a seek to a tick already past pauses at the next end",
+         {{seek, 2, false, false}, {tick_end, 7, true, true}}},
+        {"the pause key ends a seek",
+         {{seek, 9, false, false},
+          {pause_key, 0, true, true},
+          {pause_key, 0, false, true},
+          {tick_end, 9, false, true}}},
+        {"a step ends a seek",
+         {{seek, 9, false, false}, {step, 0, false, true}, {tick_end, 1, true, true}}},
+        {"the pause key ends a step",
+         {{step, 0, false, true},
+          {pause_key, 0, true, true},
+          {pause_key, 0, false, true},
+          {tick_end, 1, false, true}}},
+    };
+    for (const auto& [name, script] : scripts) {
+        kit_set_speed(2);
+        kit_set_paused(false);
+        kit::pace_key(kit::Key::pause);  // a pause ends what an earlier script left
+        kit::pace_key(kit::Key::pause);
+        for (std::size_t i = 0; i < script.size(); ++i) {
+            const Move& m = script[i];
+            if (m.what == pause_key)
+                kit::pace_key(kit::Key::pause);
+            else if (m.what == step)
+                kit::pace_key(kit::Key::step);
+            else if (m.what == seek)
+                kit_seek(m.tick);
+            else
+                kit_tick_ended(m.tick);
+            EXPECT_EQ(kit_paused(), m.paused_after) << name << ", move " << i;
+            EXPECT_EQ(kit::slot_ns(80) > 0, m.waits_after) << name << ", move " << i;
+            EXPECT_EQ(kit::pace_waits(), m.waits_after) << name << ", move " << i;
+            EXPECT_EQ(kit_speed(), 2) << name << ", move " << i;
+        }
+    }
+}
+
 // A speed is written as plain decimal digits; what strtod would also take is refused.
 TEST(Pace, SpeedsArePlainDecimalNumbers)
 {
@@ -945,4 +1011,24 @@ TEST(Pace, TheTitleShowsTheSpeedAsSet)
                                                                            {999.99999, "1000"},
                                                                            {999.4, "999"}})
         EXPECT_EQ(kit_speed_text(speed), shown) << speed;
+}
+
+std::vector<std::string> aid_lines;
+
+// A list item that is no frame number is said and ignored, whichever way it
+// fails: not a number, negative, or past what a frame number can be.
+TEST(Aids, HoldItemsThatAreNoFrameNumbersAreSaid)
+{
+    const char* items[] = {"abc", "-1", "7x", "99999999999999999999", "-99999999999999999999"};
+    kit_set_message_sink([](const char* line) { aid_lines.push_back(line); });
+    for (const char* item : items) {
+        aid_lines.clear();
+        setenv("TAKEAWAY_HOLD", item, 1);
+        kit::aids_read();
+        EXPECT_EQ(aid_lines, std::vector<std::string>{std::string("TAKEAWAY_HOLD 中的 “") + item +
+                                                      "” 不是帧号，已忽略"})
+            << item;
+    }
+    kit_set_message_sink(nullptr);
+    unsetenv("TAKEAWAY_HOLD");
 }

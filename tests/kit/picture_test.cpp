@@ -546,6 +546,7 @@ TEST_F(Pictures, HugeClaimsAndUntakenFormatsAreRefusedAtTheHeader)
         {"bomb.gif", gif, TOO_LARGE.c_str()},
         {"bomb.png", png_header(23000, 23000, 8, 2, false), TOO_LARGE.c_str()},
         {"wide.png", png_header(4097, 1, 8, 0, false), "4097 × 1 像素"},
+        {"tall.png", png_header(1, 4097, 8, 0, false), "1 × 4097 像素"},
         {"svg.vzk",
          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"23000\" height=\"23000\"/>\n",
          NOT_TAKEN.c_str()},
@@ -564,22 +565,53 @@ TEST_F(Pictures, HugeClaimsAndUntakenFormatsAreRefusedAtTheHeader)
 }
 
 // A PPM header number that would overflow this stb's int is refused before
-// stb sees it; an empty IDAT chunk, which it mishandles, is dropped.
+// stb sees it; so is a PNG whose chunks it would walk otherwise than the
+// format does, or that holds an empty IDAT it would copy to a null pointer
+// and is cut short. Empty IDAT chunks in a whole file are dropped.
 TEST_F(Pictures, InputsTheDecoderMishandlesAreRefusedOrMended)
 {
-    std::vector<Refusal> cases = {
-        {"digits.ppm", "P6\n# ten digits\n1234567890 1\n255\n", "太长"},
-    };
-    expect_refused(cases);
-
     PngCase c{"rgb", 2, 8};
     std::string whole = png(c);
     std::size_t idat = whole.find("IDAT") - 4;
-    std::string path = write_file("empty_idat.png", whole.substr(0, idat) + chunk("IDAT", "") +
-                                                        whole.substr(idat) + chunk("IDAT", ""));
-    Picture p;
-    ASSERT_TRUE(read_picture(path.c_str(), &p)) << testing::PrintToString(said);
-    EXPECT_EQ(first_wrong(p, [&](int x, int y) { return expected(c, x, y); }), "");
+    std::string head = whole.substr(0, idat), data = whole.substr(idat, whole.size() - idat - 12),
+                end = chunk("IEND", "");
+    const std::string empty_idat = chunk("IDAT", "");
+    // A length the format does not allow: this stb skips to the end of its
+    // 128-byte buffer, reads a checksum, and takes the empty IDAT there.
+    std::string past = head + be32(0x80000000) + "tEXt";
+    past += std::string(132 - past.size(), '\0') + empty_idat + data + end;
+    std::vector<Refusal> cases = {
+        {"digits.ppm", "P6\n# ten digits\n1234567890 1\n255\n", "太长"},
+        // The header, then an empty IDAT without its checksum: 41 bytes.
+        {"empty_idat_cut_short.png",
+         png_header(8, 41, 8, 2, false).substr(0, 29) + std::string("\5\0\0\0", 4) + be32(0) +
+             "IDAT",
+         "截断"},
+        {"length_past_2_31.png", past, "损坏"},
+        {"length_ffffffff.png", head + be32(0xFFFFFFFF) + "tRNL" + data + end, "损坏"},
+        {"no_iend.png", head + data, "截断"},
+        {"only_empty_idats.png", head + empty_idat + empty_idat + end, "损坏"},
+    };
+    expect_refused(cases);
+
+    std::size_t half = data.size() / 2;
+    std::string first = chunk("IDAT", data.substr(8, half - 8)),
+                second = chunk("IDAT", data.substr(half, data.size() - half - 4));
+    struct Mended {
+        const char* name;
+        std::string bytes;
+    } mended[] = {
+        {"before_and_after", head + empty_idat + data + empty_idat + end},
+        {"between_halves", head + first + empty_idat + second + end},
+        {"after_iend", whole + empty_idat},
+    };
+    for (const Mended& m : mended) {
+        std::string path = write_file(std::string(m.name) + ".png", m.bytes);
+        Picture p;
+        ASSERT_TRUE(read_picture(path.c_str(), &p))
+            << m.name << ": " << testing::PrintToString(said);
+        EXPECT_EQ(first_wrong(p, [&](int x, int y) { return expected(c, x, y); }), "") << m.name;
+    }
 }
 
 TEST_F(Pictures, TheSideBoundIsTaken)
@@ -619,6 +651,14 @@ TEST_F(Pictures, FilesCutShortAreRefused)
         std::string path = write_file("whole." + name, whole);
         EXPECT_TRUE(read_picture(path.c_str(), &p)) << name << " uncut";
     }
+    // Rows of three pixels end in three padding bytes; without the last one
+    // the decoder only skips past the end, reading nothing there.
+    std::string padded = temp_path("padded.bmp");
+    ASSERT_TRUE(stbi_write_bmp(padded.c_str(), 3, 2, 3, rgb.data()));
+    std::string whole_padded = read_file(padded);
+    Picture uncut;
+    EXPECT_TRUE(read_picture(padded.c_str(), &uncut)) << "padded uncut";
+    cases.push_back({"no_last_pad.bmp", whole_padded.substr(0, whole_padded.size() - 1), ""});
     expect_refused(cases);
     for (const Refusal& r : cases) {
         std::string line = reason_for(temp_path(r.name));
@@ -688,13 +728,47 @@ TEST_F(Pictures, EachFailingPathIsReportedOnceWithItsFolder)
                         "图片 “Rider4.vzk” 无法使用（文件夹 " + std::string(cwd) + "/sub）：不存在",
                         "图片 “OK2.vzk” 无法使用（文件夹 /nonexistent）：不存在",
                     }));
-    // Mended, then broken again: the path was reported already.
-    said.clear();
-    std::ofstream("House2.vzk", std::ios::binary) << png(PngCase{"grey", 0, 8});
-    EXPECT_TRUE(read_picture("House2.vzk", &p));
-    std::ofstream("House2.vzk", std::ios::binary | std::ios::trunc) << "no longer";
-    EXPECT_FALSE(read_picture("House2.vzk", &p));
-    EXPECT_EQ(said, std::vector<std::string>{});
+}
+
+// One picture through a run: each new problem is said once, the same one
+// is not said again, and a mended file that breaks again is said again.
+TEST_F(Pictures, AProblemIsReportedWhenItAppearsAndWhenItChanges)
+{
+    std::string path = temp_path("House2.vzk");
+    std::string good = png(PngCase{"grey", 0, 8});
+    auto put = [&](const std::string& bytes) {
+        unlink(path.c_str());
+        std::ofstream(path, std::ios::binary) << bytes;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> make;
+        bool taken;
+        const char* said;  // a part of the one new message, or nullptr for none
+    } steps[] = {
+        {"cut short", [&] { put(good.substr(0, good.size() / 2)); }, false, "截断"},
+        {"cut short, written again", [&] { put(good.substr(0, good.size() / 2)); }, false, nullptr},
+        {"mended", [&] { put(good); }, true, nullptr},
+        {"cut short again", [&] { put(good.substr(0, good.size() - 20)); }, false, "截断"},
+        {"0 x 10", [&] { put(png_header(0, 10, 8, 0, false)); }, false, "0 × 10 像素"},
+        {"deleted", [&] { unlink(path.c_str()); }, false, "不存在"},
+        {"a link to nowhere", [&] { ASSERT_EQ(symlink("nowhere", path.c_str()), 0); }, false,
+         nullptr},
+        {"words", [&] { put("a house\n"); }, false, NOT_TAKEN.c_str()},
+        {"words, read again", [] {}, false, nullptr},
+    };
+    for (const Step& step : steps) {
+        said.clear();
+        step.make();
+        Picture p;
+        EXPECT_EQ(read_picture(path.c_str(), &p), step.taken) << step.what;
+        if (!step.said) {
+            EXPECT_EQ(said, std::vector<std::string>{}) << step.what;
+            continue;
+        }
+        ASSERT_EQ(said.size(), 1u) << step.what << ": " << testing::PrintToString(said);
+        EXPECT_NE(said[0].find(step.said), std::string::npos) << step.what << ": " << said[0];
+    }
 }
 
 std::string grey_png(int grey)

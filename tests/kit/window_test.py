@@ -9,6 +9,7 @@ its own Xvfb, which picks a free display itself (-displayfd), so several runs
 may go on at once; every process started here is ended, even on failure.
 """
 
+import fcntl
 import os
 import signal
 import subprocess
@@ -197,6 +198,28 @@ class WindowTest(XTest):
         subprocess.run([HELPER, "close", wid], env=self.env, check=True, timeout=TIMEOUT)
         self.assertEqual(p.finish(), 0)
         self.assertEqual(p.out, ["line %d" % i for i in range(20000)])
+
+    def test_closing_ends_the_program_though_its_output_would_wait(self):
+        # A pipe of one page that nobody reads: the first full buffer fills
+        # it, the rest of the 700 lines stays buffered. Flushing that would
+        # wait for the reader for ever; the close does not.
+        read, write = os.pipe()
+        self.addCleanup(os.close, read)
+        fcntl.fcntl(write, getattr(fcntl, "F_SETPIPE_SZ", 1031), 4096)
+        try:
+            proc = subprocess.Popen([PROBE, "close", "700"], env=self.env, stdin=subprocess.PIPE,
+                                    stdout=write, stderr=subprocess.PIPE, start_new_session=True)
+        finally:
+            os.close(write)
+        self.addCleanup(proc.stderr.close)
+        self.addCleanup(proc.stdin.close)
+        self.addCleanup(stop, proc)
+        self.assertEqual(proc.stderr.readline(), b"waiting\n")
+        wid, _ = self.window()
+        subprocess.run([HELPER, "close", wid], env=self.env, check=True, timeout=TIMEOUT)
+        self.assertEqual(proc.wait(TIMEOUT), 0)
+        lines = b"".join(b"line %d\n" % i for i in range(700))
+        self.assertEqual(os.read(read, 1 << 16), lines[:4096], "the full buffer that went")
 
 
 class HeadlessTest(unittest.TestCase):

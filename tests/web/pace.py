@@ -3,7 +3,8 @@
 faster, a faster speed from the list, a pause that holds the run, then 最快
 (no waits) to the end. The pace changes
 only the waits: the report is the batch runner's, byte for byte. At the end
-the page's screenshot is taken for the README.
+the page's screenshot is taken for the README. The module's takeawaySeek and
+takeawayStep pause at the end of the tick asked for.
 """
 
 import os
@@ -58,6 +59,31 @@ class Pace(unittest.TestCase):
                                   cwd=os.path.join(browser.BUILD, "demo"), capture_output=True,
                                   timeout=browser.TIMEOUT, check=True).stdout
             self.assertEqual(b.report().encode(), demo + browser.PROMPT.encode())
+
+    def test_seek_and_step_pause_at_a_ticks_end(self):
+        with browser.Browser() as b:
+            # The module object, as the page gets it from createTakeaway.
+            b.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+                Object.defineProperty(window, 'createTakeaway', {
+                  configurable: true,
+                  set(make) { this.makeTakeaway = make; },
+                  get() {
+                    return async (o) => (window.takeawayModule = await this.makeTakeaway(o));
+                  },
+                });"""})
+            b.open("?orders=sales.txt&speed=1")
+            b.wait(lambda: b.js("return !!window.takeawayModule"), "the module")
+            with self.assertRaises(Exception):
+                b.js("takeawayModule.takeawaySeek(1.5)")
+            b.js("takeawayModule.takeawaySeek(5)")
+            paused = lambda: b.js("return takeawayModule._web_paused()") == 1
+            b.wait(paused, "the pause after the seek")
+            self.assertEqual(ticks(b.report()), 6, "ticks 0 to 5")
+            self.assertEqual(b.js("return takeawayModule._web_speed()"), 1)
+            b.js("takeawayModule.takeawayStep()")
+            b.wait(lambda: ticks(b.report()) == 7 and paused(), "one more tick")
+            time.sleep(0.5)  # at 1 x a tick takes 3 s: a step that ran on would show here
+            self.assertEqual(ticks(b.report()), 7)
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@ import unittest
 import browser
 
 browser.take_arguments()
+import exports  # noqa: E402
 import file_mode  # noqa: E402
 import labels  # noqa: E402
 import layout  # noqa: E402
@@ -19,8 +20,10 @@ import memory  # noqa: E402
 import mouse_mode  # noqa: E402
 import pace  # noqa: E402
 import serve  # noqa: E402
+import signs  # noqa: E402
 
 suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromModule(m)
-                           for m in (file_mode, labels, layout, mouse_mode, pace, serve, memory))
+                           for m in (file_mode, labels, layout, mouse_mode, pace, serve, memory,
+                                     exports, signs))
 result = unittest.TextTestRunner(verbosity=2).run(suite)
 sys.exit(0 if result.wasSuccessful() else 1)

@@ -4,7 +4,8 @@
 // kit's, and shows the rectangles that the program's thread copied into the
 // window surface's pixels; the program's thread does not wait for that,
 // only a flush does. Under X11 it also keeps a window destroyed from
-// outside from ending the process through Xlib's default error handler.
+// outside from ending the process through Xlib's default error handler, and
+// says in the program's words when the connection to the server is lost.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -74,6 +75,14 @@ int x_error(Display* d, XErrorEvent* e)
     return sdl_x_handler ? sdl_x_handler(d, e) : 0;
 }
 
+// The connection to the X server is gone (the server ended or was killed):
+// said as the program's other messages are, not in Xlib's own English, and
+// the run ends with 1 here, since Xlib exits once this returns.
+int x_lost(Display*)
+{
+    fail("与显示服务器的连接断开了");
+}
+
 void wake()
 {
     if (wake_pending.exchange(true))
@@ -129,6 +138,9 @@ Key key_of(const SDL_Keysym& k)
         case SDLK_MINUS:
         case SDLK_KP_MINUS:
             return Key::slower;
+        case SDLK_PERIOD:
+        case SDLK_RIGHT:
+            return Key::step;
         default:
             return Key::other;
     }
@@ -390,6 +402,7 @@ void window_main(int width, int height, std::string first_title)
         x_display = info.info.x11.display;
         x_window = info.info.x11.window;
         sdl_x_handler = XSetErrorHandler(x_error);
+        XSetIOErrorHandler(x_lost);
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // for DestroyNotify
         wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     }

@@ -5,6 +5,16 @@
 // (shared.js, written by the build and put before the module with --pre-js).
 
 mergeInto(LibraryManager.library, {
+  // Step and seek for the page's controls, on the module object from the
+  // start, callable while the program runs: takeawayStep() plays to the end
+  // of the tick in progress and pauses (while paused: exactly the next tick);
+  // takeawaySeek(n) plays with no waits to the end of tick n and pauses there.
+  $KitWeb__postset: 'Module["takeawayStep"] = function() { _web_step(); };\n' +
+      'Module["takeawaySeek"] = function(n) {\n' +
+      '  if (!Number.isSafeInteger(n) || n < 0)\n' +
+      '    throw new RangeError("takeawaySeek: the tick must be a whole number from 0, not " + n);\n' +
+      '  _web_seek(n);\n' +
+      '};',
   $KitWeb: {
     canvas: null,
     ctx: null,

@@ -198,6 +198,16 @@ EMSCRIPTEN_KEEPALIVE void web_set_paused(int paused)
     kit_set_paused(paused != 0);
 }
 
+EMSCRIPTEN_KEEPALIVE void web_step()
+{
+    kit_step();
+}
+
+EMSCRIPTEN_KEEPALIVE void web_seek(double tick)
+{
+    kit_seek(static_cast<long long>(tick));
+}
+
 EMSCRIPTEN_KEEPALIVE int web_paused()
 {
     return kit_paused() ? 1 : 0;

@@ -1,0 +1,211 @@
+#!/usr/bin/python3
+"""What the page shows over the canvas, never in it: the banner of how a run
+ended, the pause sign and help; and one tick at a time, a jump to a tick, and
+the progress line. The canvas keeps the program's frames: after a jump it is
+the desktop window's last frame of that tick.
+"""
+
+import os
+import re
+import unittest
+
+from selenium.webdriver.common.action_chains import ActionChains
+
+import browser
+import exports
+import file_mode
+
+ENDS = {"worked_example": ("normal", "正常结束"),
+        "bankrupt_money": ("bankrupt", "破产!!!"),
+        "licence_revoked": ("revoked", "没收营业执照")}
+
+
+def shown(b, name):
+    """Whether the element is shown, and its box inside the canvas's."""
+    return b.js("""const e = document.getElementById(arguments[0]);
+                   if (e.hidden || getComputedStyle(e).display === 'none') return false;
+                   const r = e.getBoundingClientRect(), c = document.getElementById('screen')
+                       .getBoundingClientRect();
+                   return r.width > 0 && r.left >= c.left && r.right <= c.right &&
+                          r.top >= c.top && r.bottom <= c.bottom;""", name)
+
+
+def last_report(out):
+    """The numbers of a report's last tick: time, money, completed, fined."""
+    tick = out.decode().split("时间：")[-1]
+    number = lambda label: int(re.search(label + r"：(-?\d+)", tick).group(1))
+    return int(tick.split("\n")[0]), number("钱"), number("完成数"), number("超时数")
+
+
+def paused(b):
+    return b.js("return document.getElementById('pause').getAttribute('aria-pressed')") == "true"
+
+
+def reports(b):
+    return b.report().count("时间：")
+
+
+class Signs(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.browser = browser.Browser()
+        with open(os.path.join(browser.SOURCE, "demo", "sales.txt")) as f:
+            cls.demo = f.read()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+
+    def open_demo(self, query):
+        b = self.browser
+        b.open("?orders=%s%s" % (b.server.put("sales.txt", self.demo), query))
+
+    def assert_desktop_frame(self, ticks):
+        """The canvas is the desktop window's last frame after that many ticks of the demo."""
+        want = file_mode.desktop_last_frame(self.demo, ticks)
+        got = self.browser.canvas()
+        wrong = [p for p in got.differences(want) if file_mode.outside(file_mode.PANEL_TEXT, *p)]
+        self.assertEqual(wrong[:10], [], "%d pixels differ outside the panel text" % len(wrong))
+
+    def test_banner_tells_how_the_run_ended_until_again(self):
+        b = self.browser
+        for name, (end, text) in ENDS.items():
+            with self.subTest(name):
+                sales = exports.golden(name)
+                out, _, _ = file_mode.batch(sales)
+                b.open("?orders=%s&speed=0" % b.server.put("sales.txt", sales))
+                self.assertEqual(b.wait_state("waiting-key"), "waiting-key")
+                self.assertTrue(shown(b, "banner"))
+                self.assertEqual(b.js("return document.getElementById('banner').dataset.end"), end)
+                time, money, completed, fined = last_report(out)
+                self.assertEqual(b.js("return document.getElementById('banner').textContent"),
+                                 "%s时间 %d　钱 %d　完成 %d　超时 %d" % (text, time, money, completed, fined))
+                # Help at the prompt: neither the button nor the key that closes it is the prompt's key.
+                b.driver.find_element("id", "help-button").click()
+                self.assertTrue(shown(b, "help"))
+                b.press_key()
+                b.wait(lambda: not shown(b, "help"), "help closed")
+                self.assertEqual(b.state(), "waiting-key")
+                b.press_key()
+                b.wait_state("ended")
+                self.assertTrue(shown(b, "banner"), "over the last frame still")
+                b.driver.find_element("id", "again").click()
+                b.wait_state("idle")
+                self.assertFalse(shown(b, "banner"))
+                self.assertEqual(b.js("return ['export-report', 'export-stats', 'share', 'seek-go']"
+                                      ".filter(id => !document.getElementById(id).disabled)"), [],
+                                 "nothing to save, share or jump in on the start screen")
+                self.assertIsNone(b.js("return document.getElementById('banner').dataset.end"))
+
+    def test_pause_sign_and_help_over_a_running_demo(self):
+        b = self.browser
+        self.open_demo("&speed=1")
+        b.wait(lambda: reports(b) >= 1, "the first report")
+        self.assertFalse(shown(b, "banner"), "no banner while running")
+        self.assertFalse(shown(b, "paused"))
+        step = b.driver.find_element("id", "step")
+        self.assertFalse(step.is_enabled(), "a step only while paused")
+        b.driver.find_element("id", "pause").click()
+        b.wait(lambda: shown(b, "paused"), "the pause sign")
+        self.assertTrue(step.is_enabled())
+        b.driver.find_element("id", "pause").click()
+        b.wait(lambda: not shown(b, "paused"), "the pause sign gone")
+        self.assertFalse(step.is_enabled())
+
+        # Help pauses the run while it is open; a key or a click closes it and
+        # the run goes on; the key does nothing else.
+        speed = b.js("return document.getElementById('speed').value")
+        for close in ("key", "click", "the button again"):
+            with self.subTest(close):
+                b.driver.find_element("id", "help-button").click()
+                self.assertTrue(shown(b, "help"))
+                self.assertTrue(paused(b))
+                if close == "key":
+                    ActionChains(b.driver).send_keys("+").perform()
+                elif close == "click":
+                    b.driver.find_element("id", "help").click()
+                else:
+                    b.driver.find_element("id", "help-button").click()
+                b.wait(lambda: not shown(b, "help"), "help closed")
+                self.assertFalse(paused(b))
+                self.assertEqual(b.js("return document.getElementById('speed').value"), speed)
+
+    def test_seek_pauses_at_the_end_of_the_tick_on_the_desktops_frame(self):
+        b = self.browser
+        self.open_demo("&speed=1&seek=40")
+        b.wait(lambda: paused(b), "the pause at tick 40")
+        self.assertEqual(reports(b), 41)
+        self.assertEqual(b.js("return document.getElementById('speed').value"), "1", "the pace kept")
+        out, _, _ = file_mode.batch(self.demo)
+        tick40 = out.decode().split("时间：")[41]
+        completed = int(re.search(r"完成数：(\d+)", tick40).group(1))
+        self.assertEqual(b.js("return document.getElementById('progress').textContent").split("　")[:2],
+                         ["时间 40", "完成 %d / %d 单" % (completed, len(self.demo.splitlines()))])
+        self.assertTrue(shown(b, "paused"))
+        b.driver.find_element("id", "share").click()
+        link = b.js("return document.getElementById('share-url').value")
+        self.assertTrue(link.endswith("&speed=1&seek=40"), link)
+        self.assert_desktop_frame(41)
+
+        # One more tick, then paused again on that tick's last frame.
+        b.driver.find_element("id", "step").click()
+        b.wait(lambda: reports(b) == 42 and paused(b), "the step's tick and the pause")
+        self.assertEqual(b.report().encode(), out[:out.find("时间：42\n".encode())])
+        self.assert_desktop_frame(42)
+
+        # 跳到… from the page: a fresh run of the same file, to the end of tick
+        # 10; clicked twice, the second run replaces the first as it loads.
+        b.js("document.getElementById('seek').value = '10';"
+             "document.getElementById('seek-go').click(); document.getElementById('seek-go').click()")
+        b.wait(lambda: paused(b) and reports(b) == 11, "the jump to tick 10")
+        self.assertEqual(b.report().encode(), out[:out.find("时间：11\n".encode())])
+        self.assertEqual(b.state(), "running")
+        progress_at_10 = b.js("return document.getElementById('progress').textContent")
+
+        # The link made at tick 40 jumps there too.
+        b.driver.get(link)
+        b.wait(lambda: paused(b) and reports(b) == 41, "the shared jump to tick 40")
+        self.assertEqual(b.report().encode(), out[:out.find("时间：41\n".encode())])
+        last_time = int(self.demo.splitlines()[-1].split()[1])
+        self.assertTrue(progress_at_10.split("　")[2].startswith("还有 %d 个时间单位" % (last_time + 1 - 10)))
+
+    def test_the_tools_speak_the_pages_language(self):
+        b = self.browser
+        sales = exports.golden("worked_example")
+        out, _, _ = file_mode.batch(sales)
+        time, money, completed, fined = last_report(out)
+        b.open("?orders=%s&speed=0" % b.server.put("sales.txt", sales))
+        b.wait_state("waiting-key")
+        text = lambda name: b.js("return document.getElementById(arguments[0]).textContent", name)
+        for lang, step, banner in (("en", "Step", "Run endedtime %d · money %d · completed %d · fined %d"),
+                                   ("zh", "下一步", "正常结束时间 %d　钱 %d　完成 %d　超时 %d")):
+            with self.subTest(lang):
+                b.js("document.documentElement.lang = arguments[0]", lang)
+                self.assertEqual(text("step"), step)
+                self.assertEqual(text("banner"), banner % (time, money, completed, fined))
+        self.assertEqual(b.report().encode(), out + browser.PROMPT.encode(), "the program's words stay")
+        b.press_key()
+
+    def test_seek_beyond_the_end_and_a_bad_tick(self):
+        b = self.browser
+        out, _, _ = file_mode.batch(self.demo)
+        self.open_demo("&speed=1&seek=100000")
+        self.assertEqual(b.wait_state("waiting-key"), "waiting-key")
+        self.assertEqual(b.report().encode(), out + browser.PROMPT.encode())
+        # 跳到… at the prompt: the fresh run takes the keys, the old prompt none.
+        b.js("document.getElementById('seek').value = '5'")
+        b.driver.find_element("id", "seek-go").click()
+        b.wait(lambda: paused(b) and reports(b) == 6, "the jump to tick 5")
+        b.press_key()
+        self.assertEqual(b.state(), "running")
+        self.assertEqual(b.report().encode(), out[:out.find("时间：6\n".encode())])
+        self.open_demo("&speed=0&seek=x1")
+        b.wait(lambda: "“x1” 无效" in b.js("return document.getElementById('notes').textContent"),
+               "the note on the tick asked for")
+        self.assertEqual(b.wait_state("waiting-key"), "waiting-key", "the run goes on without it")
+        b.press_key()
+
+
+if __name__ == "__main__":
+    browser.take_arguments()
+    unittest.main()
