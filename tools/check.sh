@@ -3,7 +3,7 @@
 # each fuzz target for a bounded time, the whole test suite on a sanitizer
 # build, the kit's tests with one end-to-end run on a ThreadSanitizer build
 # (the kit's threads share the frame), the web build with its tests in
-# headless Chromium, and the whole test suite on a normal build.
+# headless Chromium and in WebKitGTK, and the whole test suite on a normal build.
 # `tools/check.sh quick` runs the normal build's tests only.
 set -e
 cd "$(dirname "$0")/.."
@@ -42,9 +42,10 @@ cmake --build build -j "$JOBS"
 
 if [ "$1" != quick ]; then
   # The browser tests compare the page with the normal build's programs.
-  echo "== web build, and its tests in headless Chromium"
+  echo "== web build, and its tests in headless Chromium and in WebKitGTK"
   JOBS=$JOBS tools/web-build.sh
-  PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 tests/web/run.py build-web/site build .
+  PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 tests/web/run.py build-web/site build . --engine=chromium
+  PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 tests/web/run.py build-web/site build . --engine=webkit
 fi
 
 echo "== tests, normal build"

@@ -8,7 +8,7 @@ PACKAGES="cmake make g++ clang pkg-config python3 gzip
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-dev clang-format
   fonts-wqy-zenhei xvfb xdotool x11-utils imagemagick
   dpkg-dev file lintian man-db
-  emscripten node-acorn nodejs chromium chromium-driver python3-selenium"
+  emscripten node-acorn nodejs chromium chromium-driver python3-selenium webkit2gtk-driver"
 
 missing=""
 for p in $PACKAGES; do

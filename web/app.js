@@ -17,37 +17,167 @@
   const tools = window.takeawayTools || {};  // tools.js: exports, sharing, step and seek
   let paused = false;
 
+  // --- the page's own words -----------------------------------------------
+
+  // The page's labels only: the report and the program's messages stay as
+  // the program writes them.
+  const TEXT = {
+    zh: {
+      title: '外卖',
+      intro: '九乘九的小镇，骑手在路上取餐送餐。选一种方式开始：',
+      demo: '演示订单',
+      open: '打开订单文件…',
+      mouse: '鼠标派单',
+      hint: '也可以把订单文件拖到这个页面上。鼠标派单：从一座房子（餐馆）拖到另一座房子（食客）。',
+      pause: '暂停',
+      resume: '继续',
+      speed: '速度',
+      fastest: '最快',
+      again: '再来一次',
+      other: 'English',
+      screen: '小镇和骑手的动画',
+      chart: '钱、接单数、完成数和超时数随时间的变化',
+      series: ['时间', '钱', '接单数', '完成数', '超时数'],
+      count: '单数',
+      status: (t, m) => '时间：' + t + '，钱：' + m,
+      dropped: (n) => '（前面的 ' + n + ' 行不再显示）',
+      noChart: '图表无法显示：',
+      noLibrary: '图表库没有载入',
+      badUrl: (u) => '订单文件的地址 “' + u + '” 无效',
+      otherOrigin: (u) => '订单文件 ' + u + ' 不在本站：只能读取本站的文件',
+      redirected: (u) => '订单文件 ' + u + ' 被转到了别的地址：只能读取本站的文件，不跟随转址',
+      fetchFailed: (u, why) => '无法读取订单文件 ' + u + '：' + why,
+      httpFailed: (u, s) => '无法读取订单文件 ' + u + '：HTTP ' + s,
+      tooBig: (n, max) => '订单文件 ' + n + ' 太大：页面只读 ' + max + ' 以内的文件',
+      readFailed: (n, why) => '无法读取订单文件 ' + n + '：' + why,
+      noProgram: '无法载入程序：',
+      mouseSpeed: (s) => '鼠标派单没有终点，最快 16 ×：速度 ' + s + ' 改为 16 ×',
+    },
+    en: {
+      title: 'Takeaway',
+      intro: 'A nine-by-nine town where riders fetch and deliver meals. Choose how to start:',
+      demo: 'Demo orders',
+      open: 'Open an order file…',
+      mouse: 'Orders by mouse',
+      hint: 'You can also drop an order file on this page. Orders by mouse: drag from one house ' +
+          '(the restaurant) to another (the diner).',
+      pause: 'Pause',
+      resume: 'Resume',
+      speed: 'Speed',
+      fastest: 'Fastest',
+      again: 'Again',
+      other: '中文',
+      screen: 'The town and its riders, animated',
+      chart: 'Money, orders accepted, completed and fined over time',
+      series: ['Time', 'Money', 'Accepted', 'Completed', 'Fined'],
+      count: 'Orders',
+      status: (t, m) => 'Time ' + t + ', money ' + m,
+      dropped: (n) => '(the first ' + n + ' lines are no longer shown)',
+      noChart: 'The chart cannot be shown: ',
+      noLibrary: 'the chart library did not load',
+      badUrl: (u) => 'The order file address "' + u + '" is not valid',
+      otherOrigin: (u) => 'The order file ' + u + ' is not on this site: only this site\'s files are read',
+      redirected: (u) => 'The order file ' + u + ' redirects elsewhere: only this site\'s files are ' +
+          'read, and redirects are not followed',
+      fetchFailed: (u, why) => 'Cannot read the order file ' + u + ': ' + why,
+      httpFailed: (u, s) => 'Cannot read the order file ' + u + ': HTTP ' + s,
+      tooBig: (n, max) => 'The order file ' + n + ' is too large: the page reads files up to ' + max,
+      readFailed: (n, why) => 'Cannot read the order file ' + n + ': ' + why,
+      noProgram: 'Cannot load the program: ',
+      mouseSpeed: (s) => 'Orders by mouse never end, so 16 × is the fastest: speed ' + s +
+          ' is taken as 16 ×',
+    },
+  };
+  const LANG_KEY = 'takeaway-lang';
+  let lang = 'zh';
+  const t = (key) => TEXT[lang][key];
+
+  // A choice made with the switch, else the browser's first language; any
+  // tag the page cannot read (WebKitGTK gives "C") counts as English.
+  function firstLanguage() {
+    let saved = null;
+    try {
+      saved = localStorage.getItem(LANG_KEY);
+    } catch (e) {
+      // storage refused (a private window): the browser's language, then
+    }
+    if (saved === 'zh' || saved === 'en')
+      return saved;
+    const tag = String((navigator.languages && navigator.languages[0]) || navigator.language || '');
+    return tag.toLowerCase().startsWith('zh') ? 'zh' : 'en';
+  }
+
+  function setLanguage(l) {
+    lang = l;
+    document.documentElement.lang = l;
+    for (const el of document.querySelectorAll('[data-text]'))
+      el.textContent = t(el.dataset.text);
+    for (const el of document.querySelectorAll('[data-label]'))
+      el.setAttribute('aria-label', t(el.dataset.label));
+    const other = $('lang');
+    other.textContent = t('other');
+    other.lang = l === 'zh' ? 'en' : 'zh';
+    showPaused(paused);
+    if (chart || chartFailed)
+      makeChart();
+    showStatus(true);
+    fit();
+  }
+
+  $('lang').addEventListener('click', () => {
+    const l = lang === 'zh' ? 'en' : 'zh';
+    try {
+      localStorage.setItem(LANG_KEY, l);
+    } catch (e) {
+      // kept for this page only
+    }
+    setLanguage(l);
+  });
+
   function setState(s) {
     body.dataset.state = s;
     $('start').hidden = s !== 'idle';
     $('prompt').hidden = s !== 'waiting-key';
     againButton.hidden = s !== 'ended' && s !== 'refused';
+    // The pace belongs to a running program.
+    pauseButton.disabled = speedSelect.disabled = s !== 'running';
   }
 
-  // --- the canvas's size --------------------------------------------------
+  // --- the layout -----------------------------------------------------------
 
-  // 1 x when the canvas fits beside the side panel, or above it on a narrow
-  // window; smaller only when the window is; whole multiples when there is
-  // room for them.
-  function fit() {
-    const gap = 12, side = 520;
+  // The canvas beside the side panel, or above it with the pace bar right
+  // under it, whichever shows it larger; scaled so that the whole canvas and
+  // the pace bar fit the window's width and height, by whole multiples when
+  // there is room for them.
+  const GAP = 12, SIDE_MIN = 340;
+  function fitOnce() {
     const w = document.documentElement.clientWidth, h = window.innerHeight;
-    let scale;
-    if (w >= WIDTH + side + 3 * gap)
-      scale = Math.min((w - side - 3 * gap) / WIDTH, (h - 2 * gap) / HEIGHT);
-    else
-      scale = (w - 2 * gap) / WIDTH;
-    scale = scale >= 1 ? Math.floor(scale) : Math.max(scale, 0.1);
+    const bar = $('pace').offsetHeight;
+    const whole = (s) => (s >= 1 ? Math.floor(s) : Math.max(s, 0.1));
+    const beside = whole(Math.min((w - SIDE_MIN - 3 * GAP) / WIDTH, (h - 2 * GAP) / HEIGHT));
+    const stacked = whole(Math.min((w - 2 * GAP) / WIDTH, (h - 3 * GAP - bar) / HEIGHT));
+    const scale = Math.max(beside, stacked);
+    body.classList.toggle('stacked', stacked > beside);
     const canvas = $('screen');
-    canvas.style.width = Math.round(WIDTH * scale) + 'px';
-    canvas.style.height = Math.round(HEIGHT * scale) + 'px';
+    canvas.style.width = Math.floor(WIDTH * scale) + 'px';
+    canvas.style.height = Math.floor(HEIGHT * scale) + 'px';
     canvas.classList.toggle('smooth', scale < 1);
+  }
+
+  // Again when the first pass changed the page's width (a scroll bar came or
+  // went) or the bar's height (it wraps by the width it is given).
+  function fit() {
+    const w = document.documentElement.clientWidth, bar = $('pace').offsetHeight;
+    fitOnce();
+    if (document.documentElement.clientWidth !== w || $('pace').offsetHeight !== bar)
+      fitOnce();
+    if (chart)
+      chart.setSize({width: chartWidth(), height: 200});
   }
   window.addEventListener('resize', fit);
   $('screen').width = WIDTH;
   $('screen').height = HEIGHT;
-  $('prompt').textContent = TAKEAWAY_SHARED.prompt;
-  fit();
+  $('prompt').textContent = TAKEAWAY_SHARED.prompt;  // the program's own words
 
   // --- the report panel ---------------------------------------------------
 
@@ -57,8 +187,10 @@
   // run's every line would be laid out whole at each append (173 ms an
   // append at 20000 lines, against 1.2 ms in blocks, in headless Chromium).
   // textContent stays the output itself: literal line feeds, no <br>.
-  const CHUNK = 16384;
-  let reportText = null, chunkSize = 0;
+  // Past REPORT_MAX characters the oldest blocks go, and one line at the top
+  // counts the lines no longer shown: a run without an end stays bounded.
+  const CHUNK = 16384, REPORT_MAX = 16 * 1024 * 1024;
+  let reportText = null, chunkSize = 0, reportSize = 0, droppedLines = 0, droppedNote = null;
 
   function newChunk() {
     const block = document.createElement('span');
@@ -72,17 +204,60 @@
 
   function clearReport() {
     report.textContent = '';
+    following = true;
+    reportSize = droppedLines = 0;
+    droppedNote = null;
     newChunk();
     messages.textContent = '';
     decoder = new TextDecoder('utf-8');
     pending = [];
   }
 
+  function dropOldest() {
+    while (reportSize > REPORT_MAX) {
+      const oldest = droppedNote ? droppedNote.nextSibling : report.firstChild;
+      if (!oldest || oldest.firstChild === reportText)
+        return;  // the block being written stays
+      const text = oldest.textContent;
+      let lines = 0;
+      for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1))
+        lines++;
+      droppedLines += lines;
+      reportSize -= text.length;
+      oldest.remove();
+    }
+    if (droppedLines === 0)
+      return;
+    if (!droppedNote) {
+      droppedNote = document.createElement('span');
+      droppedNote.className = 'chunk dropped';
+      report.insertBefore(droppedNote, report.firstChild);
+    }
+    droppedNote.textContent = t('dropped')(droppedLines) + '\n';
+  }
+
+  // The panel follows the newest line unless the reader has scrolled up;
+  // it scrolls once a frame, as laying the text out at every tick's append
+  // would halve the pace of a run at no waits.
+  let following = true, scrollQueued = false, scrolledTo = 0;
+  report.addEventListener('scroll', () => {
+    if (report.scrollTop !== scrolledTo)  // the reader's scroll, not the page's own
+      following = report.scrollHeight - report.scrollTop - report.clientHeight < 4;
+  });
+
+  function followReport() {
+    scrollQueued = false;
+    if (following) {
+      report.scrollTop = report.scrollHeight;
+      scrolledTo = report.scrollTop;
+    }
+  }
+
   function appendReport(text) {
     if (!text)
       return;
-    const atBottom = report.scrollHeight - report.scrollTop - report.clientHeight < 4;
     const end = chunkSize + text.length > CHUNK ? text.lastIndexOf('\n') + 1 : 0;
+    reportSize += text.length;
     if (end > 0) {
       reportText.appendData(text.slice(0, end));
       newChunk();
@@ -90,8 +265,12 @@
     }
     reportText.appendData(text);
     chunkSize += text.length;
-    if (atBottom)
-      report.scrollTop = report.scrollHeight;
+    if (reportSize > REPORT_MAX)
+      dropOldest();
+    if (following && !scrollQueued) {
+      scrollQueued = true;
+      requestAnimationFrame(followReport);
+    }
   }
 
   // Standard output arrives a byte at a time; it is decoded and shown once
@@ -130,46 +309,134 @@
     messages.appendChild(document.createTextNode(line + '\n'));
   }
 
+  // A message of the page itself, beside the program's warnings.
+  function note(text) {
+    messages.appendChild(document.createTextNode(text + '\n'));
+  }
+
   // --- the chart ----------------------------------------------------------
 
-  let chart = null, series = null, drawQueued = false;
+  // At most POINTS_MAX ticks are drawn: past that the older half keeps every
+  // second tick, so a long run thins out its past and never its present.
+  const POINTS_MAX = 4000;
+  let chart = null, chartFailed = false, series = null, drawQueued = false;
 
-  function resetChart() {
-    series = [[], [], [], [], []];  // time, money, accepted, completed, overdue
+  function chartWidth() {
+    return Math.max(300, $('chart').clientWidth || 500);
+  }
+
+  // The legend shows the tick under the pointer, else the latest one.
+  function showLatest(u) {
+    if (u.cursor.idx == null && u.data[0].length)
+      u.setLegend({idx: u.data[0].length - 1}, false);
+  }
+
+  // A new chart of the data so far, in the page's language.
+  function makeChart() {
     const el = $('chart');
+    if (chart)
+      chart.destroy();
+    chart = window.takeawayChart = null;
     el.textContent = '';
-    if (typeof uPlot === 'undefined')
+    const names = t('series');
+    try {
+      if (typeof uPlot === 'undefined')
+        throw new Error(t('noLibrary'));
+      chart = new uPlot({
+        width: chartWidth(),
+        height: 200,
+        scales: {x: {time: false}},
+        axes: [{}, {scale: 'money', label: names[1]},
+               {scale: 'orders', label: t('count'), side: 1, grid: {show: false}}],
+        series: [
+          {label: names[0]},
+          {label: names[1], scale: 'money', stroke: '#d08a00', width: 2},
+          {label: names[2], scale: 'orders', stroke: '#3a8fd8'},
+          {label: names[3], scale: 'orders', stroke: '#2a9a4a'},
+          {label: names[4], scale: 'orders', stroke: '#c23b3b'},
+        ],
+        hooks: {setCursor: [showLatest]},
+      }, series, el);
+      chartFailed = false;
+      showLatest(chart);
+    } catch (e) {
+      chart = null;
+      chartFailed = true;
+      el.textContent = t('noChart') + (e && e.message ? e.message : e);
+      el.classList.add('failed');
       return;
-    chart = new uPlot({
-      width: Math.max(300, el.clientWidth || 500),
-      height: 200,
-      scales: {x: {time: false}},
-      axes: [{}, {scale: '钱', label: '钱'}, {scale: '单', label: '单数', side: 1, grid: {show: false}}],
-      series: [
-        {label: '时间'},
-        {label: '钱', scale: '钱', stroke: '#d08a00', width: 2},
-        {label: '接单数', scale: '单', stroke: '#3a8fd8'},
-        {label: '完成数', scale: '单', stroke: '#2a9a4a'},
-        {label: '超时数', scale: '单', stroke: '#c23b3b'},
-      ],
-    }, series, el);
+    }
+    el.classList.remove('failed');
     window.takeawayChart = chart;
+  }
+
+  // One chart serves every run (a new one only for another language): each
+  // chart made and destroyed leaves a little behind in the library.
+  function resetChart() {
+    series = [[], [], [], [], []];  // time, money, accepted, completed, fined
+    if (chart)
+      chart.setData(series);
+    else
+      makeChart();
+  }
+
+  function thin() {
+    const half = series[0].length >> 1;
+    for (const s of series)
+      s.splice(0, half, ...s.slice(0, half).filter((v, i) => i % 2 === 0));
   }
 
   // Each tick's values, as the program's record of the tick gives them.
   window.addEventListener('takeaway-tick', (e) => {
     const r = e.detail;
     [r.time, r.money, r.accepted, r.completed, r.fined].forEach((v, i) => series[i].push(v));
+    if (series[0].length > POINTS_MAX)
+      thin();
+    tickStatus(r);
     if (chart && !drawQueued) {
       drawQueued = true;
       requestAnimationFrame(() => {
         drawQueued = false;
-        chart.setData(series);
+        if (chart) {
+          chart.setData(series);
+          showLatest(chart);
+        }
       });
     }
   });
 
+  // --- the status line ------------------------------------------------------
+
+  // The tick and the money for a screen reader, at most once a second.
+  const STATUS_EVERY = 1000;
+  let statusTick = null, statusShown = -Infinity, statusTimer = 0;
+
+  function showStatus(now) {
+    clearTimeout(statusTimer);
+    statusTimer = 0;
+    statusShown = performance.now();
+    $('status').textContent = statusTick ? t('status')(statusTick.time, statusTick.money) : '';
+    if (now)
+      statusShown = -Infinity;
+  }
+
+  function tickStatus(r) {
+    statusTick = {time: r.time, money: r.money};
+    const wait = statusShown + STATUS_EVERY - performance.now();
+    if (wait <= 0)
+      showStatus(false);
+    else if (!statusTimer)
+      statusTimer = setTimeout(() => showStatus(false), wait);
+  }
+
+  function resetStatus() {
+    statusTick = null;
+    showStatus(true);
+  }
+
   // --- the pace -----------------------------------------------------------
+
+  const KEY_MAX = 16;  // the fastest paced speed; mouse mode has no end to hurry to
 
   function chosenSpeed() {
     return speedSelect.value;
@@ -188,8 +455,34 @@
     const o = document.createElement('option');
     o.value = text;
     o.textContent = text + ' ×';
+    o.className = 'extra';
     speedSelect.appendChild(o);
     speedSelect.value = text;
+  }
+
+  // The speed a run starts at: the address's, else 1 x; never the last run's.
+  function resetSpeed() {
+    for (const o of speedSelect.querySelectorAll('option.extra'))
+      o.remove();
+    speedSelect.value = '1';
+    const s = new URLSearchParams(location.search).get('speed');
+    if (s !== null)
+      showSpeed(s);
+    return s !== null ? s : chosenSpeed();
+  }
+
+  // Mouse mode offers the paced speeds only; file mode no waits as well.
+  function offerSpeeds(mouse, speed) {
+    $('fastest').hidden = $('fastest').disabled = mouse;
+    const v = Number(speed);
+    if (mouse && Number.isFinite(v) && (v === 0 || v > KEY_MAX)) {
+      note(t('mouseSpeed')(speed));
+      for (const o of speedSelect.querySelectorAll('option.extra'))
+        o.remove();
+      speed = String(KEY_MAX);
+      showSpeed(speed);
+    }
+    return speed;
   }
 
   speedSelect.addEventListener('change', () => {
@@ -199,7 +492,7 @@
 
   function showPaused(p) {
     paused = p;
-    pauseButton.textContent = p ? '继续' : '暂停';
+    pauseButton.textContent = t(p ? 'resume' : 'pause');
     pauseButton.setAttribute('aria-pressed', String(p));
   }
 
@@ -261,19 +554,42 @@
     setState('refused');
   }
 
-  // A fresh canvas for every run: the old instance's listeners go with the old one.
-  function freshCanvas() {
-    const old = $('screen'), c = document.createElement('canvas');
-    c.id = 'screen';
+  // A fresh canvas for every run: the old instance's listeners go with the
+  // old one. keep: the new one shows the old one's last frame.
+  function freshCanvas(keep) {
+    const old = $('screen'), c = old.cloneNode(false);
     c.width = WIDTH;
     c.height = HEIGHT;
+    if (keep)
+      c.getContext('2d', {alpha: false}).drawImage(old, 0, 0);
     old.replaceWith(c);
     fit();
   }
 
-  // orders: the bytes of sales.txt, or null for mouse mode.
+  // Everything one run leaves in the page goes here, so that the next run
+  // starts from nothing but the page itself.
+  function resetRun() {
+    clearReport();
+    resetChart();
+    resetStatus();
+    errBytes = [];
+    errLines = [];
+    showPaused(false);
+  }
+
+  // Where a chosen file goes in the program's folder: under its own name,
+  // so that a refusal names it, unless that name is one of the pictures'.
+  function orderPath(name) {
+    if (name && !PICTURES.includes(name) && name !== '.' && name !== '..' && !name.includes('/'))
+      return name;
+    return 'chosen/' + (name || 'orders').replace(/\//g, '_');
+  }
+
+  // orders: {data, name} of the order file (name null: sales.txt, as the
+  // program finds it by itself), or null for mouse mode.
   let runs = 0;
   let starting = false;  // from the choice of a way in to the program's end
+  let current = null;  // the latest run's orders
   async function run(orders, speed) {
     const id = ++runs;
     starting = true;
@@ -284,13 +600,12 @@
         ended(status);
       }
     };
-    clearReport();
-    resetChart();
+    current = orders;
+    resetRun();
     freshCanvas();
-    errBytes = [];
-    errLines = [];
-    showPaused(false);
+    speed = offerSpeeds(!orders, speed);
     setState('running');
+    const path = orders && orders.name !== null ? orderPath(orders.name) : null;
     let files, instance;
     try {
       files = await fetchPictures();
@@ -310,35 +625,45 @@
           for (const [name, data] of files)
             if (data)
               m.FS.writeFile(name, data);
-          if (orders)
-            m.FS.writeFile('sales.txt', orders);
+          if (path) {
+            if (path.startsWith('chosen/'))
+              m.FS.mkdir('chosen');
+            m.FS.writeFile(path, orders.data);
+          } else if (orders) {
+            m.FS.writeFile('sales.txt', orders.data);
+          }
           m.ENV.TAKEAWAY_SPEED = speed;
         }],
       });
     } catch (e) {
       if (id === runs) {
         program = null;
-        refuse('无法载入程序：' + e);
+        refuse(t('noProgram') + e);
       }
       return;
     }
     if (id !== runs)
       return;  // a newer run took the page while this one loaded
     program = instance;
-    // argv as a shell gives it: the program's name, the tools' options, then the end.
-    const args = ['takeaway'].concat(tools.argv ? tools.argv(orders) : []);
+    // argv as a shell gives it: the program's name, the tools' options, the
+    // order file if one was chosen (after "--", whatever its name), then the end.
+    const bytes = orders ? orders.data : null;  // what the tools know of the order file
+    const args = ['takeaway'].concat(tools.argv ? tools.argv(bytes) : [], path ? ['--', path] : []);
     const argv = program._malloc(4 * (args.length + 1));
-    args.forEach((a, i) => program.HEAP32[(argv >> 2) + i] = program.allocateUTF8(a));
+    args.forEach((a, i) => {
+      program.HEAP32[(argv >> 2) + i] = program.allocateUTF8(a);
+    });
     program.HEAP32[(argv >> 2) + args.length] = 0;
     if (tools.starting)
-      tools.starting(program, orders);
-    finish(await program.ccall('main', 'number', ['number', 'number'], [args.length, argv], {async: true}));
+      tools.starting(program, bytes);
+    finish(await program.ccall('main', 'number', ['number', 'number'], [args.length, argv],
+                               {async: true}));
   }
 
   // A fresh run of a scenario in place of the one on the page (a jump to a
   // tick): the old instance is stopped where it is, its wait for a key too.
   window.takeawayPage = {
-    rerun: (orders) => {
+    rerun: (bytes) => {
       if (endWait)
         endWait();
       if (program)
@@ -349,14 +674,18 @@
         }
       program = null;
       starting = false;
+      // The same file keeps its name, so that its messages name it as before.
       if (begin())
-        run(orders, chosenSpeed());
+        run({data: bytes, name: current && current.data === bytes ? current.name : null},
+            chosenSpeed());
     },
   };
 
   function ended(status) {
     flushOut();
     program = null;
+    // The program's listeners hold the instance: they go, the last frame stays.
+    freshCanvas(true);
     starting = false;
     if (status === 0) {
       setState('ended');
@@ -381,35 +710,55 @@
   }
 
   async function runFile(file) {
-    const data = new Uint8Array(await file.arrayBuffer());
-    await run(data, chosenSpeed());
+    resetRun();
+    let data;
+    try {
+      data = new Uint8Array(await file.arrayBuffer());
+    } catch (e) {
+      refuse(t('readFailed')(file.name, e.message || e));
+      return;
+    }
+    await run({data: data, name: file.name}, chosenSpeed());
   }
 
-  async function runUrl(url, speed) {
-    clearReport();
+  // The order file from the page's own origin, never from another one:
+  // neither named directly nor reached through a redirect.
+  async function fetchOrders(url) {
     let target;
     try {
       target = new URL(url, location.href);
     } catch (e) {
-      refuse('订单文件的地址 “' + url + '” 无效');
-      return;
+      refuse(t('badUrl')(url));
+      return null;
     }
     if (target.origin !== location.origin) {
-      refuse('订单文件 ' + url + ' 不在本站：只能读取本站的文件');
-      return;
+      refuse(t('otherOrigin')(url));
+      return null;
     }
     let response;
     try {
-      response = await fetch(target, {cache: 'no-cache'});
+      response = await fetch(target, {cache: 'no-cache', redirect: 'manual', mode: 'same-origin'});
     } catch (e) {
-      refuse('无法读取订单文件 ' + url + '：' + e.message);
-      return;
+      refuse(t('fetchFailed')(url, e.message));
+      return null;
+    }
+    if (response.type === 'opaqueredirect' || response.redirected ||
+        (response.status >= 300 && response.status < 400)) {
+      refuse(t('redirected')(url));
+      return null;
     }
     if (!response.ok) {
-      refuse('无法读取订单文件 ' + url + '：HTTP ' + response.status + ' ' + response.statusText);
-      return;
+      refuse(t('httpFailed')(url, response.status + ' ' + response.statusText));
+      return null;
     }
-    await run(new Uint8Array(await response.arrayBuffer()), speed);
+    return new Uint8Array(await response.arrayBuffer());
+  }
+
+  async function runUrl(url, speed) {
+    resetRun();
+    const data = await fetchOrders(url);
+    if (data)
+      await run({data: data, name: null}, speed);
   }
 
   // --- the start screen -----------------------------------------------------
@@ -443,19 +792,17 @@
 
   againButton.addEventListener('click', () => {
     history.replaceState(null, '', location.pathname);
-    clearReport();
-    resetChart();
+    resetRun();
+    resetSpeed();
     setState('idle');
   });
 
   // --- the test contract: ?orders=URL&speed=N, ?mode=mouse&speed=N ----------
 
-  clearReport();
-  resetChart();
+  setLanguage(firstLanguage());
+  resetRun();
+  const speed = resetSpeed();
   const params = new URLSearchParams(location.search);
-  const speed = params.get('speed');
-  if (speed !== null)
-    showSpeed(speed);
   const shared = tools.sharedScenario ? tools.sharedScenario() : null;  // #orders=… in the address
   if (shared && shared.speed !== null)
     showSpeed(shared.speed);
@@ -463,11 +810,11 @@
     if (shared.error)
       refuse(shared.error);
     else
-      run(shared.orders, shared.speed !== null ? shared.speed : chosenSpeed());
+      run({data: shared.orders, name: null}, shared.speed !== null ? shared.speed : speed);
   } else if (params.has('orders') && begin())
-    runUrl(params.get('orders'), speed !== null ? speed : chosenSpeed());
+    runUrl(params.get('orders'), speed);
   else if (params.get('mode') === 'mouse' && begin())
-    run(null, speed !== null ? speed : chosenSpeed());
+    run(null, speed);
   else
     setState('idle');
 })();

@@ -12,13 +12,17 @@ takeaway), whose output and window the page must match.
 
 import base64
 import functools
+import glob
 import http.server
 import os
 import shutil
+import signal
+import subprocess
 import sys
 import tempfile
 import threading
 import time
+import unittest
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -27,17 +31,57 @@ SITE = BUILD = SOURCE = None
 TIMEOUT = 60.0
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
+WEBKITDRIVER = "/usr/bin/WebKitWebDriver"
+# The engine the suite runs in: chromium, or webkit (WebKitGTK under Xvfb).
+ENGINE = os.environ.get("TAKEAWAY_WEB_ENGINE", "chromium")
 
 
 def take_arguments():
-    """Reads the three folders off the command line, leaving the rest."""
-    global SITE, BUILD, SOURCE
+    """Reads the three folders off the command line, leaving the rest;
+    --engine=NAME chooses the browser engine."""
+    global SITE, BUILD, SOURCE, ENGINE
+    for a in list(sys.argv[1:]):
+        if a.startswith("--engine="):
+            ENGINE = a.split("=", 1)[1]
+            sys.argv.remove(a)
+    if ENGINE not in ("chromium", "webkit"):
+        sys.exit("unknown engine %r: chromium or webkit" % ENGINE)
     folders, sys.argv[1:] = sys.argv[1:4], sys.argv[4:]
     if len(folders) != 3:
-        sys.exit("usage: %s SITE-DIR BUILD-DIR SOURCE-DIR" % sys.argv[0])
+        sys.exit("usage: %s SITE-DIR BUILD-DIR SOURCE-DIR [--engine=chromium|webkit]"
+                 % sys.argv[0])
     SITE, BUILD, SOURCE = map(os.path.abspath, folders)
     # The desktop side's helpers: the order files, the pictures, Xvfb runs.
     sys.path.append(os.path.join(SOURCE, "tests", "e2e"))
+
+
+def only_in_chromium(why):
+    """Skips a test in another engine, saying why (the skip's reason is
+    printed by the runner)."""
+    return unittest.skipIf(ENGINE != "chromium", "not in %s: %s" % (ENGINE, why))
+
+
+def _start_xvfb():
+    """A private X server for WebKitGTK, which has no headless mode; returns
+    the process and its display."""
+    r, w = os.pipe()
+    import harness
+    # Dies with the tests, however they end, and the browser with it: a
+    # browser left running would hold the output of whoever started them.
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1400x24", "-nolisten", "tcp"],
+        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        preexec_fn=harness._own_group_dying_with_us)
+    os.close(w)
+    number = b""
+    with os.fdopen(r, "rb", buffering=0) as f:
+        while not number.endswith(b"\n"):
+            chunk = f.read(16)
+            if not chunk:
+                xvfb.kill()
+                raise RuntimeError("Xvfb did not say its display")
+            number += chunk
+    return xvfb, ":" + number.decode().strip()
 
 
 _shared = None
@@ -64,6 +108,32 @@ class _Quiet(http.server.SimpleHTTPRequestHandler):
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
                           **{".wasm": "application/wasm", ".js": "text/javascript"})
 
+    def __init__(self, *args, server_side=None, **kwargs):
+        self.side = server_side
+        super().__init__(*args, **kwargs)
+
+    def do_GET(self):
+        self.side.requests.append(self.path)
+        if self.side.init_scripts and self.path.split("?")[0] in ("/", "/index.html"):
+            with open(os.path.join(SITE, "index.html"), "rb") as f:
+                page = f.read()
+            scripts = "".join("<script>%s</script>" % s for s in self.side.init_scripts)
+            page = page.replace(b"<head>", b"<head>" + scripts.encode(), 1)
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
+            self.send_header("Content-Length", str(len(page)))
+            self.end_headers()
+            self.wfile.write(page)
+            return
+        moved = self.side.redirects.get(self.path.split("?")[0].lstrip("/"))
+        if moved:
+            self.send_response(moved[0])
+            self.send_header("Location", moved[1])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        super().do_GET()
+
     def log_message(self, *args):
         pass
 
@@ -75,8 +145,11 @@ class Server:
     def __init__(self):
         self.extra = tempfile.mkdtemp(prefix="takeaway-web-")
         self.served = 0
+        self.requests = []   # every path asked for, in order
+        self.redirects = {}  # path: (status, location)
+        self.init_scripts = []  # run by the page before its own scripts
         os.symlink(self.extra, os.path.join(self._root(), "extra"))
-        handler = functools.partial(_Quiet, directory=self.root)
+        handler = functools.partial(_Quiet, directory=self.root, server_side=self)
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.port = self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
@@ -92,6 +165,18 @@ class Server:
 
     def url(self, path=""):
         return "http://127.0.0.1:%d/%s" % (self.port, path)
+
+    def other_origin(self, path=""):
+        """The same server under another origin (another host name)."""
+        return "http://localhost:%d/%s" % (self.port, path)
+
+    def redirect(self, name, status, location):
+        """Answers a path of its own, ending in NAME, with STATUS and a
+        Location header; returns that path."""
+        self.served += 1
+        path = "moved/%d/%s" % (self.served, name)
+        self.redirects[path] = (status, location)
+        return path
 
     def put(self, name, data):
         """Serves data (str or bytes) under a path of its own in /extra/,
@@ -112,27 +197,81 @@ class Server:
 
 
 class Browser:
-    """Headless Chromium with a fresh profile, and the site served beside it."""
+    """The engine's browser with a fresh profile, its inner window (the
+    viewport) WIDTH x HEIGHT, and the site served beside it. language is the
+    browser's own language tag."""
 
-    def __init__(self, width=1600, height=1200):
+    def __init__(self, width=1600, height=1200, language="zh-CN"):
         self.server = Server()
-        self.profile = tempfile.mkdtemp(prefix="takeaway-chromium-")
+        self.profile = tempfile.mkdtemp(prefix="takeaway-browser-")
+        self.xvfb = None
+        try:
+            if ENGINE == "webkit":
+                self.driver = self._webkit(language)
+            else:
+                self.driver = self._chromium(width, height, language)
+            self.driver.set_script_timeout(TIMEOUT)
+            self.resize(width, height)
+            if ENGINE == "webkit":
+                # WebKitGTK takes its language from the process's locale, "C"
+                # where the language's locale is not installed: the page's
+                # own switch, which it keeps, gives it the language instead.
+                self.open()
+                self.js("localStorage.setItem('takeaway-lang', arguments[0])", language[:2])
+        except BaseException:
+            self._close_rest()
+            raise
+
+    def _chromium(self, width, height, language):
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM
         for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update",
                      "--disable-sync", "--user-data-dir=" + self.profile,
-                     "--window-size=%d,%d" % (width, height)):
+                     "--lang=" + language, "--window-size=%d,%d" % (width, height)):
             options.add_argument(flag)
+        options.add_experimental_option("prefs", {"intl.accept_languages": language})
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")  # Chromium refuses its sandbox to root
+        return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+
+    def _webkit(self, language):
+        from selenium.webdriver.webkitgtk.options import Options
+        self.xvfb, display = _start_xvfb()
+        # WebKitGTK's web process crashes on a canvas under Xvfb without this
+        # (any page that puts image data does); it takes its language from
+        # the environment, as GLib reads it.
+        env = dict(os.environ, DISPLAY=display, WEBKIT_DISABLE_DMABUF_RENDERER="1",
+                   LANGUAGE=language.replace("-", "_"), HOME=self.profile)
+        saved = os.environ.copy()
+        os.environ.clear()
+        os.environ.update(env)  # the driver's service starts in this environment
         try:
-            self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
-        except BaseException:
-            self.server.close()
-            shutil.rmtree(self.profile, ignore_errors=True)
-            raise
-        self.driver.set_script_timeout(TIMEOUT)
+            options = Options()
+            options.binary_location = glob.glob("/usr/lib/*/webkit2gtk-4.1/MiniBrowser")[0]
+            options.add_argument("--automation")
+            return webdriver.WebKitGTK(executable_path=WEBKITDRIVER, options=options)
+        finally:
+            os.environ.clear()
+            os.environ.update(saved)
+
+    def add_init_script(self, source):
+        """Runs SOURCE in every page opened from now on, before the page's
+        own scripts (put into the served page: every engine has it)."""
+        self.server.init_scripts.append(source)
+
+    def resize(self, width, height):
+        """Sets the viewport (the inner window) to WIDTH x HEIGHT CSS pixels."""
+        if ENGINE == "chromium":
+            self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+            return
+        self.driver.set_window_size(width, height)
+        inner = self.js("return [innerWidth, innerHeight]")
+        self.driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
+
+    def viewport(self):
+        return self.js("return [innerWidth, innerHeight]")
 
     def __enter__(self):
         return self
@@ -144,8 +283,17 @@ class Browser:
         try:
             self.driver.quit()
         finally:
-            self.server.close()
-            shutil.rmtree(self.profile, ignore_errors=True)
+            self._close_rest()
+
+    def _close_rest(self):
+        self.server.close()
+        if self.xvfb:
+            try:
+                os.killpg(self.xvfb.pid, signal.SIGTERM)
+                self.xvfb.wait(10)
+            except (ProcessLookupError, subprocess.TimeoutExpired):
+                self.xvfb.kill()
+        shutil.rmtree(self.profile, ignore_errors=True)
 
     def open(self, query=""):
         self.driver.get(self.server.url("index.html" + query))
@@ -197,3 +345,15 @@ class Browser:
         """A key press on the page, as at the terminal's prompt."""
         from selenium.webdriver.common.action_chains import ActionChains
         ActionChains(self.driver).send_keys("x").perform()
+
+
+class OneBrowser(unittest.TestCase):
+    """Tests that share one browser, opened for the class."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.browser = Browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()

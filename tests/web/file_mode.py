@@ -31,12 +31,14 @@ def generated(seed, orders, span):
                    for k, t in enumerate(times))
 
 
-def batch(sales):
-    """takeaway-batch's standard output (bytes) and status for an order file."""
+def batch(sales, name=None):
+    """takeaway-batch's standard output (bytes), standard error and status for
+    an order file: sales.txt found by itself, or NAME given as ORDERS."""
     with tempfile.TemporaryDirectory() as d:
-        with open(os.path.join(d, "sales.txt"), "w") as f:
+        with open(os.path.join(d, name or "sales.txt"), "w") as f:
             f.write(sales)
-        done = subprocess.run([os.path.join(browser.BUILD, "takeaway-batch")], cwd=d,
+        done = subprocess.run([os.path.join(browser.BUILD, "takeaway-batch")]
+                              + (["--", name] if name else []), cwd=d,
                               env=dict(os.environ, LC_ALL="C.UTF-8"), capture_output=True,
                               timeout=browser.TIMEOUT)
     return done.stdout, done.stderr, done.returncode
@@ -81,8 +83,7 @@ class FileMode(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.browser = browser.Browser()
-        cls.browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
-                                           {"source": WATCH_TICKS})
+        cls.browser.add_init_script(WATCH_TICKS)
 
     @classmethod
     def tearDownClass(cls):
@@ -199,31 +200,39 @@ class FileMode(unittest.TestCase):
                 self.assertEqual(b.messages(), "")
                 self.assertFalse(b.js("return document.getElementById('again').hidden"))
 
-    def test_a_chosen_or_dropped_file_runs_as_sales_txt(self):
+    def test_a_chosen_or_dropped_file_is_named_by_its_own_name(self):
         b = self.browser
-        out, _, _ = batch(WORKED_EXAMPLE)
-        _, err, _ = batch("1 0 2 4 10 12\n2 0 3 3 3 3\n")
-        with tempfile.TemporaryDirectory() as d:
-            chosen = os.path.join(d, "monday orders.txt")
-            with open(chosen, "w") as f:
-                f.write("1 0 2 4 10 12\n2 0 3 3 3 3\n")
-            b.open()
-            self.assertEqual(b.wait_state("idle"), "idle")
-            b.driver.find_element("id", "file").send_keys(chosen)
-            self.assertEqual(b.wait_state("refused", "waiting-key"), "refused")
-            self.assertEqual(b.report().encode(), err, "named sales.txt inside the page")
+        wrong = "1 0 2 4 10 12\n2 0 3 3 3 3\n"
+        # A name a shell would need quoting for, one that starts like an
+        # option, and the name of one of the program's pictures.
+        for name in ("monday orders.txt", "-x.txt", "House2.vzk"):
+            with self.subTest(name), tempfile.TemporaryDirectory() as d:
+                _, err, _ = batch(wrong, name)
+                chosen = os.path.join(d, name)
+                with open(chosen, "w") as f:
+                    f.write(wrong)
+                b.open()
+                self.assertEqual(b.wait_state("idle"), "idle")
+                b.driver.find_element("id", "file").send_keys(chosen)
+                self.assertEqual(b.wait_state("refused", "waiting-key"), "refused")
+                if name == "House2.vzk":
+                    # Kept apart from the picture, in a folder of its own.
+                    err = err.replace(name.encode(), ("chosen/" + name).encode())
+                self.assertEqual(b.report().encode(), err)
         # A file dropped on the start screen, as the browser hands it to the page.
-        b.open("?speed=0")
-        b.wait_state("idle")
-        b.js("""const t = new DataTransfer();
-                t.items.add(new File([arguments[0]], 'dropped.txt', {type: 'text/plain'}));
-                for (const kind of ['dragover', 'drop'])
-                  document.getElementById('start').dispatchEvent(
-                      new DragEvent(kind, {dataTransfer: t, bubbles: true, cancelable: true}));""",
-             WORKED_EXAMPLE)
-        self.assertEqual(b.wait_state("waiting-key", "refused"), "waiting-key")
-        self.assertEqual(b.report().encode(), out + browser.PROMPT.encode())
-        b.press_key()
+        out, _, _ = batch(WORKED_EXAMPLE)
+        for sales, want in ((WORKED_EXAMPLE, out + browser.PROMPT.encode()),
+                            (wrong, batch(wrong, "dropped.txt")[1])):
+            b.open("?speed=0")
+            b.wait_state("idle")
+            b.js("""const t = new DataTransfer();
+                    t.items.add(new File([arguments[0]], 'dropped.txt', {type: 'text/plain'}));
+                    for (const kind of ['dragover', 'drop'])
+                      document.getElementById('start').dispatchEvent(
+                          new DragEvent(kind, {dataTransfer: t, bubbles: true, cancelable: true}));""",
+                 sales)
+            b.wait_state("waiting-key", "refused")
+            self.assertEqual(b.report().encode(), want)
 
     def test_warnings_stay_out_of_the_report(self):
         b = self.browser
@@ -243,6 +252,25 @@ class FileMode(unittest.TestCase):
         self.assertEqual(b.wait_state("refused", "running", "waiting-key"), "refused")
         self.assertIn("extra/missing.txt", b.report())
         self.assertIn("404", b.report())
+
+    def test_orders_come_from_the_pages_origin_only(self):
+        b = self.browser
+        srv = b.server
+        real = srv.put("sales.txt", WORKED_EXAMPLE)
+        cases = {
+            "302 to another origin": srv.redirect("sales.txt", 302, srv.other_origin(real)),
+            "307 to another origin": srv.redirect("sales.txt", 307, srv.other_origin(real)),
+            "301 on the same origin": srv.redirect("sales.txt", 301, "/" + real),
+            "another origin named directly": srv.other_origin(real),
+        }
+        for name, url in cases.items():
+            with self.subTest(name):
+                del srv.requests[:]
+                b.open("?orders=%s&speed=0" % url)
+                self.assertEqual(b.wait_state("refused", "running", "waiting-key"), "refused")
+                self.assertIn(url, b.report())
+                self.assertNotIn("时间：", b.report(), "nothing ran")
+                self.assertNotIn("/" + real, srv.requests, "the redirect is not followed")
 
     def test_again_goes_back_to_the_start_screen_and_runs_afresh(self):
         b = self.browser

@@ -39,9 +39,8 @@ class MouseMode(unittest.TestCase):
         # Too narrow for 1 x beside or above the report: the page scales it down.
         cls.browser = b = browser.Browser(width=820, height=1000)
         # Every takeaway-tick event's detail, kept from the page's first script on.
-        b.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source":
-            "window.takeawayTicks = [];"
-            "addEventListener('takeaway-tick', (e) => takeawayTicks.push(e.detail));"})
+        b.add_init_script("window.takeawayTicks = [];"
+                          "addEventListener('takeaway-tick', (e) => takeawayTicks.push(e.detail));")
         b.open("?mode=mouse&speed=1")
         # The window is open once the kit has titled it; the logo plays then,
         # and the first drag comes during it, to wait in the queue.

@@ -63,14 +63,14 @@ class Pace(unittest.TestCase):
     def test_seek_and_step_pause_at_a_ticks_end(self):
         with browser.Browser() as b:
             # The module object, as the page gets it from createTakeaway.
-            b.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            b.add_init_script("""
                 Object.defineProperty(window, 'createTakeaway', {
                   configurable: true,
                   set(make) { this.makeTakeaway = make; },
                   get() {
                     return async (o) => (window.takeawayModule = await this.makeTakeaway(o));
                   },
-                });"""})
+                });""")
             b.open("?orders=sales.txt&speed=1")
             b.wait(lambda: b.js("return !!window.takeawayModule"), "the module")
             with self.assertRaises(Exception):

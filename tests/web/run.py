@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Runs every browser test of this folder as one suite:
 
-    run.py SITE-DIR BUILD-DIR SOURCE-DIR
+    run.py SITE-DIR BUILD-DIR SOURCE-DIR [--engine=chromium|webkit]
+
+in headless Chromium, or in WebKitGTK under a private Xvfb.
 """
 
 import sys
@@ -12,12 +14,16 @@ import browser
 browser.take_arguments()
 import exports  # noqa: E402
 import file_mode  # noqa: E402
+import labels  # noqa: E402
+import layout  # noqa: E402
+import memory  # noqa: E402
 import mouse_mode  # noqa: E402
 import pace  # noqa: E402
 import serve  # noqa: E402
 import signs  # noqa: E402
 
 suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromModule(m)
-                           for m in (file_mode, mouse_mode, pace, serve, exports, signs))
+                           for m in (file_mode, labels, layout, mouse_mode, pace, serve, memory,
+                                     exports, signs))
 result = unittest.TextTestRunner(verbosity=2).run(suite)
 sys.exit(0 if result.wasSuccessful() else 1)

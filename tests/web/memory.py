@@ -1,0 +1,224 @@
+#!/usr/bin/python3
+"""What runs leave behind in the page: forty runs of 再来一次 end where the
+first few did (JavaScript heap, DOM nodes, listeners and program instances,
+read from Chromium after a garbage collection), each run starts at the speed
+of its address or 1 ×, mouse mode has no 最快, and two long runs stay
+bounded: mouse mode at 16 × for a minute, and a file of 100,000 ticks at no
+waits whose report outgrows what the panel keeps.
+"""
+
+import os
+import re
+import tempfile
+import time
+import unittest
+
+from selenium.webdriver.support.ui import Select
+
+import browser
+import file_mode
+
+WORKED_EXAMPLE = "1 0 2 4 10 12\n"
+REPORT_MAX = 16 * 1024 * 1024  # characters the report panel keeps
+POINTS_MAX = 4000              # ticks the chart keeps
+DROPPED = re.compile(r"^（前面的 (\d+) 行不再显示）\n")
+
+
+def long_book(ticks):
+    """998 orders at one house, two a tick: the riders they pay for (36)
+    make every report long; then one order at the last tick, which keeps
+    the run going (an order not yet due costs nothing) until it is placed."""
+    orders = ["%d %d 8 8 8 8" % (k + 1, k // 2) for k in range(998)]
+    return "\n".join(orders + ["999 %d 0 0 2 2" % (ticks - 1)]) + "\n"
+
+
+# Before the page's scripts: counts the ticks, and keeps a weak reference to
+# every program instance made (the program's script defines createTakeaway).
+WATCH = """
+window.takeawayTickCount = 0;
+addEventListener('takeaway-tick', () => takeawayTickCount++);
+window.takeawayInstances = [];
+let made;
+Object.defineProperty(window, 'createTakeaway', {
+  configurable: true,
+  get: () => made,
+  set: (f) => {
+    made = (...args) => f(...args).then((p) => {
+      takeawayInstances.push(new WeakRef(p));
+      return p;
+    });
+  },
+});
+"""
+
+
+MEASURED = browser.only_in_chromium("the heap, node and listener counts come from Chromium's "
+                                    "DevTools protocol")
+
+
+class Memory(unittest.TestCase):
+    def setUp(self):
+        self.browser = b = browser.Browser()
+        self.addCleanup(b.close)
+        if browser.ENGINE == "chromium":
+            b.driver.execute_cdp_cmd("Performance.enable", {})
+        b.add_init_script(WATCH)
+
+    def cdp(self, cmd, **args):
+        return self.browser.driver.execute_cdp_cmd(cmd, args)
+
+    def programs(self):
+        """The memory size of every program instance still alive."""
+        return self.browser.js("return takeawayInstances.map(r => r.deref()).filter(p => p)"
+                               ".map(p => p.HEAP8.buffer.byteLength)")
+
+    def measure(self):
+        self.cdp("HeapProfiler.collectGarbage")
+        m = {x["name"]: x["value"] for x in self.cdp("Performance.getMetrics")["metrics"]}
+        return {"heap": m["JSHeapUsedSize"], "nodes": m["Nodes"],
+                "listeners": m["JSEventListeners"], "programs": self.programs()}
+
+    def speed_text(self):
+        return Select(self.browser.driver.find_element("id", "speed")).first_selected_option.text
+
+    @MEASURED
+    def test_forty_runs_of_again_end_where_the_first_few_did(self):
+        b = self.browser
+        with tempfile.TemporaryDirectory() as d:
+            orders = os.path.join(d, "orders.txt")
+            with open(orders, "w") as f:
+                f.write(WORKED_EXAMPLE)
+            b.open()
+            b.wait_state("idle")
+            seen = []
+            for run in range(40):
+                # The list is off on the start screen; the page's own script
+                # picks no waits, as the speed a run starts at is 1 x.
+                b.js("document.getElementById('speed').value = '0'")
+                b.driver.find_element("id", "file").send_keys(orders)
+                self.assertEqual(b.wait_state("waiting-key", "refused"), "waiting-key")
+                b.press_key()
+                b.wait_state("ended")
+                b.driver.find_element("id", "again").click()
+                b.wait_state("idle")
+                seen.append(self.measure())
+        # The first runs warm the engine up (its heap grows by some 30 kB a
+        # run, then by about 1.5 kB, and less and less).
+        settled = seen[9]
+        for run, m in enumerate(seen[10:], 11):
+            with self.subTest(run=run):
+                for key in ("heap", "nodes", "listeners"):
+                    self.assertLessEqual(m[key], settled[key] * 1.1,
+                                         "%s after run %d against run 10" % (key, run))
+                self.assertEqual(m["programs"], [], "every instance freed")
+
+    def test_each_run_starts_at_its_addresss_speed_or_one(self):
+        b = self.browser
+        b.open("?orders=%s&speed=4" % b.server.put("sales.txt", WORKED_EXAMPLE))
+        b.wait_state("running")
+        self.assertEqual(self.speed_text(), "4 ×")
+        Select(b.driver.find_element("id", "speed")).select_by_visible_text("最快")
+        b.wait_state("waiting-key")
+        b.press_key()
+        b.wait_state("ended")
+        b.driver.find_element("id", "again").click()
+        b.wait_state("idle")
+        self.assertEqual(self.speed_text(), "1 ×")
+        for way in ("mouse", "demo"):
+            with self.subTest(way):
+                b.driver.find_element("id", way).click()
+                b.wait(lambda: b.js("return document.title").startswith("takeaway"), "the window")
+                self.assertEqual(b.js("return document.title"), "takeaway", "1 x has no mark")
+                self.assertEqual(self.speed_text(), "1 ×")
+                b.open()
+                b.wait_state("idle")
+
+    def test_mouse_mode_offers_no_waits_at_all_never(self):
+        b = self.browser
+        for speed, shown in (("0", "16 ×"), ("1000", "16 ×"), ("8", "8 ×")):
+            with self.subTest(speed=speed):
+                b.open("?mode=mouse&speed=" + speed)
+                b.wait(lambda: b.js("return document.title").startswith("takeaway"), "the window")
+                self.assertEqual(self.speed_text(), shown)
+                self.assertEqual(b.js("return document.title"), "takeaway — " + shown)
+                offered = b.js("return [...document.querySelectorAll('#speed option')]"
+                               ".filter(o => !o.hidden && !o.disabled).map(o => o.text)")
+                self.assertNotIn("最快", offered)
+                self.assertEqual(offered[0], "¼ ×")
+                self.assertEqual(offered[-1], "16 ×")
+                if shown != speed + " ×":
+                    self.assertIn(speed, b.messages(), "the change is told")
+        # File mode offers it again.
+        b.open("?orders=sales.txt&speed=1")
+        b.wait_state("running")
+        Select(b.driver.find_element("id", "speed")).select_by_visible_text("最快")
+        self.assertEqual(b.wait_state("waiting-key"), "waiting-key")
+
+    @MEASURED
+    def test_a_mouse_run_at_16x_for_a_minute_stays_bounded(self):
+        b = self.browser
+        b.open("?mode=mouse&speed=16")
+        b.wait(lambda: b.js("return takeawayTickCount") >= 20, "twenty ticks")
+        first = self.measure()
+        time.sleep(60)
+        ticks = b.js("return takeawayTickCount")
+        last = self.measure()
+        self.assertGreater(ticks, 100, "the run went on")
+        self.assertEqual(b.state(), "running")
+        # A minute of reports is some 30,000 characters: the heap may grow
+        # by what that takes, and nothing else does.
+        self.assertLess(last["heap"] - first["heap"], 4 * 1024 * 1024)
+        # Each frame's wait listens on a message channel of its own, freed
+        # with it: a count that moves, but never by the 70,000 waits run.
+        self.assertLess(last["listeners"], 1000)
+        self.assertLess(last["nodes"] - first["nodes"], 100)
+        self.assertEqual(len(last["programs"]), 1)
+        self.assertEqual(last["programs"], first["programs"], "the program's memory did not grow")
+
+    @MEASURED
+    @unittest.skipUnless(os.environ.get("TAKEAWAY_WEB_LONG") == "1",
+                         "a run of 100,000 ticks takes 12 to 35 minutes: TAKEAWAY_WEB_LONG=1 runs it")
+    def test_a_file_run_of_100000_ticks_at_no_waits_stays_bounded(self):
+        b = self.browser
+        sales = long_book(100000)
+        b.open("?orders=%s&speed=0" % b.server.put("sales.txt", sales))
+        samples = []
+        for at in (40000, 70000, None):
+            if at:
+                b.wait(lambda: b.js("return takeawayTickCount") >= at, "tick %d" % at, timeout=1800)
+            else:
+                self.assertEqual(b.wait_state("waiting-key", timeout=1800), "waiting-key")
+            samples.append(self.measure())
+            # Small answers only: the whole text, handed to the driver, would
+            # stay in the page's heap for the next sample to count.
+            size, notes = b.js("const t = document.getElementById('report').textContent;"
+                               "return [t.length, t.split('（前面的').length - 1];")
+            self.assertLessEqual(size, REPORT_MAX + 100)
+            self.assertEqual(notes, 1, "one line at the top")
+            self.assertLessEqual(b.js("return takeawayChart.data[0].length"), POINTS_MAX)
+        for later in samples[1:]:
+            for key in ("heap", "nodes"):
+                self.assertLessEqual(later[key], samples[0][key] * 1.1, key)
+            self.assertLess(later["listeners"], 1000)  # as in mouse mode
+            self.assertEqual(later["programs"], samples[0]["programs"])
+        # At the prompt: the line counts the lines no longer shown, and the
+        # rest is the output's last part, the prompt included.
+        out = file_mode.batch(sales)[0].decode() + browser.PROMPT
+        report = b.report()
+        dropped = DROPPED.match(report)
+        self.assertTrue(dropped)
+        lines = int(dropped.group(1))
+        self.assertEqual(report[dropped.end():], "".join(out.splitlines(True)[lines:]))
+        self.assertGreater(lines, 0)
+        # The chart's newest point is the last tick; its oldest the first.
+        ticks = out.count("时间：")
+        b.wait(lambda: b.js("const d = takeawayChart.data[0]; return d[d.length - 1]") == ticks - 1,
+               "the chart's last tick")
+        times = b.js("return takeawayChart.data[0]")
+        self.assertEqual(times[0], 0)
+        self.assertEqual(times, sorted(set(times)))
+
+
+if __name__ == "__main__":
+    browser.take_arguments()
+    unittest.main()
