@@ -84,6 +84,9 @@ class Pace(unittest.TestCase):
             b.wait(lambda: ticks(b.report()) == 7 and paused(), "one more tick")
             time.sleep(0.5)  # at 1 x a tick takes 3 s: a step that ran on would show here
             self.assertEqual(ticks(b.report()), 7)
+            # The window's step keys work on the focused canvas as well.
+            b.driver.find_element("id", "screen").send_keys(".")
+            b.wait(lambda: ticks(b.report()) == 8 and paused(), "one more tick by the key")
 
 
 if __name__ == "__main__":

@@ -82,6 +82,12 @@ mergeInto(LibraryManager.library, {
       // The desktop window's pace keys, while the canvas has the focus.
       c.tabIndex = 0;
       c.addEventListener('keydown', function(e) {
+        if (e.key === '.' || e.key === 'ArrowRight') {
+          // The window's step keys: the next tick, then paused again.
+          e.preventDefault();
+          _web_step();
+          return;
+        }
         var code = e.key === ' ' ? s.key_pause
             : e.key === '+' || e.key === '=' ? s.key_faster
             : e.key === '-' ? s.key_slower : -1;
