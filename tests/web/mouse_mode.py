@@ -152,6 +152,28 @@ class MouseMode(unittest.TestCase):
         self.assertEqual(len(taken_in), 2)
 
 
+class Chord(unittest.TestCase):
+    @browser.only_in_chromium("WebKitGTK's driver presses no second button while one is held")
+    def test_a_second_button_during_a_drag_is_a_press_and_a_release(self):
+        # The browser tells a button pressed while another is held as a move;
+        # the desktop's window gets a press and a release for it, and so must
+        # the program here.
+        from selenium.webdriver.common.actions.mouse_button import MouseButton
+        with browser.Browser() as b:
+            b.open("?mode=mouse&speed=1")
+            b.wait(lambda: b.js("return document.title") == "takeaway", "the window")
+            actions = ActionChains(b.driver).w3c_actions
+            actions.pointer_action.move_to(b.driver.find_element("id", "screen"))
+            actions.pointer_action.pointer_down(MouseButton.LEFT)
+            actions.pointer_action.pointer_down(MouseButton.RIGHT)
+            actions.pointer_action.pointer_up(MouseButton.RIGHT)
+            actions.pointer_action.pointer_up(MouseButton.LEFT)
+            actions.perform()
+            b.wait(lambda: b.report().count("mouse up") == 2, "both releases")
+            lines = [re.sub(r":.*", "", l) for l in b.report().splitlines() if l.startswith("mouse")]
+        self.assertEqual(lines, ["mouse down", "mouse down", "mouse up", "mouse up"])
+
+
 if __name__ == "__main__":
     browser.take_arguments()
     unittest.main()
