@@ -485,10 +485,22 @@
     return speed;
   }
 
+  // A speed chosen while the program still loads waits for its pace.
+  let pendingSpeed = null;
   speedSelect.addEventListener('change', () => {
     if (program)
       program._web_set_speed(Number(chosenSpeed()));
+    else
+      pendingSpeed = chosenSpeed();
   });
+
+  function applyPendingSpeed() {
+    if (pendingSpeed !== null && program) {
+      const s = pendingSpeed;
+      pendingSpeed = null;
+      program._web_set_speed(Number(s));
+    }
+  }
 
   function showPaused(p) {
     paused = p;
@@ -604,6 +616,7 @@
     resetRun();
     freshCanvas();
     speed = offerSpeeds(!orders, speed);
+    pendingSpeed = null;
     setState('running');
     const path = orders && orders.name !== null ? orderPath(orders.name) : null;
     let files, instance;
@@ -613,7 +626,10 @@
         noInitialRun: true,
         waitKey: waitKey,
         // After the kit's own call has returned: the kit sets its title with a lock held.
-        onKitTitle: () => queueMicrotask(syncPace),
+        onKitTitle: () => queueMicrotask(() => {
+          applyPendingSpeed();
+          syncPace();
+        }),
         // exit() from anywhere in the program (the kit ends the process so when
         // its window fails) ends the run as main's return would.
         quit: (status, toThrow) => {

@@ -60,6 +60,30 @@ class Pace(unittest.TestCase):
                                   timeout=browser.TIMEOUT, check=True).stdout
             self.assertEqual(b.report().encode(), demo + browser.PROMPT.encode())
 
+    def test_a_speed_chosen_while_the_program_loads_is_kept(self):
+        with browser.Browser() as b:
+            # The program is held back until the speed has been chosen.
+            b.add_init_script("""
+                window.letItLoad = null;
+                Object.defineProperty(window, 'createTakeaway', {
+                  configurable: true,
+                  set(make) { this.makeTakeaway = make; },
+                  get() {
+                    return async (o) => {
+                      await new Promise((go) => { window.letItLoad = go; });
+                      return this.makeTakeaway(o);
+                    };
+                  },
+                });""")
+            b.open("?orders=sales.txt&speed=1")
+            b.wait(lambda: b.js("return !!window.letItLoad"), "the program about to load")
+            b.js("const s = document.getElementById('speed'); s.value = '0';"
+                 "s.dispatchEvent(new Event('change'));")
+            b.js("letItLoad()")
+            # At 1 x the demo would take minutes; at no waits it ends at once.
+            self.assertEqual(b.wait_state("waiting-key"), "waiting-key")
+            self.assertEqual(b.js("return document.getElementById('speed').value"), "0")
+
     def test_seek_and_step_pause_at_a_ticks_end(self):
         with browser.Browser() as b:
             # The module object, as the page gets it from createTakeaway.
