@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "kit/kit_internal.h"
@@ -180,14 +181,13 @@ void thick_line(const Surface& s, const Rect& clip, int x1, int y1, int x2, int 
 
 void line_runs(const Rect& clip, int x1, int y1, int x2, int y2, float width, std::vector<Run>* out)
 {
-    out->clear();
     for_line_runs(clip, x1, y1, x2, y2, width, [&](const Run& run) { out->push_back(run); });
 }
 
-void fill_runs(const Surface& s, const Rect& clip, const std::vector<Run>& runs, color_t c)
+void fill_runs(const Surface& s, const Rect& clip, const Run* runs, std::size_t count, color_t c)
 {
     std::uint32_t px = c & 0xFFFFFF;
-    for (const Run& run : runs) {
+    for (const Run& run : std::span(runs, count)) {
         if (run.y < clip.y || run.y >= clip.bottom())
             continue;
         int x0 = std::max(run.x0, clip.x), x1 = std::min(run.x1, clip.right());

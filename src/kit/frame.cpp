@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,84 +22,125 @@ Pen pen;
 
 namespace {
 
+// An entry of a list: plain values only, so that a frame's hundred entries
+// are built, compared and cleared without a reference count or an
+// allocation each. What varies in size (a picture's pixels, a text, a line's
+// runs) lies in its list's pools, and the entry names where.
 struct Op {
     enum Kind : std::uint8_t { fill, picture, line, disc, pie, recolour, text } kind = fill;
-    Rect box{};          // the pixels it may change, on the surface, never empty
-    int x = 0, y = 0;    // picture, text: the top-left; line: the start; disc, pie: the centre
-    int x2 = 0, y2 = 0;  // line: the end
-    int w = 0, h = 0;    // text: the box it is laid out in
+    bool opaque = false;  // text
+    Rect box{};           // the pixels it may change, on the surface, never empty
+    int x = 0, y = 0;     // picture, text: the top-left; line: the start; disc, pie: the centre
+    int x2 = 0, y2 = 0;   // line: the end
+    int w = 0, h = 0;     // text: the box it is laid out in
     int start = 0, end = 0, radius = 0;  // pie: the angles in degrees, the radius
     int face = 0;                        // text
     float width = 0;                     // line, pie: the pen; disc: the radius
     color_t c1 = 0, c2 = 0;  // the colour; pie: inside; text: background; recolour: from, to
-    bool opaque = false;     // text
-    Picture pic{};
-    std::string str{};        // text
-    std::vector<Run> runs{};  // line: its pixels inside box, which is one band of it
-
-    bool operator==(const Op& o) const
-    {
-        if (kind != o.kind || box.x != o.box.x || box.y != o.box.y || box.w != o.box.w ||
-            box.h != o.box.h || c1 != o.c1)
-            return false;
-        // A band of a line is what it covers: the same pixels in the same
-        // colour, wherever the rest of the line goes.
-        if (kind == line)
-            return runs == o.runs;
-        if (x != o.x || y != o.y || w != o.w || h != o.h || start != o.start || end != o.end ||
-            radius != o.radius || face != o.face || width != o.width || c2 != o.c2 ||
-            opaque != o.opaque)
-            return false;
-        if (kind == picture)
-            return pic.pixels == o.pic.pixels ||
-                   (pic.w == o.pic.w && pic.h == o.pic.h && pic.hash == o.pic.hash);
-        return kind != text || str == o.str;
-    }
-
-    // Draws the part of the operation inside clip (which lies in box).
-    void draw(const Surface& s, const Rect& clip) const
-    {
-        switch (kind) {
-            case fill:
-                kit::fill(s, clip, box.x, box.y, box.w, box.h, c1);
-                break;
-            case picture:
-                blit(s, clip, x, y, pic);
-                break;
-            case line:
-                fill_runs(s, clip, runs, c1);
-                break;
-            case disc:
-                kit::disc(s, clip, x, y, width, c1);
-                break;
-            case pie:
-                kit::pie(s, clip, x, y, start, end, radius, width, c1, c2);
-                break;
-            case recolour:
-                kit::recolour(s, clip, c1, c2);
-                break;
-            case text:
-                draw_text(s, clip, face, x, y, w, h, str.c_str(), c1, opaque, c2);
-                break;
-        }
-    }
-
-    // The operation drawn whole, unclipped by its box: a band of a line
-    // draws the whole line again, which changes nothing.
-    void draw_whole(const Surface& s) const
-    {
-        if (kind == line)
-            thick_line(s, s.bounds(), x, y, x2, y2, width, c1);
-        else
-            draw(s, s.bounds());
-    }
+    // picture: its index in the list's pictures; text: where its bytes start
+    // in the list's text; line: its first run in the list's runs (its pixels
+    // inside box, which is one band of it).
+    std::uint32_t at = 0;
+    std::uint32_t count = 0;  // text: its bytes; line: its runs
 };
 
 struct List {
     long long id = 0;  // a new one at every clear
     color_t base = 0;  // what the surface is filled with before the first entry
     std::vector<Op> ops;
+    // The pools: every picture the list draws (which keeps its pixels while
+    // the list lives, whatever the caller deletes), the texts back to back,
+    // the lines' runs.
+    std::vector<Picture> pictures;
+    std::string text;
+    std::vector<Run> runs;
+
+    void clear(long long new_id, color_t new_base)
+    {
+        id = new_id;
+        base = new_base;
+        ops.clear();
+        pictures.clear();
+        text.clear();
+        runs.clear();
+    }
+    const Picture& picture_of(const Op& op) const
+    {
+        return pictures[op.at];
+    }
+    // Each text is kept with its terminating zero, for the text engine.
+    const char* text_of(const Op& op) const
+    {
+        return text.data() + op.at;
+    }
+    const Run* runs_of(const Op& op) const
+    {
+        return runs.data() + op.at;
+    }
 };
+
+// Whether entry a of list la draws what entry b of lb draws.
+bool same(const Op& a, const List& la, const Op& b, const List& lb)
+{
+    if (a.kind != b.kind || a.box.x != b.box.x || a.box.y != b.box.y || a.box.w != b.box.w ||
+        a.box.h != b.box.h || a.c1 != b.c1)
+        return false;
+    // A band of a line is what it covers: the same pixels in the same
+    // colour, wherever the rest of the line goes.
+    if (a.kind == Op::line)
+        return a.count == b.count &&
+               std::equal(la.runs_of(a), la.runs_of(a) + a.count, lb.runs_of(b));
+    if (a.x != b.x || a.y != b.y || a.w != b.w || a.h != b.h || a.start != b.start ||
+        a.end != b.end || a.radius != b.radius || a.face != b.face || a.width != b.width ||
+        a.c2 != b.c2 || a.opaque != b.opaque)
+        return false;
+    if (a.kind == Op::picture) {
+        const Picture &pa = la.picture_of(a), &pb = lb.picture_of(b);
+        return pa.pixels == pb.pixels || (pa.w == pb.w && pa.h == pb.h && pa.hash == pb.hash);
+    }
+    return a.kind != Op::text ||
+           (a.count == b.count &&
+            std::equal(la.text_of(a), la.text_of(a) + a.count, lb.text_of(b)));
+}
+
+// Draws the part of entry op of list l inside clip (which lies in its box).
+void draw_op(const Op& op, const List& l, const Surface& s, const Rect& clip)
+{
+    switch (op.kind) {
+        case Op::fill:
+            kit::fill(s, clip, op.box.x, op.box.y, op.box.w, op.box.h, op.c1);
+            break;
+        case Op::picture:
+            blit(s, clip, op.x, op.y, l.picture_of(op));
+            break;
+        case Op::line:
+            fill_runs(s, clip, l.runs_of(op), op.count, op.c1);
+            break;
+        case Op::disc:
+            kit::disc(s, clip, op.x, op.y, op.width, op.c1);
+            break;
+        case Op::pie:
+            kit::pie(s, clip, op.x, op.y, op.start, op.end, op.radius, op.width, op.c1, op.c2);
+            break;
+        case Op::recolour:
+            kit::recolour(s, clip, op.c1, op.c2);
+            break;
+        case Op::text:
+            draw_text(s, clip, op.face, op.x, op.y, op.w, op.h, l.text_of(op), op.c1, op.opaque,
+                      op.c2);
+            break;
+    }
+}
+
+// The entry drawn whole, unclipped by its box: a band of a line draws the
+// whole line again, which changes nothing.
+void draw_op_whole(const Op& op, const List& l, const Surface& s)
+{
+    if (op.kind == Op::line)
+        thick_line(s, s.bounds(), op.x, op.y, op.x2, op.y2, op.width, op.c1);
+    else
+        draw_op(op, l, s, s.bounds());
+}
 
 // Past this many entries a frame is drawn whole rather than compared.
 constexpr std::size_t MAX_OPS = 4096;
@@ -164,19 +206,26 @@ void bake(List& l)
     std::copy(d.pixels, d.pixels + std::size_t(d.w) * std::size_t(d.h), pixels.get());
     static std::uint64_t bakes = 0;
     Picture snapshot{d.w, d.h, 0xBA4EDBA4ED000000u + ++bakes, std::move(pixels)};
-    l.ops.clear();
-    l.id = next_id++;
-    l.ops.push_back(Op{.kind = Op::picture, .box = bounds, .pic = std::move(snapshot)});
+    l.clear(next_id++, l.base);
+    l.pictures.push_back(std::move(snapshot));
+    l.ops.push_back(Op{.kind = Op::picture, .box = bounds});
 }
 
-void add(Op op)
+// The list that an entry goes into, or nullptr when it draws nothing.
+List* adding(const Rect& box)
 {
-    if (!opened || op.box.empty())
-        return;
+    if (!opened || box.empty())
+        return nullptr;
     List& l = list();
     if (l.ops.size() >= MAX_OPS)
         bake(l);
-    l.ops.push_back(std::move(op));
+    return &l;
+}
+
+void add(const Op& op)
+{
+    if (List* l = adding(op.box))
+        l->ops.push_back(op);
 }
 
 void draw_list(const List& l, const Surface& s, const Rect& r)
@@ -185,7 +234,7 @@ void draw_list(const List& l, const Surface& s, const Rect& r)
     for (const Op& op : l.ops) {
         Rect part = intersect(op.box, r);
         if (!part.empty())
-            op.draw(s, part);
+            draw_op(op, l, s, part);
     }
 }
 
@@ -196,7 +245,7 @@ void draw_whole(const List& l, const Surface& s)
 {
     kit::fill(s, bounds, 0, 0, bounds.w, bounds.h, l.base);
     for (const Op& op : l.ops)
-        op.draw_whole(s);
+        draw_op_whole(op, l, s);
 }
 
 std::int64_t area(const Rect& r)
@@ -262,7 +311,7 @@ std::vector<Rect> differences(const List& now)
             damage(rects, shown.ops[i].box);
         } else if (i >= shown.ops.size()) {
             damage(rects, now.ops[i].box);
-        } else if (!(now.ops[i] == shown.ops[i])) {
+        } else if (!same(now.ops[i], now, shown.ops[i], shown)) {
             damage(rects, shown.ops[i].box);
             damage(rects, now.ops[i].box);
         }
@@ -310,7 +359,7 @@ void frames_open(int width, int height)
     screen = Surface{screen_pixels.data(), width, height, width};
     drawn_pixels.assign(std::size_t(width) * std::size_t(height), 0);
     drawn_surface = Surface{drawn_pixels.data(), width, height, width};
-    current = List{next_id++, 0, {}};
+    current.clear(next_id++, 0);
     drawn_id = current.id;
     drawn_count = 0;
 }
@@ -324,7 +373,7 @@ const Surface& drawn()
         drawn_count = 0;
     }
     for (; drawn_count < l.ops.size(); ++drawn_count)
-        l.ops[drawn_count].draw(drawn_surface, l.ops[drawn_count].box);
+        draw_op(l.ops[drawn_count], l, drawn_surface, l.ops[drawn_count].box);
     return drawn_surface;
 }
 
@@ -333,9 +382,7 @@ void op_clear(color_t c)
     if (!opened)
         return;
     continues = false;
-    current.ops.clear();
-    current.id = next_id++;
-    current.base = c & 0xFFFFFF;
+    current.clear(next_id++, c & 0xFFFFFF);
 }
 
 void op_fill(int x, int y, int w, int h, color_t c)
@@ -366,6 +413,7 @@ void op_line(int x1, int y1, int x2, int y2, float width, color_t c)
     };
     Op op{
         .kind = Op::line, .x = x1, .y = y1, .x2 = x2, .y2 = y2, .width = width, .c1 = c & 0xFFFFFF};
+    static std::vector<Run>& band = *new std::vector<Run>;  // one band's runs, reused
     for (int from = m0; from < m1;) {
         int to = std::min(m1, (from / BAND + 1) * BAND);
         double o0 = across(from - r), o1 = across(to - 1 + r);
@@ -373,18 +421,24 @@ void op_line(int x1, int y1, int x2, int y2, float width, color_t c)
         int hi = int(std::min(double(ohi), std::ceil(std::max(o0, o1) + r) + 1));
         Rect clip = steep ? Rect{lo, from, hi - lo, to - from} : Rect{from, lo, to - from, hi - lo};
         from = to;
-        Op part = op;
-        line_runs(clip, x1, y1, x2, y2, width, &part.runs);
-        if (part.runs.empty())
+        band.clear();
+        line_runs(clip, x1, y1, x2, y2, width, &band);
+        if (band.empty())
             continue;
-        int left = part.runs[0].x0, right = part.runs[0].x1;
-        for (const Run& run : part.runs) {
+        int left = band[0].x0, right = band[0].x1;
+        for (const Run& run : band) {
             left = std::min(left, run.x0);
             right = std::max(right, run.x1);
         }
-        part.box = Rect{left, part.runs.front().y, right - left,
-                        part.runs.back().y + 1 - part.runs.front().y};
-        add(std::move(part));
+        Op part = op;
+        part.box = Rect{left, band.front().y, right - left, band.back().y + 1 - band.front().y};
+        List* l = adding(part.box);
+        if (!l)
+            continue;
+        part.at = std::uint32_t(l->runs.size());
+        part.count = std::uint32_t(band.size());
+        l->runs.insert(l->runs.end(), band.begin(), band.end());
+        l->ops.push_back(part);
     }
 }
 
@@ -404,17 +458,24 @@ void op_text(int face, int x, int y, int w, int h, const char* utf8, color_t c, 
 {
     if (!utf8 || w <= 0 || h <= 0 || face < 0)
         return;
-    add(Op{.kind = Op::text,
-           .box = clip_box(bounds, x, y, w, h),
-           .x = x,
-           .y = y,
-           .w = w,
-           .h = h,
-           .face = face,
-           .c1 = c & 0xFFFFFF,
-           .c2 = opaque ? bk & 0xFFFFFF : 0,
-           .opaque = opaque,
-           .str = utf8});
+    Op op{.kind = Op::text,
+          .opaque = opaque,
+          .box = clip_box(bounds, x, y, w, h),
+          .x = x,
+          .y = y,
+          .w = w,
+          .h = h,
+          .face = face,
+          .c1 = c & 0xFFFFFF,
+          .c2 = opaque ? bk & 0xFFFFFF : 0};
+    List* l = adding(op.box);
+    if (!l)
+        return;
+    std::size_t n = std::strlen(utf8);
+    op.at = std::uint32_t(l->text.size());
+    op.count = std::uint32_t(n);
+    l->text.append(utf8, n + 1);  // with its zero
+    l->ops.push_back(op);
 }
 
 long long present(std::int64_t slot)
@@ -624,7 +685,15 @@ void putimage(int x, int y, const IMAGE* img, int)
     if (!img)
         return;
     const Picture& p = img->picture;
-    add(Op{.kind = Op::picture, .box = clip_box(bounds, x, y, p.w, p.h), .x = x, .y = y, .pic = p});
+    Op op{.kind = Op::picture, .box = clip_box(bounds, x, y, p.w, p.h), .x = x, .y = y};
+    List* l = adding(op.box);
+    if (!l)
+        return;
+    // A picture drawn again and again (the town's houses) is kept once.
+    if (l->pictures.empty() || l->pictures.back().pixels != p.pixels)
+        l->pictures.push_back(p);
+    op.at = std::uint32_t(l->pictures.size() - 1);
+    l->ops.push_back(op);
 }
 
 void delimage(IMAGE* img)

@@ -50,10 +50,11 @@ struct Run {
     int y = 0, x0 = 0, x1 = 0;
     bool operator==(const Run&) const = default;
 };
-// The pixels of thick_line inside clip, one run per row that meets the line.
+// The pixels of thick_line inside clip, one run per row that meets the
+// line, appended to out.
 void line_runs(const Rect& clip, int x1, int y1, int x2, int y2, float width,
                std::vector<Run>* out);
-void fill_runs(const Surface& s, const Rect& clip, const std::vector<Run>& runs, color_t c);
+void fill_runs(const Surface& s, const Rect& clip, const Run* runs, std::size_t count, color_t c);
 void disc(const Surface& s, const Rect& clip, int cx, int cy, float radius, color_t c);
 void pie(const Surface& s, const Rect& clip, int x, int y, int start_angle, int end_angle,
          int radius, float width, color_t outline, color_t inside);
