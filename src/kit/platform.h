@@ -31,7 +31,8 @@
 // Frames. The kit keeps the frame on the window in pixels of its own and
 // draws into them only where a frame differs from it; put hands over those
 // rectangles to be copied, and does not wait for the window to show them
-// (a backend with a window thread wakes it once). flush waits, for the few
+// (a backend with a window thread wakes it at most once; the SDL backend
+// under X11 sends them from the calling thread). flush waits, for the few
 // callers that must know a frame is on the window (the held-frame aid, the
 // end of a run).
 //

@@ -1,14 +1,19 @@
 // The SDL backend's window: a window thread of its own owns every SDL video
 // and event call (SDL on X11 allows that as long as it is always the same
-// thread). It repaints from the window surface, turns SDL's events into the
-// kit's, and shows the rectangles that the program's thread copied into the
-// window surface's pixels; the program's thread does not wait for that,
-// only a flush does. Under X11 it also keeps a window destroyed from
-// outside from ending the process through Xlib's default error handler, and
-// says in the program's words when the connection to the server is lost.
+// thread). It repaints from the window surface and turns SDL's events into
+// the kit's. A put copies the rectangles into the window surface's pixels;
+// under X11 the program's thread then sends them itself, on a connection of
+// its own, and waits for nothing: one request and no wake-up of the window
+// thread, where SDL's update would wake it and wait for the server's reply.
+// Elsewhere the window thread is woken to show them, and the program's
+// thread does not wait for that either; only a flush waits. Under X11 it
+// also keeps a window destroyed from outside from ending the process
+// through Xlib's default error handler, and says in the program's words
+// when the connection to the server is lost.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -62,6 +67,12 @@ std::string& start_error = *new std::string;
 Display* x_display = nullptr;
 Window x_window = 0;
 std::atomic<bool> x_gone{false};  // the window was destroyed from outside
+// The program's thread's own connection for its puts, with its context and
+// the window surface's pixels described to Xlib; none when the window's
+// visual is not the surface's XRGB8888.
+Display* put_display = nullptr;
+GC put_gc = nullptr;
+XImage put_image{};
 int (*sdl_x_handler)(Display*, XErrorEvent*) = nullptr;
 
 // Errors about our window once it is gone (or that tell it is gone) are
@@ -398,6 +409,53 @@ bool init_video(std::string* why)
     return false;
 }
 
+// A connection for the program's thread to send its puts on, if the
+// window's visual takes the surface's pixels as they are. Before the window
+// thread says the window is open, so the program's thread finds it ready.
+void open_put_connection()
+{
+    Display* d = XOpenDisplay(XDisplayString(x_display));
+    if (!d)
+        return;
+    XWindowAttributes a;
+    // The pixel values go as SDL's own update sends them: any visual of
+    // depth 24 with these masks (Xvfb's is DirectColor).
+    if (!XGetWindowAttributes(d, x_window, &a) || a.depth != 24 || !a.visual ||
+        a.visual->red_mask != 0xFF0000 || a.visual->green_mask != 0xFF00 ||
+        a.visual->blue_mask != 0xFF) {
+        XCloseDisplay(d);
+        return;
+    }
+    put_gc = XCreateGC(d, x_window, 0, nullptr);
+    put_image.format = ZPixmap;
+    put_image.byte_order = LSBFirst;  // the pixels as this machine holds them
+    put_image.bitmap_unit = 32;
+    put_image.bitmap_bit_order = LSBFirst;
+    put_image.bitmap_pad = 32;
+    put_image.depth = 24;
+    put_image.bits_per_pixel = 32;
+    put_image.red_mask = a.visual->red_mask;
+    put_image.green_mask = a.visual->green_mask;
+    put_image.blue_mask = a.visual->blue_mask;
+    put_display = d;
+}
+
+// Sends rectangles of the window surface on the program's own connection,
+// without waiting for the server. Holds mu, so the surface stays.
+void send(const SDL_Rect* rects, std::size_t count)
+{
+    put_image.width = surface->w;
+    put_image.height = surface->h;
+    put_image.bytes_per_line = surface->pitch;
+    put_image.data = static_cast<char*>(surface->pixels);
+    if (!XInitImage(&put_image))
+        return;
+    for (std::size_t i = 0; i < count; ++i)
+        XPutImage(put_display, x_window, put_gc, &put_image, rects[i].x, rects[i].y, rects[i].x,
+                  rects[i].y, unsigned(rects[i].w), unsigned(rects[i].h));
+    XFlush(put_display);
+}
+
 void window_main(int width, int height, std::string first_title)
 {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -453,6 +511,7 @@ void window_main(int width, int height, std::string first_title)
         XSetIOErrorHandler(x_lost);
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // for DestroyNotify
         wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        open_put_connection();
     }
     {
         std::lock_guard<std::mutex> lock(mu);
@@ -567,6 +626,11 @@ bool put(const Surface& frame, const Rect* rects, int count)
                             frame.row(y) + r.x, std::size_t(r.w) * 4);
             to_put.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
         }
+        if (put_display) {
+            send(to_put.data(), to_put.size());
+            to_put.clear();
+            return true;
+        }
         // Puts the window thread has not got to yet pile up as one.
         if (to_put.size() > 64)
             to_put.assign(1,
@@ -579,6 +643,10 @@ bool put(const Surface& frame, const Rect* rects, int count)
 
 void flush()
 {
+    if (put_display) {
+        XSync(put_display, False);  // the server has drawn every put sent
+        return;
+    }
     std::unique_lock<std::mutex> lock(mu);
     long long mine = put_asked;
     // A wake lost to a full event queue is asked for again.
