@@ -152,6 +152,7 @@ void initgraph(int width, int height, int)
     }
     pace_read_setting();
     aids_read();
+    frames_open(width, height);  // before the window: its pixels are the kit's own
     std::string why;
     if (!platform::open(width, height, scale, title_now().c_str(), &why)) {
         std::string m = "无法打开图形窗口：" + why;
@@ -159,7 +160,6 @@ void initgraph(int width, int height, int)
         end_process(1);
     }
     opened = true;
-    frames_open(width, height);
     pace_opened();
 }
 

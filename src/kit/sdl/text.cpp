@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/platform.h"
+#include "kit/sdl/text.h"
 
 namespace kit {
 namespace {
@@ -143,6 +144,11 @@ int font_for(Face& face, std::uint32_t cp)
 }
 
 }  // namespace
+
+void text_start()
+{
+    ready();
+}
 
 namespace platform {
 
