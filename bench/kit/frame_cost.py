@@ -32,7 +32,8 @@ BUILD-DIR is configured with -DTAKEAWAY_BENCH=ON and built; --floors takes
 the floors and the bare loop from another build's bench/kit (to measure an
 older takeaway against the same floors). CPU time is read from
 /proc/PID/task/*/schedstat (nanoseconds on a CPU), before and after S seconds
-of frames, after a warm-up; the figures are the medians over the rounds.
+of frames, after a warm-up; the figures are the medians over the rounds,
+with the range of each round's program against that round's floor.
 """
 
 import argparse
@@ -210,18 +211,22 @@ def main():
     bare = sum(med[("bare", True)])
     print("CPU per frame at 80 fps (program + X server), median of %d rounds of %.0f s:"
           % (args.rounds, args.seconds))
-    print("  %-5s  %-27s  %-27s  %-8s  %s" % ("case", "program", "its floor", "x floor", "x bare"))
+    print("  %-5s  %-27s  %-27s  %-8s  %-11s  %s"
+          % ("case", "program", "its floor", "x floor", "range", "x bare"))
     for c in cases:
         p, x = med[(c, False)]
         fp, fx = med[(c, True)]
-        print("  %-5s  %.3f + %.3f = %.3f ms  %.3f + %.3f = %.3f ms  %6.2f    %.2f"
-              % (c, p, x, p + x, fp, fx, fp + fx, (p + x) / (fp + fx), (p + x) / bare))
+        # Each round's program against the floor measured in that round.
+        rounds = [sum(a) / sum(b) for a, b in zip(got[(c, False)], got[(c, True)])]
+        print("  %-5s  %.3f + %.3f = %.3f ms  %.3f + %.3f = %.3f ms  %6.2f    %.2f-%.2f    %.2f"
+              % (c, p, x, p + x, fp, fx, fp + fx, (p + x) / (fp + fx), min(rounds), max(rounds),
+                 (p + x) / bare))
     p, x = med[("pace", True)]
     print("  pacing alone %.3f ms; bare full-frame loop %.3f + %.3f = %.3f ms"
           % (p + x, *med[("bare", True)], bare))
     if wall:
-        print("whole demo at TAKEAWAY_SPEED=0: median %.2f s (%s)"
-              % (statistics.median(wall), ", ".join("%.2f" % w for w in wall)))
+        print("whole demo at TAKEAWAY_SPEED=0: median %.3f s (%s)"
+              % (statistics.median(wall), ", ".join("%.3f" % w for w in wall)))
 
 
 if __name__ == "__main__":

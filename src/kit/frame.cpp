@@ -297,7 +297,12 @@ void damage(std::vector<Rect>& rects, Rect r)
     damage(rects, merged);
 }
 
-// Where the list differs from the one on the window.
+// Where the list differs from the one on the window. The entries are
+// paired in order from the start and, where one list is longer, from the
+// end as well: an entry put in or left out (a line's band more or less, a
+// marker) then costs its own box, not those of every entry after it (the
+// riders, the panel's text). A pixel outside every box damaged here meets
+// the same entries in the same order in both lists, so it is the same.
 std::vector<Rect> differences(const List& now)
 {
     std::vector<Rect> rects;
@@ -305,17 +310,28 @@ std::vector<Rect> differences(const List& now)
         rects.push_back(bounds);
         return rects;
     }
-    std::size_t n = std::max(now.ops.size(), shown.ops.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i >= now.ops.size()) {
-            damage(rects, shown.ops[i].box);
-        } else if (i >= shown.ops.size()) {
-            damage(rects, now.ops[i].box);
-        } else if (!same(now.ops[i], now, shown.ops[i], shown)) {
-            damage(rects, shown.ops[i].box);
-            damage(rects, now.ops[i].box);
+    const std::vector<Op>&a = now.ops, &b = shown.ops;
+    std::size_t shorter = std::min(a.size(), b.size());
+    std::size_t head = 0, tail = 0;  // entries equal at the start, and at the end
+    if (a.size() != b.size()) {
+        while (head < shorter && same(a[head], now, b[head], shown))
+            ++head;
+        while (tail < shorter - head &&
+               same(a[a.size() - 1 - tail], now, b[b.size() - 1 - tail], shown))
+            ++tail;
+    }
+    // The rest: paired from the start, and the longer list's extra entries
+    // just before the tail.
+    for (std::size_t i = head; i < shorter - tail; ++i) {
+        if (!same(a[i], now, b[i], shown)) {
+            damage(rects, b[i].box);
+            damage(rects, a[i].box);
         }
     }
+    for (std::size_t i = shorter - tail; i < a.size() - tail; ++i)
+        damage(rects, a[i].box);
+    for (std::size_t i = shorter - tail; i < b.size() - tail; ++i)
+        damage(rects, b[i].box);
     return rects;
 }
 

@@ -809,6 +809,51 @@ TEST(Frames, LinesThatTurnOrGrowChangeOnlyWhereTheirPixelsDo)
     kit::watch = nullptr;
 }
 
+// An entry more or less in the middle of a frame (a band gained or lost by a
+// growing line, a marker that comes and goes) costs its own box: what is
+// drawn after it (the riders, the panel) is not drawn again, and every frame
+// still equals the frame drawn whole.
+TEST(Frames, AnEntryMoreOrLessCostsOnlyItsOwnBox)
+{
+    open_kit();
+    kit::Watch watch{.check = record_put, .interval_ns = 0};
+    kit::watch = &watch;
+    struct Case {
+        const char* name;
+        bool line;           // a line growing and shrinking along itself; else a marker
+        std::int64_t worst;  // the largest area a put may have
+    } cases[] = {
+        {"a line's bands", true, 3 * 48 * (48 + 12)},
+        {"a marker", false, 2 * 20 * 20},
+    };
+    for (const Case& c : cases) {
+        put_log = Puts{};
+        for (int f = 0; f < 120; ++f) {
+            clear_to(WHITE);
+            setfillcolor(0x808080);
+            bar(0, 0, 700, 690);  // the town under everything
+            if (c.line) {
+                int d = f < 60 ? f : 120 - f;  // out and back, across band edges
+                setlinewidth(5);
+                setcolor(BLUE);
+                line(100, 100, 100 + 9 * d, 100 + 6 * d);
+            } else if (f % 10 < 5) {
+                setfillcolor(RED);
+                bar(300 + f % 3, 300, 320 + f % 3, 320);
+            }
+            setfillcolor(0x00A800);
+            bar(760, 160, 960, 560);  // the panel, drawn last
+            fillcircle(370, 330, 10);
+            delay_fps(80);
+        }
+        EXPECT_EQ(put_log.count, 120) << c.name;
+        EXPECT_EQ(put_log.wrong, 0) << c.name;
+        std::int64_t worst = *std::max_element(put_log.areas.begin() + 1, put_log.areas.end());
+        EXPECT_LE(worst, c.worst) << c.name;
+    }
+    kit::watch = nullptr;
+}
+
 // Frames due faster than the display shows them wait for a later put, but
 // every wait shows the newest frame exactly: a pause, a held frame and the
 // end (kit_flush). A frame skipped between two puts leaves nothing behind.
