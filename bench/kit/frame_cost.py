@@ -27,10 +27,13 @@ demo at TAKEAWAY_SPEED=0.
 
     bench/kit/frame_cost.py BUILD-DIR [--floors DIR] [--rounds N] [--seconds S]
                             [--cases idle,demo,drag,hover] [--no-wall]
+                            [--before OTHER-BUILD-DIR]
 
 BUILD-DIR is configured with -DTAKEAWAY_BENCH=ON and built; --floors takes
 the floors and the bare loop from another build's bench/kit (to measure an
-older takeaway against the same floors). CPU time is read from
+older takeaway against the same floors); --before runs another build's
+program in the same rounds, in turn with BUILD's (the before and after of a
+change at the same load). CPU time is read from
 /proc/PID/task/*/schedstat (nanoseconds on a CPU), before and after S seconds
 of frames, after a warm-up; the figures are the medians over the rounds,
 with the range of each round's program against that round's floor.
@@ -116,8 +119,10 @@ def move_mouse(env, wid, seconds, press):
     return mover
 
 
-def run_case(case, floor, args, env, xvfb):
-    """One measurement of a program's case (floor False) or of its floor."""
+def run_case(case, floor, args, env, xvfb, build=None):
+    """One measurement of a program's case (floor False; the program of
+    build, by default BUILD's) or of its floor."""
+    build = build or args.build
     env = dict(env)
     for k in ("TAKEAWAY_SPEED", "TAKEAWAY_HOLD", "SDL_VIDEODRIVER"):
         env.pop(k, None)
@@ -133,8 +138,8 @@ def run_case(case, floor, args, env, xvfb):
         proc = subprocess.Popen([args.floor] + mode, env=env, start_new_session=True)
         window, warm = (None if case == "pace" else "floor"), 1.5
     else:
-        folder = folder_copy(os.path.join(args.build, "demo" if case == "demo" else "demo-mouse"))
-        proc = subprocess.Popen([os.path.join(args.build, "takeaway")], cwd=folder, env=env,
+        folder = folder_copy(os.path.join(build, "demo" if case == "demo" else "demo-mouse"))
+        proc = subprocess.Popen([os.path.join(build, "takeaway")], cwd=folder, env=env,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 start_new_session=True)
         window, warm = "takeaway", 4.0  # the logo and the first tick
@@ -161,12 +166,12 @@ def record_puts(args):
     return folder, out
 
 
-def unpaced_demo(args, env):
+def unpaced_demo(build, env):
     env = dict(env, TAKEAWAY_SPEED="0")
-    folder = folder_copy(os.path.join(args.build, "demo"))
+    folder = folder_copy(os.path.join(build, "demo"))
     try:
         t0 = time.monotonic()
-        subprocess.run([os.path.join(args.build, "takeaway")], cwd=folder, env=env,
+        subprocess.run([os.path.join(build, "takeaway")], cwd=folder, env=env,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True,
                        timeout=600)
         return time.monotonic() - t0
@@ -182,8 +187,11 @@ def main():
     ap.add_argument("--seconds", type=float, default=6.0)
     ap.add_argument("--cases", default="idle,demo,drag,hover", help="a comma-separated subset")
     ap.add_argument("--no-wall", action="store_true", help="skip the unpaced demo")
+    ap.add_argument("--before", help="another build folder whose program runs the same cases "
+                    "in the same rounds, in turn with BUILD's")
     args = ap.parse_args()
     args.build = os.path.abspath(args.build)
+    builds = [args.build] + ([os.path.abspath(args.before)] if args.before else [])
     args.floors = os.path.abspath(args.floors or os.path.join(args.build, "bench", "kit"))
     args.bare = os.path.join(args.floors, "kit_bare_loop")
     args.floor = os.path.join(args.floors, "kit_floor")
@@ -191,42 +199,52 @@ def main():
     puts_folder, args.puts = record_puts(args) if "demo" in cases else (None, None)
     xvfb, display = start_xvfb()
     env = dict(os.environ, DISPLAY=display, LC_ALL="C.UTF-8")
-    runs = [(c, False) for c in cases] + [(c, True) for c in cases + ["pace"]] + [("bare", True)]
+    # (case, floor, build): the programs' cases, then the floors.
+    runs = ([(c, False, b) for c in cases for b in builds] +
+            [(c, True, None) for c in cases + ["pace"]] + [("bare", True, None)])
     got = {r: [] for r in runs}
+    walls = {b: [] for b in builds}
     try:
         for _ in range(args.rounds):
             for r in runs:  # alternated, so that a busy moment shows as an outlier
                 try:
-                    got[r].append(run_case(r[0], r[1], args, env, xvfb))
+                    got[r].append(run_case(r[0], r[1], args, env, xvfb, r[2]))
                 except RuntimeError as e:  # a window that did not come up: once more
                     print("again after: %s" % e, file=sys.stderr)
-                    got[r].append(run_case(r[0], r[1], args, env, xvfb))
-        wall = [] if args.no_wall else [unpaced_demo(args, env) for _ in range(args.rounds)]
+                    got[r].append(run_case(r[0], r[1], args, env, xvfb, r[2]))
+        for _ in range(0 if args.no_wall else args.rounds):
+            for b in builds:
+                walls[b].append(unpaced_demo(b, env))
     finally:
         stop(xvfb)
         if puts_folder:
             shutil.rmtree(puts_folder, ignore_errors=True)
     med = {r: (statistics.median(p for p, _ in got[r]), statistics.median(x for _, x in got[r]))
            for r in runs}
-    bare = sum(med[("bare", True)])
+    bare = sum(med[("bare", True, None)])
     print("CPU per frame at 80 fps (program + X server), median of %d rounds of %.0f s:"
           % (args.rounds, args.seconds))
     print("  %-5s  %-27s  %-27s  %-8s  %-11s  %s"
           % ("case", "program", "its floor", "x floor", "range", "x bare"))
-    for c in cases:
-        p, x = med[(c, False)]
-        fp, fx = med[(c, True)]
-        # Each round's program against the floor measured in that round.
-        rounds = [sum(a) / sum(b) for a, b in zip(got[(c, False)], got[(c, True)])]
-        print("  %-5s  %.3f + %.3f = %.3f ms  %.3f + %.3f = %.3f ms  %6.2f    %.2f-%.2f    %.2f"
-              % (c, p, x, p + x, fp, fx, fp + fx, (p + x) / (fp + fx), min(rounds), max(rounds),
-                 (p + x) / bare))
-    p, x = med[("pace", True)]
+    for b in builds:
+        if args.before:
+            print("%s:" % ("before" if b != args.build else "BUILD"))
+        for c in cases:
+            p, x = med[(c, False, b)]
+            fp, fx = med[(c, True, None)]
+            # Each round's program against the floor measured in that round.
+            rounds = [sum(m) / sum(f) for m, f in zip(got[(c, False, b)], got[(c, True, None)])]
+            print("  %-5s  %.3f + %.3f = %.3f ms  %.3f + %.3f = %.3f ms  %6.2f    %.2f-%.2f    %.2f"
+                  % (c, p, x, p + x, fp, fx, fp + fx, (p + x) / (fp + fx), min(rounds),
+                     max(rounds), (p + x) / bare))
+    p, x = med[("pace", True, None)]
     print("  pacing alone %.3f ms; bare full-frame loop %.3f + %.3f = %.3f ms"
-          % (p + x, *med[("bare", True)], bare))
-    if wall:
-        print("whole demo at TAKEAWAY_SPEED=0: median %.3f s (%s)"
-              % (statistics.median(wall), ", ".join("%.3f" % w for w in wall)))
+          % (p + x, *med[("bare", True, None)], bare))
+    for b in builds if not args.no_wall else []:
+        wall = walls[b]
+        print("whole demo at TAKEAWAY_SPEED=0%s: median %.3f s (%s)"
+              % (" (before)" if b != args.build else "", statistics.median(wall),
+                 ", ".join("%.3f" % w for w in wall)))
 
 
 if __name__ == "__main__":
