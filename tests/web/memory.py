@@ -306,6 +306,7 @@ class Memory(unittest.TestCase):
     def test_a_file_run_of_100000_ticks_at_no_waits_stays_bounded(self):
         b = self.browser
         sales = long_book(100000)
+        b.add_init_script(WATCH_CAPS)
         b.open("?orders=%s&speed=0" % b.server.put("sales.txt", sales))
         started = time.monotonic()
         samples = []
@@ -329,19 +330,16 @@ class Memory(unittest.TestCase):
             self.assertLessEqual(size, REPORT_MAX + 100)
             self.assertEqual(notes, 1, "one line at the top")
             self.assertLessEqual(b.js("return takeawayChart.data[0].length"), POINTS_MAX)
-        stats = file_mode.batch_stats(sales)
-        rows = stats.splitlines(True)[1:]
         for m in samples:
             print("tick %d-%d at %d s: heap %d, nodes %d, listeners %d"
                   % (m["ticks"] + (m["seconds"], m["heap"], m["nodes"], m["listeners"])),
                   file=sys.stderr)
-        first = samples[0]
         for later in samples[1:]:
-            # The page keeps every tick's statistics row (as bytes, well below
-            # their cap here): the heap may grow by those and by 10 %.
-            kept = sum(map(len, rows[first["ticks"][0]:later["ticks"][1]]))
-            self.assertLessEqual(later["heap"], first["heap"] * 1.1 + kept, "heap")
-            self.assertLessEqual(later["nodes"], first["nodes"] * 1.1, "nodes")
+            # Every tick's statistics row is kept (well below their cap here),
+            # as bytes in array buffers, outside the heap measured: a string
+            # a row would be 60,000 objects more, some 40 bytes each.
+            for key in ("heap", "nodes"):
+                self.assertLessEqual(later[key], samples[0][key] * 1.1, key)
             self.assertLess(later["listeners"], 1000)  # as in mouse mode
             self.assertEqual(later["programs"], samples[0]["programs"])
         # At the prompt: the line counts the lines no longer shown, and the
@@ -353,6 +351,8 @@ class Memory(unittest.TestCase):
         lines = int(dropped.group(1))
         self.assertEqual(report[dropped.end():], "".join(out.splitlines(True)[lines:]))
         self.assertGreater(lines, 0)
+        # The statistics kept are whole, across some forty blocks of bytes.
+        self.assertEqual(saved(b, "export-stats"), file_mode.batch_stats(sales))
         # The chart's newest point is the last tick; its oldest the first.
         ticks = out.count("时间：")
         b.wait(lambda: b.js("const d = takeawayChart.data[0]; return d[d.length - 1]") == ticks - 1,
