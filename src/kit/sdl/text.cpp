@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "kit/platform.h"
-#include "kit/sdl/text.h"
 
 namespace kit {
 namespace {
@@ -144,11 +143,6 @@ int font_for(Face& face, std::uint32_t cp)
 }
 
 }  // namespace
-
-void text_start()
-{
-    ready();
-}
 
 namespace platform {
 

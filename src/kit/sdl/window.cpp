@@ -32,7 +32,6 @@
 
 #include "base/text.h"  // the reasons of failed calls
 #include "kit/platform.h"
-#include "kit/sdl/text.h"
 
 namespace kit {
 namespace {
@@ -581,7 +580,6 @@ bool open(int width, int height, int n, const char* first_title, std::string* wh
 {
     scale = n > 1 ? n : 1;
     std::thread(window_main, width, height, std::string(first_title)).detach();
-    text_start();  // meanwhile: the fonts' set-up, which takes about as long
     std::unique_lock<std::mutex> lock(start_mu);
     start_cv.wait(lock, [] { return start_state != Start::pending; });
     if (start_state == Start::failed) {
