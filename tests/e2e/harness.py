@@ -11,6 +11,7 @@ started is killed when the session ends, whatever happened.
 """
 
 import os
+import select
 import shutil
 import signal
 import struct
@@ -37,6 +38,39 @@ def _own_group_dying_with_us():
     test dies, even by a signal that leaves it no time to clean up."""
     os.setsid()
     _libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
+def start_xvfb(screen=SCREEN, options=()):
+    """A private X server with a screen of screen ("WxH", 24 bits) and the
+    further Xvfb options given; returns the process and its display (":N").
+    Xvfb picks a free display itself and tells it through a pipe, so several
+    may run at once. The server has its own process group, which a test ends
+    with os.killpg, and dies with the tests however they end."""
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(w), "-screen", "0", screen + "x24", "-nolisten", "tcp",
+         *options],
+        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        preexec_fn=_own_group_dying_with_us)
+    os.close(w)
+    number = b""
+    deadline = time.monotonic() + TIMEOUT
+    try:
+        with os.fdopen(r, "rb", buffering=0) as f:
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([f], [], [], left)[0]:
+                    raise RuntimeError("Xvfb did not start in %d s" % TIMEOUT)
+                chunk = f.read(16)
+                if not chunk:
+                    raise RuntimeError("Xvfb ended (status %s) without saying its display"
+                                       % xvfb.poll())
+                number += chunk
+    except BaseException:
+        xvfb.kill()
+        xvfb.wait()
+        raise
+    return xvfb, ":" + number.decode().strip()
 
 
 def take_arguments():
@@ -237,27 +271,9 @@ class Session:
         self.close()
 
     def _start_x(self):
-        # Xvfb picks a free display itself and tells it through the pipe: safe
-        # when several of these tests run at once.
-        r, w = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", getattr(self, "screen", SCREEN) + "x24",
-             "-nolisten", "tcp"],
-            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            preexec_fn=_own_group_dying_with_us)
+        xvfb, display = start_xvfb(getattr(self, "screen", SCREEN))
         self.procs.append(xvfb)
-        os.close(w)
-        number = b""
-        deadline = time.monotonic() + TIMEOUT
-        with os.fdopen(r, "rb", buffering=0) as f:
-            while not number.endswith(b"\n"):
-                if time.monotonic() > deadline or xvfb.poll() is not None:
-                    raise RuntimeError("Xvfb did not start")
-                chunk = f.read(16)
-                if not chunk:
-                    raise RuntimeError("Xvfb did not say its display")
-                number += chunk
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        self.env = dict(os.environ, DISPLAY=display)
         self.env.pop("SDL_VIDEODRIVER", None)
 
     def _start_program(self, hold, keep_stdin_open, argv, extra_env):
