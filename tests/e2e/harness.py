@@ -25,7 +25,6 @@ import ctypes
 import json
 
 TIMEOUT = 60.0
-SETTLE = 1.0  # seconds for the X server to hand xdotool's events to the window
 SCREEN = "1280x800"  # the X server's screen
 
 BUILD = SOURCE = CLOSER = None
@@ -415,6 +414,26 @@ class Session:
         """The window's title as the window manager reads it (UTF-8)."""
         out = self.run("xprop", "-id", self.find_window(), "-notype", "_NET_WM_NAME").stdout
         return out.split("=", 1)[1].strip().strip('"') if "=" in out else out.strip()
+
+    def settle(self):
+        """Waits until the window has taken every event sent to it so far,
+        the program held or not. The X server hands a window its events in
+        the order they were made, and the window takes them in that order;
+        so once the pause key, pressed after them, has paused the window
+        (its title says so) and pressed again has let it go on, every event
+        before is in the program's queue. The pace is as it was: keys never
+        change the run, and a pause that begins and ends before the next
+        frame holds none. The pointer must be on the window (keys go to the
+        window under it), and the run not paused."""
+        paused = " — 暂停"
+        for press, what in ((True, "pause"), (False, "go on")):
+            self.xdotool("key space")
+            deadline = time.monotonic() + TIMEOUT
+            while (paused in self.title()) != press:
+                if time.monotonic() > deadline:
+                    raise AssertionError("the window did not %s at the pause key: its "
+                                         "events are not being taken" % what)
+                time.sleep(0.02)
 
     def title_soon(self, expected, timeout=5.0):
         """The title once it is expected, or what it is after timeout seconds."""

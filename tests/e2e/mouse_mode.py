@@ -7,7 +7,6 @@ rejected. Each press and release prints its line; the two accepted orders are
 placed in tick 1 and handed to riders 0 and 1, and rider 2 stays idle.
 """
 
-import time
 import unittest
 
 import harness
@@ -27,7 +26,7 @@ class MouseMode(unittest.TestCase):
         with harness.Session(hold=[10, 11, 12, DRAGGING, RELEASED, LAST]) as s:
             s.wait_held(10)
             s.xdotool("mousemove --window WINDOW 100 180 mousedown 1 mousemove --window WINDOW 500 420")
-            time.sleep(harness.SETTLE)
+            s.settle()
             s.resume()
             cls.early = {}
             for n in (11, 12):
@@ -39,7 +38,7 @@ class MouseMode(unittest.TestCase):
             s.xdotool("mouseup 1 mousemove --window WINDOW 260 260 mousedown 1 mouseup 1",
                       "mousemove --window WINDOW 620 100 mousedown 1",
                       "mousemove --window WINDOW 800 300 mouseup 1")
-            time.sleep(harness.SETTLE)
+            s.settle()
             s.resume()
             s.wait_held(RELEASED)
             cls.released = s.screenshot()
