@@ -508,10 +508,19 @@ def rgb(colour):
     return (colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF)
 
 
+def boxes():
+    """The view's named boxes (src/view/geometry.h, NAME_BOX): NAME -> x, y, w, h."""
+    import re
+    with open(os.path.join(SOURCE, "src", "view", "geometry.h"), encoding="utf-8") as f:
+        text = f.read()
+    return {m.group(1): tuple(int(v) for v in m.group(2, 3, 4, 5)) for m in re.finditer(
+        r"constexpr Box (\w+)_BOX\{\.x = (-?\d+), \.y = (-?\d+), \.w = (-?\d+), \.h = (-?\d+)\};",
+        text)}
+
+
 def sign_box(name):
     """A sign's box over the frame (PAUSE, BANNER, HELP): x, y, w, h."""
-    g = geometry()
-    return g[name + "_X"], g[name + "_Y"], g[name + "_W"], g[name + "_H"]
+    return boxes()[name]
 
 
 def has_sign(name):
