@@ -25,6 +25,7 @@ import ctypes
 import json
 
 TIMEOUT = 60.0
+PAUSED = " — 暂停"  # in the title while the run is paused
 SCREEN = "1280x800"  # the X server's screen
 
 BUILD = SOURCE = CLOSER = None
@@ -229,6 +230,19 @@ def assets():
 
 # --- the session ----------------------------------------------------------------
 
+def _first(read, test, what):
+    """The first value of read() for which test holds, looked at every 50 ms
+    for at most TIMEOUT seconds."""
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        value = read()
+        if test(value):
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
 class Session:
     """A private X server, a scratch folder and the program running in it:
     by default build/takeaway without arguments in a folder with the four
@@ -391,14 +405,7 @@ class Session:
 
     def screenshot_when(self, test, what):
         """The first screenshot for which test(shot) holds."""
-        deadline = time.monotonic() + TIMEOUT
-        while True:
-            shot = self.screenshot()
-            if test(shot):
-                return shot
-            if time.monotonic() > deadline:
-                raise AssertionError("timed out waiting for " + what)
-            time.sleep(0.05)
+        return _first(self.screenshot, test, what)
 
     def xdotool(self, *commands):
         """One xdotool call; window-relative moves use this window."""
@@ -425,15 +432,14 @@ class Session:
         change the run, and a pause that begins and ends before the next
         frame holds none. The pointer must be on the window (keys go to the
         window under it), and the run not paused."""
-        paused = " — 暂停"
-        for press, what in ((True, "pause"), (False, "go on")):
+        for paused, what in ((True, "pause"), (False, "go on")):
             self.xdotool("key space")
-            deadline = time.monotonic() + TIMEOUT
-            while (paused in self.title()) != press:
-                if time.monotonic() > deadline:
-                    raise AssertionError("the window did not %s at the pause key: its "
-                                         "events are not being taken" % what)
-                time.sleep(0.02)
+            self.title_when(lambda t: (PAUSED in t) == paused,
+                            "the window to %s at the pause key" % what)
+
+    def title_when(self, test, what):
+        """The title once test(title) holds."""
+        return _first(self.title, test, what)
 
     def title_soon(self, expected, timeout=5.0):
         """The title once it is expected, or what it is after timeout seconds."""
