@@ -165,24 +165,28 @@ void initgraph(int width, int height, int)
 
 // The frame waits for its slot of the frame clock. Slots are absolute
 // deadlines: a late frame is caught up so that the average rate holds; more
-// than four slots behind, the count starts afresh.
+// than four slots behind (or four display intervals, for slots shorter than
+// one), the count starts afresh.
 void delay_fps(int fps)
 {
     std::int64_t period = slot_ns(fps);
     if (period > 0) {
         std::int64_t now = pace_clock();
+        std::int64_t interval = platform::display_interval_ns();
         if (!paced) {
             next_slot = now + period;
             paced = true;
         } else {
             next_slot += period;
-            if (now - next_slot > 4 * period)
+            if (now - next_slot > 4 * std::max(period, interval))
                 next_slot = now;  // a long stall: start afresh rather than race
         }
         // A late schedule is caught up at no more than half a slot per frame,
         // so that an overrun is followed by a few shorter frames, not by a
-        // burst of frames shown at once.
-        std::int64_t wake = std::max(next_slot, last_shown + period / 2);
+        // burst of frames shown at once. Slots shorter than the display's
+        // interval are not shown one by one: they catch up at once.
+        std::int64_t wake =
+            period < interval ? next_slot : std::max(next_slot, last_shown + period / 2);
         if (wake > now)
             wait_pace(wake);
         else
