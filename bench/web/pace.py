@@ -180,8 +180,9 @@ def timed_ticks(b, speed, count):
     procs = descendants(b.driver.service.process.pid)
     cpu0 = {p: cpu_ns([p]) for p in procs}
     # Every command to the browser costs chromedriver and the browser
-    # process some CPU: none while the ticks are timed.
-    time.sleep(count * TICK_S / speed)
+    # process some CPU, and the page a task on its main thread: none while
+    # the ticks are timed.
+    time.sleep((count + 0.5) * TICK_S / speed)
     b.wait(lambda: b.js("return window.tickTimes.length") >= count + 2, "the ticks",
            60 + 4 * count * TICK_S / speed)
     times = b.js("return window.tickTimes")[1:count + 2]
