@@ -42,9 +42,10 @@ mergeInto(LibraryManager.library, {
       return [Math.round((e.clientX - r.left) * sx), Math.round((e.clientY - r.top) * sy)];
     },
 
-    // The display's interval: the median of the gaps between a few
-    // animation frames in a row, measured when the canvas opens (each run
-    // opens its own); no frames are asked for after that.
+    // The display's interval: the lower quartile of the gaps between a few
+    // animation frames in a row (a frame the page was too busy for makes a
+    // gap of two), measured when the canvas opens (each run opens its own);
+    // no frames are asked for after that.
     FRAMES_MEASURED: 16,
     measure: function() {
       var times = [];
@@ -58,7 +59,7 @@ mergeInto(LibraryManager.library, {
         for (var i = 1; i < times.length; i++)
           gaps.push(times[i] - times[i - 1]);
         gaps.sort(function(a, b) { return a - b; });
-        var m = gaps[gaps.length >> 1];
+        var m = gaps[gaps.length >> 2];
         // A hidden page's frames stop or slow down: such a gap is no display's.
         if (m >= 2 && m <= 100)
           KitWeb.interval = m;
