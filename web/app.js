@@ -189,7 +189,7 @@
   // textContent stays the output itself: literal line feeds, no <br>.
   // Past REPORT_MAX characters the oldest blocks go, and one line at the top
   // counts the lines no longer shown: a run without an end stays bounded.
-  const CHUNK = 16384, REPORT_MAX = 16 * 1024 * 1024;
+  const CHUNK = 16384, REPORT_MAX = tools.caps.report;  // tools.js keeps the caps of a run
   let reportText = null, chunkSize = 0, reportSize = 0, droppedLines = 0, droppedNote = null;
 
   function newChunk() {
@@ -318,7 +318,7 @@
 
   // At most POINTS_MAX ticks are drawn: past that the older half keeps every
   // second tick, so a long run thins out its past and never its present.
-  const POINTS_MAX = 4000;
+  const POINTS_MAX = tools.caps.points;
   let chart = null, chartFailed = false, series = null, drawQueued = false;
 
   function chartWidth() {

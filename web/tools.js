@@ -16,12 +16,26 @@ window.takeawayTools = (function() {
   // servers; every browser of today opens this many characters.
   const LINK_MAX = 32768;
   const END_NAMES = ['normal', 'bankrupt', 'revoked'];
+  // What a run keeps at most, so that one without an end stays bounded: the
+  // report's characters and the chart's ticks (app.js reads both here) and
+  // the statistics' bytes of rows. A test reaches them in seconds by
+  // lowering them through window.takeawayTestCaps, set by a script put before
+  // the page's own; a value that would raise one is ignored, and nothing a
+  // user can reach (address, storage, controls) sets it.
+  const CAPS = (function() {
+    const caps = {report: 16 * 1024 * 1024, points: 4000, stats: 16 * 1024 * 1024};
+    const asked = window.takeawayTestCaps || {};
+    for (const name of Object.keys(caps))
+      if (Number.isInteger(asked[name]) && asked[name] > 0 && asked[name] < caps[name])
+        caps[name] = asked[name];
+    return Object.freeze(caps);
+  })();
   const MOUSE_DOWN = 'mouse down: ', MOUSE_UP = 'mouse up: ';
 
   // The run the tools look at: its instance, its order file as app.js gave
-  // it (null in mouse mode; handed back as it is for a fresh run), its
-  // statistics rows and its last tick.
-  let program = null, orders = null, csvHeader = '', csvRows = [], last = null;
+  // it (null in mouse mode; handed back as it is for a fresh run) and its
+  // last tick.
+  let program = null, orders = null, last = null;
   let seekPending = null;  // the tick a fresh run jumps to once it starts
   let recorded = 0;  // orders in the record when the drag notes last looked
   let scanNode = null, scanOffset = 0, carry = '';  // where they read the report to, and a part line
@@ -30,6 +44,9 @@ window.takeawayTools = (function() {
   let startNote = null;  // what the address asked for that the first run cannot do
   let tickClock = null, tickSeconds = null;  // for the time left: one tick at 1 x, as measured
   let showQueued = false;
+
+  // A number of bytes in MiB when it is whole ones.
+  const size = (n, unit) => n % 1048576 ? `${n} ${unit}` : `${n / 1048576} MiB`;
 
   // The tools' own words in the page's language (the html element's lang:
   // zh or en); the program's report and messages stay as it writes them.
@@ -58,6 +75,7 @@ window.takeawayTools = (function() {
       notCopied: (why) => `链接在上面的框里，请手动复制（剪贴板不可用：${why}）`,
       badLink: (why) => `链接里的订单文件无法解开：${why}`,
       notBase64: '含有 base64url 以外的字符',
+      statsCut: (kept, out, cap) => `统计超过了 ${size(cap, '字节')}：保存的文件只有表头和最后 ${kept} 行，前面的 ${out} 行没有保存`,
       helpText: `
         <h2>画面上的东西</h2>
         <dl>
@@ -100,6 +118,7 @@ window.takeawayTools = (function() {
       notCopied: (why) => `the link is in the box above: copy it by hand (no clipboard: ${why})`,
       badLink: (why) => `the order file in the link cannot be decoded: ${why}`,
       notBase64: 'it holds characters outside base64url',
+      statsCut: (kept, out, cap) => `the statistics went past ${size(cap, 'bytes')}: the saved file holds the header and the last ${kept} rows only; the first ${out} rows are left out`,
       helpText: `
         <h2>What the picture shows</h2>
         <dl>
@@ -121,6 +140,67 @@ window.takeawayTools = (function() {
     },
   };
   let words = WORDS.zh;
+
+  // --- the statistics of a run ---------------------------------------------
+
+  // Each tick's row is written as UTF-8 into blocks of bytes, so that a row
+  // costs its bytes and no object of its own. Past CAPS.stats bytes of rows
+  // the oldest blocks go, a 256th of the cap at a time: the export then holds
+  // the header and the newest rows, and says how many it left out.
+  const STATS_BLOCK = Math.max(CAPS.stats >> 8, 1);
+  const encoder = new TextEncoder();
+  let statsHeader = '';
+  let statsBlocks = [];  // full blocks, oldest first: {bytes, rows}
+  let statsBlock = null, statsUsed = 0;  // the block being written, and its bytes so far
+  let statsBytes = 0, statsRows = 0, statsLeftOut = 0;  // rows kept, their bytes; rows dropped
+  let statsNote = null;  // the export's line in #messages about the rows left out
+
+  function resetStats() {
+    statsHeader = '';
+    statsBlocks = [];
+    statsBlock = {bytes: new Uint8Array(STATS_BLOCK), rows: 0};
+    statsUsed = statsBytes = statsRows = statsLeftOut = 0;
+  }
+  resetStats();
+
+  function keepRow(row) {
+    let done = encoder.encodeInto(row, statsBlock.bytes.subarray(statsUsed));
+    if (done.read < row.length) {  // no room left: the row starts the next block
+      if (statsBlock.rows)
+        statsBlocks.push({bytes: statsBlock.bytes.subarray(0, statsUsed), rows: statsBlock.rows});
+      statsBlock = {bytes: new Uint8Array(Math.max(STATS_BLOCK, 3 * row.length)), rows: 0};
+      statsUsed = 0;
+      done = encoder.encodeInto(row, statsBlock.bytes);
+    }
+    statsUsed += done.written;
+    statsBlock.rows++;
+    statsBytes += done.written;
+    statsRows++;
+    while (statsBytes > CAPS.stats && statsBlocks.length) {
+      const oldest = statsBlocks.shift();
+      statsBytes -= oldest.bytes.length;
+      statsRows -= oldest.rows;
+      statsLeftOut += oldest.rows;
+    }
+  }
+
+  // The statistics file's parts: the header, then every row kept.
+  function statsParts() {
+    return [encoder.encode(statsHeader), ...statsBlocks.map((b) => b.bytes),
+            statsBlock.bytes.subarray(0, statsUsed)];
+  }
+
+  // A file cut short says so beside the program's messages.
+  function noteLeftOut() {
+    if (!statsLeftOut)
+      return;
+    const messages = $('messages');
+    if (!statsNote || !messages.contains(statsNote)) {
+      statsNote = document.createTextNode('');
+      messages.appendChild(statsNote);
+    }
+    statsNote.data = words.statsCut(statsRows, statsLeftOut, CAPS.stats) + '\n';
+  }
 
   // --- the elements ---------------------------------------------------------
 
@@ -222,7 +302,7 @@ window.takeawayTools = (function() {
     stepButton.disabled = !(live && paused() && typeof program.takeawayStep === 'function');
     seekButton.disabled = !(orders && s !== 'idle');
     exportReport.disabled = s === 'idle';
-    exportStats.disabled = s === 'idle' || !csvRows.length;
+    exportStats.disabled = s === 'idle' || !statsRows;
     exportOrders.hidden = s === 'idle' || !(program && !orders);
     exportOrders.disabled = exportOrders.hidden;
     share.disabled = !(s !== 'idle' && (orders || program));
@@ -267,9 +347,8 @@ window.takeawayTools = (function() {
   window.addEventListener('takeaway-tick', (e) => {
     const d = e.detail;
     last = d;
-    if (!csvRows.length)
-      csvHeader = d.csv_header;
-    csvRows.push(d.csv_row);
+    statsHeader = d.csv_header;
+    keepRow(d.csv_row);
     measureTick(d.time);
     // Shown once a frame: a run at no waits makes many ticks between two.
     if (!showQueued) {
@@ -443,8 +522,8 @@ window.takeawayTools = (function() {
 
   // --- exports --------------------------------------------------------------
 
-  function save(name, data, type) {
-    const url = URL.createObjectURL(new Blob([data], {type: type}));
+  function save(name, parts, type) {
+    const url = URL.createObjectURL(new Blob(parts, {type: type}));
     const a = element('a', {href: url, download: name});
     document.body.appendChild(a);
     a.click();
@@ -453,13 +532,14 @@ window.takeawayTools = (function() {
   }
 
   exportReport.addEventListener('click', () => {
-    save('takeaway-report.txt', new TextEncoder().encode($('report').textContent), 'text/plain;charset=utf-8');
+    save('takeaway-report.txt', [encoder.encode($('report').textContent)], 'text/plain;charset=utf-8');
   });
   exportStats.addEventListener('click', () => {
-    save('takeaway-stats.csv', new TextEncoder().encode(csvHeader + csvRows.join('')), 'text/csv;charset=utf-8');
+    save('takeaway-stats.csv', statsParts(), 'text/csv;charset=utf-8');
+    noteLeftOut();
   });
   exportOrders.addEventListener('click', () => {
-    save(RECORD_FILE, recordedOrders(), 'text/plain;charset=utf-8');
+    save(RECORD_FILE, [recordedOrders()], 'text/plain;charset=utf-8');
   });
 
   function recordedOrders() {
@@ -563,6 +643,7 @@ window.takeawayTools = (function() {
   // --- the hooks app.js calls -------------------------------------------------
 
   return {
+    caps: CAPS,
     sharedScenario: sharedScenario,
 
     // The arguments after the program's name: a mouse session is recorded.
@@ -572,8 +653,7 @@ window.takeawayTools = (function() {
     starting: (instance, fileOrders) => {
       program = instance;
       orders = fileOrders;
-      csvHeader = '';
-      csvRows = [];
+      resetStats();
       last = null;
       recorded = 0;
       scanNode = null;

@@ -2,13 +2,18 @@
 """What runs leave behind in the page: forty runs of 再来一次 end where the
 first few did (JavaScript heap, DOM nodes, listeners and program instances,
 read from Chromium after a garbage collection), each run starts at the speed
-of its address or 1 ×, mouse mode has no 最快, and two long runs stay
-bounded: mouse mode at 16 × for a minute, and a file of 100,000 ticks at no
-waits whose report outgrows what the panel keeps.
+of its address or 1 ×, mouse mode has no 最快, a run past the caps of the
+report, the chart and the statistics keeps the newest part of each and
+counts the rest, and two long runs stay bounded: mouse mode at 16 × for a
+minute, and a file of 100,000 ticks at no waits whose report outgrows what
+the panel keeps.
 """
 
+import base64
+import json
 import os
 import re
+import sys
 import tempfile
 import time
 import unittest
@@ -50,6 +55,126 @@ Object.defineProperty(window, 'createTakeaway', {
   },
 });
 """
+
+
+# The caps of a run, lowered so that a run of 2,000 ticks (about 1.1 million
+# characters of report, 50 kB of statistics) passes each of them; the long
+# run below meets the page's own report and chart caps.
+LOWERED = {"report": 256 * 1024, "points": 500, "stats": 16 * 1024}
+CAPS = {"report": REPORT_MAX, "points": POINTS_MAX, "stats": 16 * 1024 * 1024}
+
+# Before the page's scripts: keeps every file the page hands to a download,
+# and the most points the chart held, as each tick finds it (the page's own
+# listener, which adds the tick, comes after this one).
+WATCH_CAPS = """
+window.takeawayMostPoints = 0;
+addEventListener('takeaway-tick', () => {
+  if (window.takeawayChart)
+    takeawayMostPoints = Math.max(takeawayMostPoints, takeawayChart.data[0].length);
+});
+window.takeawaySaved = [];
+const makeUrl = URL.createObjectURL;
+URL.createObjectURL = (blob) => {
+  takeawaySaved.push(blob);
+  return makeUrl.call(URL, blob);
+};
+"""
+
+
+def saved(b, button):
+    """Clicks the button; returns the bytes of the file it saved."""
+    b.js("takeawaySaved = []")
+    b.driver.find_element("id", button).click()
+    data = b.driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        takeawaySaved[0].arrayBuffer().then((buffer) => {
+          const bytes = new Uint8Array(buffer);
+          let s = '';
+          for (let i = 0; i < bytes.length; i += 0x8000)
+            s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+          done(btoa(s));
+        });""")
+    return base64.b64decode(data)
+
+
+class Caps(unittest.TestCase):
+    """What a run keeps past each cap, with the caps lowered by the test's
+    own setting (the page offers none)."""
+
+    def browser_with(self, caps):
+        b = browser.Browser()
+        self.addCleanup(b.close)
+        b.add_init_script("window.takeawayTestCaps = %s;" % json.dumps(caps))
+        b.add_init_script(WATCH_CAPS)
+        return b
+
+    def test_a_setting_may_lower_a_cap_never_raise_it(self):
+        for asked, caps in (({}, CAPS), (LOWERED, LOWERED),
+                            ({"report": 2 ** 40, "points": 0, "stats": "1024"}, CAPS),
+                            ({"points": 1.5, "stats": -1}, CAPS)):
+            with self.subTest(asked=asked):
+                b = self.browser_with(asked)
+                b.open()
+                b.wait_state("idle")
+                self.assertEqual(b.js("return takeawayTools.caps"), caps)
+
+    def test_past_each_cap_the_newest_part_is_kept_and_the_rest_counted(self):
+        b = self.browser_with(LOWERED)
+        # Below the caps the statistics are the batch runner's, and no word.
+        b.open("?orders=%s&speed=0" % b.server.put("sales.txt", WORKED_EXAMPLE))
+        self.assertEqual(b.wait_state("waiting-key", "refused"), "waiting-key")
+        self.assertEqual(saved(b, "export-stats"), file_mode.batch_stats(WORKED_EXAMPLE))
+        self.assertEqual(b.messages(), "")
+
+        sales = long_book(2000)
+        b.open("?orders=%s&speed=0" % b.server.put("sales.txt", sales))
+        self.assertEqual(b.wait_state("waiting-key", "refused"), "waiting-key")
+        out = file_mode.batch(sales)[0].decode() + browser.PROMPT
+        stats = file_mode.batch_stats(sales)
+        header, rows = stats.splitlines(True)[0], stats.splitlines(True)[1:]
+        ticks = len(rows)
+
+        # The report: one line counting the lines left out, then the output's
+        # last part from the start of a line, within the cap.
+        report = b.report()
+        dropped = DROPPED.match(report)
+        self.assertTrue(dropped, report[:100])
+        lines = int(dropped.group(1))
+        self.assertGreater(lines, 0)
+        kept = report[dropped.end():]
+        self.assertEqual(kept, "".join(out.splitlines(True)[lines:]))
+        self.assertLessEqual(len(kept), LOWERED["report"])
+        self.assertEqual(report.count("（前面的"), 1)
+
+        # The chart: within its cap, tick 0 and the newest kept, the newer
+        # half in full; every point the tick's own values.
+        b.wait(lambda: b.js("const d = takeawayChart.data[0]; return d[d.length - 1]") == ticks - 1,
+               "the chart's last tick")
+        data = b.js("return takeawayChart.data")
+        times = data[0]
+        self.assertLessEqual(len(times), LOWERED["points"])
+        self.assertEqual(b.js("return takeawayMostPoints"), LOWERED["points"], "at every tick")
+        self.assertEqual(times[0], 0)
+        self.assertEqual(times, sorted(set(times)))
+        half = LOWERED["points"] // 2
+        self.assertEqual(times[-half:], list(range(ticks - half, ticks)))
+        values = {int(r.split(b",")[0]): [int(v) for v in r.split(b",")[1:5]] for r in rows}
+        for i, tick in enumerate(times):
+            self.assertEqual([series[i] for series in data[1:]], values[tick], "tick %d" % tick)
+
+        # The statistics: the header and the newest rows within the cap (the
+        # oldest go a 256th of it at a time), and a word on the rest.
+        for _ in range(2):
+            got = saved(b, "export-stats")
+            self.assertTrue(got.startswith(header))
+            kept_rows = got[len(header):].splitlines(True)
+            self.assertEqual(kept_rows, rows[-len(kept_rows):])
+            size = len(got) - len(header)
+            self.assertLessEqual(size, LOWERED["stats"])
+            self.assertGreater(size, LOWERED["stats"] - (LOWERED["stats"] >> 8) - max(map(len, rows)))
+            # Pressed twice, still one line.
+            self.assertEqual(b.messages(), "统计超过了 16384 字节：保存的文件只有表头和最后 %d 行，"
+                             "前面的 %d 行没有保存\n" % (len(kept_rows), ticks - len(kept_rows)))
 
 
 MEASURED = browser.only_in_chromium("the heap, node and listener counts come from Chromium's "
@@ -181,14 +306,23 @@ class Memory(unittest.TestCase):
     def test_a_file_run_of_100000_ticks_at_no_waits_stays_bounded(self):
         b = self.browser
         sales = long_book(100000)
+        b.add_init_script(WATCH_CAPS)
         b.open("?orders=%s&speed=0" % b.server.put("sales.txt", sales))
+        started = time.monotonic()
         samples = []
         for at in (40000, 70000, None):
             if at:
                 b.wait(lambda: b.js("return takeawayTickCount") >= at, "tick %d" % at, timeout=1800)
             else:
                 self.assertEqual(b.wait_state("waiting-key", timeout=1800), "waiting-key")
-            samples.append(self.measure())
+            # The rows kept by then lie between the ticks counted before and
+            # after the measure: the heap's allowance for them takes the fewer
+            # for the first sample and the more for a later one.
+            before = b.js("return takeawayTickCount")
+            m = self.measure()
+            m["ticks"] = (before, b.js("return takeawayTickCount"))
+            m["seconds"] = round(time.monotonic() - started)
+            samples.append(m)
             # Small answers only: the whole text, handed to the driver, would
             # stay in the page's heap for the next sample to count.
             size, notes = b.js("const t = document.getElementById('report').textContent;"
@@ -196,7 +330,14 @@ class Memory(unittest.TestCase):
             self.assertLessEqual(size, REPORT_MAX + 100)
             self.assertEqual(notes, 1, "one line at the top")
             self.assertLessEqual(b.js("return takeawayChart.data[0].length"), POINTS_MAX)
+        for m in samples:
+            print("tick %d-%d at %d s: heap %d, nodes %d, listeners %d"
+                  % (m["ticks"] + (m["seconds"], m["heap"], m["nodes"], m["listeners"])),
+                  file=sys.stderr)
         for later in samples[1:]:
+            # Every tick's statistics row is kept (well below their cap here),
+            # as bytes in array buffers, outside the heap measured: a string
+            # a row would be 60,000 objects more, some 40 bytes each.
             for key in ("heap", "nodes"):
                 self.assertLessEqual(later[key], samples[0][key] * 1.1, key)
             self.assertLess(later["listeners"], 1000)  # as in mouse mode
@@ -210,6 +351,8 @@ class Memory(unittest.TestCase):
         lines = int(dropped.group(1))
         self.assertEqual(report[dropped.end():], "".join(out.splitlines(True)[lines:]))
         self.assertGreater(lines, 0)
+        # The statistics kept are whole, across some forty blocks of bytes.
+        self.assertEqual(saved(b, "export-stats"), file_mode.batch_stats(sales))
         # The chart's newest point is the last tick; its oldest the first.
         ticks = out.count("时间：")
         b.wait(lambda: b.js("const d = takeawayChart.data[0]; return d[d.length - 1]") == ticks - 1,
