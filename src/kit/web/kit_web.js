@@ -45,11 +45,14 @@ mergeInto(LibraryManager.library, {
     // The display's interval: the lower quartile of the gaps between a few
     // animation frames in a row (a frame the page was too busy for makes a
     // gap of two), measured when the canvas opens (each run opens its own);
-    // no frames are asked for after that.
+    // no frames are asked for after that, nor once the run has ended.
     FRAMES_MEASURED: 16,
     measure: function() {
-      var times = [];
+      var times = [], canvas = KitWeb.canvas;
       var step = function(t) {
+        // A run that has ended (its canvas replaced) is let go at once.
+        if (!canvas.isConnected)
+          return;
         times.push(t);
         if (times.length <= KitWeb.FRAMES_MEASURED) {
           requestAnimationFrame(step);
