@@ -13,11 +13,10 @@
 // The mouse step keeps its state (drag in progress, next entry) for the life
 // of the process, as the program does, so the table is never reset here and
 // the model below follows the step across inputs.
-#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
+#include "fuzz_int.h"
 #include "kit/kit.h"
 #include "kit/kit_internal.h"
 #include "sim/sim.h"
@@ -47,23 +46,8 @@ bool on_grid(int c)
 
 int coordinate(const std::uint8_t* p, int window)
 {
-    std::int16_t v;
-    std::memcpy(&v, p + 1, sizeof v);
-    unsigned u = std::uint16_t(v);
-    switch (p[0] % 6) {
-        case 0:
-            return int(u % unsigned(window));  // inside the window
-        case 1:
-            return int(u % unsigned(window + 400)) - 200;  // around its edges
-        case 2:
-            return v;  // anywhere an X server can report
-        case 3:
-            return INT_MAX - int(u & 0xFF);
-        case 4:
-            return INT_MIN + int(u & 0xFF);
-        default:
-            return int(u << 16 | u);  // large, of either sign
-    }
+    // inside the window, or around its edges
+    return fuzz_int(p, {0, window}, {-200, window + 400}, 0xFF);
 }
 
 int kind_of(std::uint8_t k)

@@ -7,12 +7,12 @@
 // (the mode picks around the surface, the 16-bit range, or the ends of the
 // int range); the rest is the text, up to its first NUL.
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "fuzz_int.h"
 #include "kit/kit.h"
 #include "kit/kit_internal.h"
 
@@ -23,23 +23,8 @@ constexpr int W = 1000, H = 690;
 
 int value(const std::uint8_t* p, int around)
 {
-    std::int16_t v;
-    std::memcpy(&v, p + 1, sizeof v);
-    unsigned u = std::uint16_t(v);
-    switch (p[0] % 6) {
-        case 0:
-            return int(u % unsigned(around + 200)) - 100;  // on and around the surface
-        case 1:
-            return int(u % 64);  // small boxes, small offsets
-        case 2:
-            return v;
-        case 3:
-            return INT_MAX - int(u & 0xFFF);
-        case 4:
-            return INT_MIN + int(u & 0xFFF);
-        default:
-            return int(u << 16 | u);
-    }
+    // on and around the surface, or small boxes and offsets
+    return fuzz_int(p, {-100, around + 200}, {0, 64}, 0xFFF);
 }
 
 std::uint32_t clean_row[W];

@@ -3,8 +3,9 @@
 
 #include <cstring>
 
-#include "report/report.h"
+#include "console/console.h"
 #include "sim/sim.h"
+#include "tick.h"
 
 using namespace sim;
 
@@ -67,28 +68,27 @@ void busy_town()
     cnt_t = 100;
 }
 
+void move_twice()
+{
+    update_xy();
+    update_xy();
+}
+
+// The program's own tick, its report formatted as the terminal gets it and
+// then dropped, so that the figure is the real tick's and not the output's.
 void BM_BusyTick(benchmark::State& st)
 {
-    static char buf[REPORT_SIZE];
     busy_town();
     snapshot s;
     save(s);
+    con_mute(true);
     for (auto _ : st) {
-        rider_change(MONEY);
-        init_message(rider_num);
-        orderOccur();
-        control();
-        state_trans();
-        rider_arrive();
-        update_xy();
-        update_xy();
-        record_fill();
-        benchmark::DoNotOptimize(report_format(tick_out, buf, sizeof buf));
-        cnt_t++;
+        benchmark::DoNotOptimize(run_tick(move_twice));
         st.PauseTiming();
         restore(s);
         st.ResumeTiming();
     }
+    con_mute(false);
 }
 BENCHMARK(BM_BusyTick);
 

@@ -36,7 +36,6 @@ of frames, after a warm-up; the figures are the medians over the rounds.
 """
 
 import argparse
-import glob
 import os
 import shutil
 import statistics
@@ -51,18 +50,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "tests", "kit"))
 from window_test import start_xvfb, stop  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from cpu_time import cpu_ns  # noqa: E402
+
 FPS = 80
-
-
-def cpu_ns(pid):
-    total = 0
-    for path in glob.glob("/proc/%d/task/*/schedstat" % pid):
-        try:
-            with open(path) as f:
-                total += int(f.read().split()[0])
-        except (OSError, ValueError, IndexError):
-            pass  # a thread that just ended
-    return total
 
 
 def find_window(env, name, timeout=20):
@@ -79,9 +70,9 @@ def find_window(env, name, timeout=20):
 
 
 def measure(proc, xvfb, seconds):
-    p0, x0, t0 = cpu_ns(proc.pid), cpu_ns(xvfb.pid), time.monotonic()
+    p0, x0, t0 = cpu_ns([proc.pid]), cpu_ns([xvfb.pid]), time.monotonic()
     time.sleep(seconds)
-    p1, x1, t1 = cpu_ns(proc.pid), cpu_ns(xvfb.pid), time.monotonic()
+    p1, x1, t1 = cpu_ns([proc.pid]), cpu_ns([xvfb.pid]), time.monotonic()
     if proc.poll() is not None:
         raise RuntimeError("the program ended while measured")
     frames = (t1 - t0) * FPS

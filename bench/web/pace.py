@@ -37,6 +37,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "tests", "kit"))
 from window_test import start_xvfb, stop  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from cpu_time import cpu_ns  # noqa: E402
+
 SPEEDS = ((1, 10), (4, 20), (16, 20))  # speed, ticks timed
 TICK_S = 3.0  # a tick at speed 1
 FLOOR_TICKS = 4  # each floor is measured for this many ticks' time
@@ -101,18 +104,6 @@ def busy_seconds(b):
     metrics = {m["name"]: m["value"]
                for m in b.driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]}
     return metrics["TaskDuration"], metrics["ScriptDuration"]
-
-
-def cpu_ns(pids):
-    total = 0
-    for pid in pids:
-        for path in glob.glob("/proc/%d/task/*/schedstat" % pid):
-            try:
-                with open(path) as f:
-                    total += int(f.read().split()[0])
-            except (OSError, ValueError, IndexError):
-                pass  # a thread that just ended
-    return total
 
 
 def descendants(root):

@@ -33,28 +33,32 @@ int text_utf8_len(const unsigned char* s, std::size_t n)
     unsigned char b = s[0];
     if (b < 0x80)
         return 1;
-    // The range of the second byte narrows for the leads that could otherwise
-    // make an overlong form (E0, F0), a surrogate (ED) or pass U+10FFFF (F4).
-    int len;
-    unsigned char low = 0x80, high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-        len = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        len = 3;
-        if (b == 0xE0)
-            low = 0xA0;
-        else if (b == 0xED)
-            high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        len = 4;
-        if (b == 0xF0)
-            low = 0x90;
-        else if (b == 0xF4)
-            high = 0x8F;
-    } else {
+    // The well-formed sequences by their lead byte, as Unicode tabulates them:
+    // the second byte's range narrows where the lead could otherwise make an
+    // overlong form (E0, F0), a surrogate (ED) or pass U+10FFFF (F4).
+    struct lead {
+        unsigned char first, last;  // the lead bytes of the row
+        int len;
+        unsigned char low, high;  // the second byte's range
+    };
+    static constexpr lead LEADS[] = {
+        {0xC2, 0xDF, 2, 0x80, 0xBF},  // U+0080 to U+07FF
+        {0xE0, 0xE0, 3, 0xA0, 0xBF},  // U+0800 to U+0FFF
+        {0xE1, 0xEC, 3, 0x80, 0xBF},  // U+1000 to U+CFFF
+        {0xED, 0xED, 3, 0x80, 0x9F},  // U+D000 to U+D7FF
+        {0xEE, 0xEF, 3, 0x80, 0xBF},  // U+E000 to U+FFFF
+        {0xF0, 0xF0, 4, 0x90, 0xBF},  // U+10000 to U+3FFFF
+        {0xF1, 0xF3, 4, 0x80, 0xBF},  // U+40000 to U+FFFFF
+        {0xF4, 0xF4, 4, 0x80, 0x8F},  // U+100000 to U+10FFFF
+    };
+    const lead* row = nullptr;
+    for (const lead& l : LEADS)
+        if (b >= l.first && b <= l.last)
+            row = &l;
+    if (!row)
         return 0;  // a continuation byte, C0, C1 or F5 to FF
-    }
-    if (std::size_t(len) > n || s[1] < low || s[1] > high)
+    int len = row->len;
+    if (std::size_t(len) > n || s[1] < row->low || s[1] > row->high)
         return 0;
     for (int i = 2; i < len; i++)
         if ((s[i] & 0xC0) != 0x80)

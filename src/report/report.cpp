@@ -49,6 +49,14 @@ struct writer {
         p = r.ptr;
     }
 
+    // A label and the number it introduces.
+    template <std::size_t N>
+    void field(const char (&label)[N], int v)
+    {
+        text(label);
+        num(v);
+    }
+
     // An entry of the two lists: the number and one space.
     void listed(int v)
     {
@@ -71,31 +79,23 @@ namespace {
 long format(const tick_record& r, char* buf, std::size_t size, bool encoded)
 {
     writer w{buf, buf + size, encoded};
-    w.text(label::TIME);
-    w.num(r.time);
-    w.text(label::MONEY);
-    w.num(r.money);
-    w.text(label::ACCEPTED);
-    w.num(r.accepted);
-    w.text(label::COMPLETED);
-    w.num(r.completed);
+    w.field(label::TIME, r.time);
+    w.field(label::MONEY, r.money);
+    w.field(label::ACCEPTED, r.accepted);
+    w.field(label::COMPLETED, r.completed);
     w.text(label::CLOSED);
     for (int k = 0; k < r.delivered_count; k++)
         w.listed(r.delivered[k]);
-    w.text(label::OVERDUE);
-    w.num(r.fined);
+    w.field(label::OVERDUE, r.fined);
     w.text(label::FINED);
     for (int k = 0; k < r.fined_count; k++)
         w.listed(r.fined_ids[k]);
     w.text(label::LINE_END);
     for (int i = 0; i < r.riders; i++) {
         const rider_record& a = r.rider_at[i];
-        w.text(label::RIDER);
-        w.num(i);
-        w.text(label::POSITION);
-        w.num(a.row);
-        w.text(label::COMMA);
-        w.num(a.col);
+        w.field(label::RIDER, i);
+        w.field(label::POSITION, a.row);
+        w.field(label::COMMA, a.col);
         w.text(label::STOP);
         for (int k = 0; k < a.stops; k++)
             w.house(a.stop[k].diner ? label::DINER : label::RESTAURANT, a.stop[k].row,

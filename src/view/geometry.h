@@ -49,11 +49,20 @@ constexpr int marker_corner(int cell)
 constexpr int FIRST_SPRITE_1 = 132;
 constexpr int FIRST_SPRITE_2 = 212;
 
+// A box on the window: its top-left corner and its size, in pixels.
+struct Box {
+    int x, y, w, h;
+};
+
+// The box inside b, dx in from its left and right and dy from its top and
+// bottom.
+constexpr Box inset(const Box& b, int dx, int dy)
+{
+    return Box{b.x + dx, b.y + dy, b.w - 2 * dx, b.h - 2 * dy};
+}
+
 // The status panel: a text box right of the town, and its font.
-constexpr int PANEL_X = 760;
-constexpr int PANEL_Y = 160;
-constexpr int PANEL_W = 200;
-constexpr int PANEL_H = 400;
+constexpr Box PANEL_BOX{.x = 760, .y = 160, .w = 200, .h = 400};
 constexpr int FONT_HEIGHT = 25;
 constexpr char FONT_FACE[] = "华文新魏";
 
@@ -88,21 +97,12 @@ constexpr color_t DROP_GREEN = 0x00A800;
 // with a border over the town, its text inset by SIGN_PAD.
 constexpr int SIGN_BORDER = 3;
 constexpr int SIGN_PAD = 16;
-constexpr int PAUSE_X = 290;
-constexpr int PAUSE_Y = 310;
-constexpr int PAUSE_W = 140;
-constexpr int PAUSE_H = 70;
+constexpr Box PAUSE_BOX{.x = 290, .y = 310, .w = 140, .h = 70};
 constexpr int PAUSE_FONT = 36;
-constexpr int BANNER_X = 150;
-constexpr int BANNER_Y = 245;
-constexpr int BANNER_W = 420;
-constexpr int BANNER_H = 200;
+constexpr Box BANNER_BOX{.x = 150, .y = 245, .w = 420, .h = 200};
 constexpr int BANNER_TITLE_FONT = 44;
 constexpr int BANNER_TITLE_H = 60;  // the title's line, above the counts
-constexpr int HELP_X = 30;
-constexpr int HELP_Y = 130;
-constexpr int HELP_W = 660;
-constexpr int HELP_H = 430;
+constexpr Box HELP_BOX{.x = 30, .y = 130, .w = 660, .h = 430};
 constexpr int HELP_FONT = 20;
 constexpr color_t SIGN_FILL = 0xFFFFF0;
 constexpr color_t SIGN_EDGE = 0x303030;

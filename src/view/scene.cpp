@@ -49,7 +49,7 @@ void panel_draw()
 {
     char text[PANEL_SIZE];
     panel_format(text);
-    outtextrect(PANEL_X, PANEL_Y, PANEL_W, PANEL_H, text);
+    outtextrect(PANEL_BOX.x, PANEL_BOX.y, PANEL_BOX.w, PANEL_BOX.h, text);
 }
 
 void draw_town(const IMAGE* house)

@@ -14,22 +14,26 @@ using namespace sim;
 
 namespace {
 
-void sign_box(int x, int y, int w, int h)
+void sign_box(const Box& b)
 {
     setfillcolor(SIGN_EDGE);
-    bar(x, y, x + w, y + h);
+    bar(b.x, b.y, b.x + b.w, b.y + b.h);
     setfillcolor(SIGN_FILL);
-    bar(x + SIGN_BORDER, y + SIGN_BORDER, x + w - SIGN_BORDER, y + h - SIGN_BORDER);
+    bar(b.x + SIGN_BORDER, b.y + SIGN_BORDER, b.x + b.w - SIGN_BORDER, b.y + b.h - SIGN_BORDER);
     setbkmode(TRANSPARENT);
+}
+
+void text_in(const Box& b, const char* text)
+{
+    outtextrect(b.x, b.y, b.w, b.h, text);
 }
 
 void draw_pause_sign()
 {
-    sign_box(PAUSE_X, PAUSE_Y, PAUSE_W, PAUSE_H);
+    sign_box(PAUSE_BOX);
     setcolor(TEXT_BLACK);
     setfont(PAUSE_FONT, 0, FONT_FACE);
-    outtextrect(PAUSE_X + SIGN_PAD, PAUSE_Y + SIGN_PAD / 2, PAUSE_W - 2 * SIGN_PAD,
-                PAUSE_H - SIGN_PAD, "暂停");
+    text_in(inset(PAUSE_BOX, SIGN_PAD, SIGN_PAD / 2), "暂停");
 }
 
 // The help's text, with the rules' numbers filled in by help_text.
@@ -58,11 +62,10 @@ void draw_help()
     char text[sizeof HELP_TEXT + 7 * NUMBER_BYTES];
     std::snprintf(text, sizeof text, HELP_TEXT, HOUSES, HOUSES, TICK_UNITS, FARE, OVERDUE_TICK,
                   FINE, BANKRUPT_TICK);
-    sign_box(HELP_X, HELP_Y, HELP_W, HELP_H);
+    sign_box(HELP_BOX);
     setcolor(TEXT_BLACK);
     setfont(HELP_FONT, 0, FONT_FACE);
-    outtextrect(HELP_X + SIGN_PAD, HELP_Y + SIGN_PAD, HELP_W - 2 * SIGN_PAD, HELP_H - 2 * SIGN_PAD,
-                text);
+    text_in(inset(HELP_BOX, SIGN_PAD, SIGN_PAD), text);
 }
 
 // The last tick's record tells how the run ended.
@@ -72,18 +75,17 @@ void draw_banner()
     const char* title = r.exits == BANKRUPT          ? label::BANKRUPT
                         : r.exits == LICENCE_REVOKED ? label::LICENCE_REVOKED
                                                      : "正常结束";
-    sign_box(BANNER_X, BANNER_Y, BANNER_W, BANNER_H);
-    int x = BANNER_X + SIGN_PAD, w = BANNER_W - 2 * SIGN_PAD;
+    sign_box(BANNER_BOX);
+    const Box inner = inset(BANNER_BOX, SIGN_PAD, SIGN_PAD);
     setcolor(r.exits == RUNNING ? END_NORMAL : END_FAILED);
     setfont(BANNER_TITLE_FONT, 0, FONT_FACE);
-    outtextrect(x, BANNER_Y + SIGN_PAD, w, BANNER_TITLE_H, title);
+    text_in(Box{inner.x, inner.y, inner.w, BANNER_TITLE_H}, title);
     char counts[160];
     std::snprintf(counts, sizeof counts, "时间：%d\n钱：%d\n完成数：%d\n超时数：%d", r.time,
                   r.money, r.completed, r.fined);
     setcolor(TEXT_BLACK);
     setfont(FONT_HEIGHT, 0, FONT_FACE);
-    int top = BANNER_Y + SIGN_PAD + BANNER_TITLE_H;
-    outtextrect(x, top, w, BANNER_Y + BANNER_H - SIGN_PAD - top, counts);
+    text_in(Box{inner.x, inner.y + BANNER_TITLE_H, inner.w, inner.h - BANNER_TITLE_H}, counts);
 }
 
 }  // namespace

@@ -38,12 +38,17 @@ std::string unhex(const char* h)
     return s;
 }
 
+std::string formatted(const tick_record& r)
+{
+    static char buf[REPORT_SIZE];
+    return std::string(buf, std::size_t(report_format(r, buf, sizeof buf)));
+}
+
 // The report of the tables as they stand.
 std::string report()
 {
-    static char buf[REPORT_SIZE];
     record_fill();
-    return std::string(buf, std::size_t(report_format(tick_out, buf, sizeof buf)));
+    return formatted(tick_out);
 }
 
 TEST(Report, SampleTicksByteForByte)
@@ -51,16 +56,10 @@ TEST(Report, SampleTicksByteForByte)
     fresh_world();
     put_order(0, 0, 2, 4, 10, 12);
     std::string got[14];
+    // The program's own tick; its record is what the report was printed from.
     for (int t = 0; t <= 13; t++) {
-        init_message(rider_num);
-        orderOccur();
-        control();
-        state_trans();
-        rider_arrive();
-        update_xy();
-        update_xy();
-        got[t] = report();
-        cnt_t++;
+        quiet_tick();
+        got[t] = formatted(tick_out);
     }
     EXPECT_EQ(got[6], TICK6);
     EXPECT_EQ(got[13], TICK13);

@@ -11,6 +11,7 @@ started is killed when the session ends, whatever happened.
 """
 
 import os
+import select
 import shutil
 import signal
 import struct
@@ -24,7 +25,7 @@ import ctypes
 import json
 
 TIMEOUT = 60.0
-SETTLE = 1.0  # seconds for the X server to hand xdotool's events to the window
+PAUSED = " — 暂停"  # in the title while the run is paused
 SCREEN = "1280x800"  # the X server's screen
 
 BUILD = SOURCE = CLOSER = None
@@ -37,6 +38,39 @@ def _own_group_dying_with_us():
     test dies, even by a signal that leaves it no time to clean up."""
     os.setsid()
     _libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
+def start_xvfb(screen=SCREEN, options=()):
+    """A private X server with a screen of screen ("WxH", 24 bits) and the
+    further Xvfb options given; returns the process and its display (":N").
+    Xvfb picks a free display itself and tells it through a pipe, so several
+    may run at once. The server has its own process group, which a test ends
+    with os.killpg, and dies with the tests however they end."""
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(w), "-screen", "0", screen + "x24", "-nolisten", "tcp",
+         *options],
+        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        preexec_fn=_own_group_dying_with_us)
+    os.close(w)
+    number = b""
+    deadline = time.monotonic() + TIMEOUT
+    try:
+        with os.fdopen(r, "rb", buffering=0) as f:
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([f], [], [], left)[0]:
+                    raise RuntimeError("Xvfb did not start in %d s" % TIMEOUT)
+                chunk = f.read(16)
+                if not chunk:
+                    raise RuntimeError("Xvfb ended (status %s) without saying its display"
+                                       % xvfb.poll())
+                number += chunk
+    except BaseException:
+        xvfb.kill()
+        xvfb.wait()
+        raise
+    return xvfb, ":" + number.decode().strip()
 
 
 def take_arguments():
@@ -196,6 +230,19 @@ def assets():
 
 # --- the session ----------------------------------------------------------------
 
+def _first(read, test, what):
+    """The first value of read() for which test holds, looked at every 50 ms
+    for at most TIMEOUT seconds."""
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        value = read()
+        if test(value):
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
 class Session:
     """A private X server, a scratch folder and the program running in it:
     by default build/takeaway without arguments in a folder with the four
@@ -237,27 +284,9 @@ class Session:
         self.close()
 
     def _start_x(self):
-        # Xvfb picks a free display itself and tells it through the pipe: safe
-        # when several of these tests run at once.
-        r, w = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", getattr(self, "screen", SCREEN) + "x24",
-             "-nolisten", "tcp"],
-            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            preexec_fn=_own_group_dying_with_us)
+        xvfb, display = start_xvfb(getattr(self, "screen", SCREEN))
         self.procs.append(xvfb)
-        os.close(w)
-        number = b""
-        deadline = time.monotonic() + TIMEOUT
-        with os.fdopen(r, "rb", buffering=0) as f:
-            while not number.endswith(b"\n"):
-                if time.monotonic() > deadline or xvfb.poll() is not None:
-                    raise RuntimeError("Xvfb did not start")
-                chunk = f.read(16)
-                if not chunk:
-                    raise RuntimeError("Xvfb did not say its display")
-                number += chunk
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        self.env = dict(os.environ, DISPLAY=display)
         self.env.pop("SDL_VIDEODRIVER", None)
 
     def _start_program(self, hold, keep_stdin_open, argv, extra_env):
@@ -376,14 +405,7 @@ class Session:
 
     def screenshot_when(self, test, what):
         """The first screenshot for which test(shot) holds."""
-        deadline = time.monotonic() + TIMEOUT
-        while True:
-            shot = self.screenshot()
-            if test(shot):
-                return shot
-            if time.monotonic() > deadline:
-                raise AssertionError("timed out waiting for " + what)
-            time.sleep(0.05)
+        return _first(self.screenshot, test, what)
 
     def xdotool(self, *commands):
         """One xdotool call; window-relative moves use this window."""
@@ -399,6 +421,25 @@ class Session:
         """The window's title as the window manager reads it (UTF-8)."""
         out = self.run("xprop", "-id", self.find_window(), "-notype", "_NET_WM_NAME").stdout
         return out.split("=", 1)[1].strip().strip('"') if "=" in out else out.strip()
+
+    def settle(self):
+        """Waits until the window has taken every event sent to it so far,
+        the program held or not. The X server hands a window its events in
+        the order they were made, and the window takes them in that order;
+        so once the pause key, pressed after them, has paused the window
+        (its title says so) and pressed again has let it go on, every event
+        before is in the program's queue. The pace is as it was: keys never
+        change the run, and a pause that begins and ends before the next
+        frame holds none. The pointer must be on the window (keys go to the
+        window under it), and the run not paused."""
+        for paused, what in ((True, "pause"), (False, "go on")):
+            self.xdotool("key space")
+            self.title_when(lambda t: (PAUSED in t) == paused,
+                            "the window to %s at the pause key" % what)
+
+    def title_when(self, test, what):
+        """The title once test(title) holds."""
+        return _first(self.title, test, what)
 
     def title_soon(self, expected, timeout=5.0):
         """The title once it is expected, or what it is after timeout seconds."""
@@ -473,10 +514,19 @@ def rgb(colour):
     return (colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF)
 
 
+def boxes():
+    """The view's named boxes (src/view/geometry.h, NAME_BOX): NAME -> x, y, w, h."""
+    import re
+    with open(os.path.join(SOURCE, "src", "view", "geometry.h"), encoding="utf-8") as f:
+        text = f.read()
+    return {m.group(1): tuple(int(v) for v in m.group(2, 3, 4, 5)) for m in re.finditer(
+        r"constexpr Box (\w+)_BOX\{\.x = (-?\d+), \.y = (-?\d+), \.w = (-?\d+), \.h = (-?\d+)\};",
+        text)}
+
+
 def sign_box(name):
     """A sign's box over the frame (PAUSE, BANNER, HELP): x, y, w, h."""
-    g = geometry()
-    return g[name + "_X"], g[name + "_Y"], g[name + "_W"], g[name + "_H"]
+    return boxes()[name]
 
 
 def has_sign(name):

@@ -7,14 +7,13 @@ rejected. Each press and release prints its line; the two accepted orders are
 placed in tick 1 and handed to riders 0 and 1, and rider 2 stays idle.
 """
 
-import time
 import unittest
 
 import harness
 from harness import frame_number
 
 BLUE, PURPLE, GREEN = (0x00, 0x00, 0xA8), (0x80, 0x32, 0x80), (0x00, 0xA8, 0x00)
-DRAGGING, RELEASED, LAST = 40, 90, frame_number(4, 0, 50)
+STARTED, DRAGGING, RELEASED, LAST = 2, 40, 90, frame_number(4, 0, 50)
 
 
 def count(shot, colour, x0, y0, x1, y1):
@@ -24,10 +23,15 @@ def count(shot, colour, x0, y0, x1, y1):
 class MouseMode(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        with harness.Session(hold=[10, 11, 12, DRAGGING, RELEASED, LAST]) as s:
+        with harness.Session(hold=[STARTED, 10, 11, 12, DRAGGING, RELEASED, LAST]) as s:
+            # What the window got as it opened (the pointer entering it) is
+            # in the queue, taken by the frames before 10.
+            s.wait_held(STARTED)
+            s.settle()
+            s.resume()
             s.wait_held(10)
             s.xdotool("mousemove --window WINDOW 100 180 mousedown 1 mousemove --window WINDOW 500 420")
-            time.sleep(harness.SETTLE)
+            s.settle()
             s.resume()
             cls.early = {}
             for n in (11, 12):
@@ -39,7 +43,7 @@ class MouseMode(unittest.TestCase):
             s.xdotool("mouseup 1 mousemove --window WINDOW 260 260 mousedown 1 mouseup 1",
                       "mousemove --window WINDOW 620 100 mousedown 1",
                       "mousemove --window WINDOW 800 300 mouseup 1")
-            time.sleep(harness.SETTLE)
+            s.settle()
             s.resume()
             s.wait_held(RELEASED)
             cls.released = s.screenshot()

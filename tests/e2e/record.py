@@ -6,7 +6,6 @@ session's reports tick for tick."""
 
 import os
 import subprocess
-import time
 import unittest
 
 import harness
@@ -22,7 +21,7 @@ def drag(s, frm, to):
     (x0, y0), (x1, y1) = frm, to
     s.xdotool("mousemove --window WINDOW %d %d mousedown 1" % (x0, y0),
               "mousemove --window WINDOW %d %d mouseup 1" % (x1, y1))
-    time.sleep(harness.SETTLE)  # the drag is taken in this tick, once the program goes on
+    s.settle()  # in the queue: taken in this tick, once the program goes on
 
 
 def without_mouse_lines(out):

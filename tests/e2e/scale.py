@@ -39,9 +39,10 @@ class Scale(unittest.TestCase):
             # column 12: window pixels twice those of the frame, the last
             # one of each house's square (its road strips included).
             s.xdotool("mousemove --window WINDOW %d %d" % (2 * 80 * 2 + 10, 2 * 80 * 1 + 10),
-                      "mousedown 1", "sleep %g" % harness.SETTLE,
-                      "mousemove --window WINDOW %d %d" % (2 * 80 * 7 - 1, 2 * 80 * 6 - 1),
-                      "sleep %g" % harness.SETTLE, "mouseup 1")
+                      "mousedown 1")
+            s.wait_output_contains(b"mouse down: 165, 85\n")
+            s.xdotool("mousemove --window WINDOW %d %d" % (2 * 80 * 7 - 1, 2 * 80 * 6 - 1),
+                      "mouseup 1")
             s.wait_output_contains(b"mouse up: 559, 479\n")
             with open(os.path.join(s.folder, record)) as f:
                 taken = f.read().split()

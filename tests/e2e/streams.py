@@ -463,8 +463,8 @@ class Streams(unittest.TestCase):
 
     def check_mouse_mode(self, folder, line):
         """The window program in folder says line, then takes a drag as an order."""
-        # The drag reaches the window thread a little after xdotool returns, and
-        # unpaced ticks are short: leave it many ticks to become an order.
+        # The drag is in the program's queue before it goes on (settle), and
+        # becomes an order in the next tick, many ticks before the last hold.
         held = [frame_number(1, 0, 0), frame_number(20, 0, 0)]
         env = dict(self.env, TAKEAWAY_HOLD=",".join(map(str, held)))
         p = subprocess.Popen([self.as_nobody_path(W)], cwd=folder, env=env,
@@ -479,7 +479,7 @@ class Streams(unittest.TestCase):
                     self.display.window = None
                     self.display.xdotool("mousemove --window WINDOW 100 100 mousedown 1",
                                          "mousemove --window WINDOW 260 260 mouseup 1")
-                    time.sleep(harness.SETTLE)
+                    self.display.settle()
                     os.kill(p.pid, signal.SIGUSR1)
                 elif text == "takeaway: held frame %d" % held[1]:
                     break

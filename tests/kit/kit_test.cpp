@@ -865,6 +865,74 @@ TEST(Frames, SkippedPutsNeverShowAWrongFrame)
     kit::watch = nullptr;
 }
 
+namespace {
+
+// The seam's put on its way to the backend (the link wraps it, see
+// CMakeLists.txt): a test may have the window lose its pixels at a put, as a
+// platform does that hands out new window pixels without their content;
+// that put reaches no window and answers false.
+bool lose_next_put = false;
+std::vector<std::vector<kit::Rect>> window_puts;  // the rectangles of each put the window took
+
+}  // namespace
+
+// The Itanium name of kit::platform::put(const Surface&, const Rect*, int).
+extern "C" bool __real__ZN3kit8platform3putERKNS_7SurfaceEPKNS_4RectEi(const kit::Surface& frame,
+                                                                       const kit::Rect* rects,
+                                                                       int count);
+extern "C" bool __wrap__ZN3kit8platform3putERKNS_7SurfaceEPKNS_4RectEi(const kit::Surface& frame,
+                                                                       const kit::Rect* rects,
+                                                                       int count)
+{
+    if (lose_next_put) {
+        lose_next_put = false;
+        return false;
+    }
+    window_puts.emplace_back(rects, rects + count);
+    return __real__ZN3kit8platform3putERKNS_7SurfaceEPKNS_4RectEi(frame, rects, count);
+}
+
+// A window that lost its pixels gets the whole of the next frame put, whether
+// that frame changed elsewhere or not at all; after it, only what changes.
+TEST(Frames, AWindowThatLostItsPixelsGetsTheWholeNextFrame)
+{
+    open_kit();
+    kit::Watch watch{.interval_ns = 0};  // every frame put
+    kit::watch = &watch;
+    struct Case {
+        const char* name;
+        bool draws;  // the frame after the lost one draws more, else nothing
+    } cases[] = {
+        {"the next frame changes elsewhere", true},
+        {"nothing drawn since", false},
+    };
+    auto is_whole = [](const std::vector<kit::Rect>& rects) {
+        return rects.size() == 1 && rects[0].x == 0 && rects[0].y == 0 && rects[0].w == W &&
+               rects[0].h == H;
+    };
+    for (const Case& c : cases) {
+        clear_to(WHITE);
+        setfillcolor(BLUE);
+        bar(10, 10, 50, 50);
+        delay_fps(80);
+        bar(100, 100, 120, 120);
+        lose_next_put = true;
+        delay_fps(80);
+        ASSERT_FALSE(lose_next_put) << c.name << ": the frame was put";
+        window_puts.clear();
+        if (c.draws)
+            bar(300, 300, 320, 320);
+        delay_fps(80);
+        bar(500, 500, 510, 510);
+        delay_fps(80);
+        ASSERT_EQ(window_puts.size(), 2u) << c.name;
+        EXPECT_TRUE(is_whole(window_puts[0])) << c.name;
+        EXPECT_FALSE(is_whole(window_puts[1])) << c.name << ": the window known again";
+        EXPECT_FALSE(window_puts[1].empty()) << c.name;
+    }
+    kit::watch = nullptr;
+}
+
 // The window's keys move the pace by halves and doubles within 1/4 x to
 // 16 x, never the wrong way; no waits (0) is the fastest pace.
 TEST(Pace, KeysDoubleAndHalveWithinTheirRange)

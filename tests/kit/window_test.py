@@ -19,28 +19,17 @@ import threading
 import time
 import unittest
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import harness  # noqa: E402  (the Xvfb start-up the end-to-end tests use)
+
 PROBE = HELPER = None
 TIMEOUT = 30
 
 
 def start_xvfb():
     # No backing store (-bs): what a covered window loses, it must repaint.
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-         "-bs"],
-        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-        start_new_session=True)
-    os.close(w)
-    number = b""
-    with os.fdopen(r, "rb", buffering=0) as f:
-        while not number.endswith(b"\n"):
-            chunk = f.read(16)
-            if not chunk:
-                stop(xvfb)
-                raise RuntimeError("Xvfb did not say its display")
-            number += chunk
-    return xvfb, ":" + number.decode().strip()
+    return harness.start_xvfb("1280x800", ["-bs"])
 
 
 def stop(proc):

@@ -63,25 +63,11 @@ def only_in_chromium(why):
 
 def _start_xvfb():
     """A private X server for WebKitGTK, which has no headless mode; returns
-    the process and its display."""
-    r, w = os.pipe()
+    the process and its display. It dies with the tests, however they end,
+    and the browser with it: a browser left running would hold the output of
+    whoever started them."""
     import harness
-    # Dies with the tests, however they end, and the browser with it: a
-    # browser left running would hold the output of whoever started them.
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1400x24", "-nolisten", "tcp"],
-        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-        preexec_fn=harness._own_group_dying_with_us)
-    os.close(w)
-    number = b""
-    with os.fdopen(r, "rb", buffering=0) as f:
-        while not number.endswith(b"\n"):
-            chunk = f.read(16)
-            if not chunk:
-                xvfb.kill()
-                raise RuntimeError("Xvfb did not say its display")
-            number += chunk
-    return xvfb, ":" + number.decode().strip()
+    return harness.start_xvfb("1920x1400")
 
 
 _shared = None
