@@ -53,6 +53,11 @@ bool drop_oldest_droppable()
     return true;
 }
 
+// Frames shorter than the display's interval are not shown one by one, so
+// catching up on them is not seen: a stall up to this long (a browser's
+// garbage collection or a slow paint) is caught up in full.
+constexpr std::int64_t SHORT_SLOTS_STALL_NS = 250'000'000;
+
 long long frame_no = 0;       // delay_fps calls so far
 std::int64_t next_slot = 0;   // on the frame clock
 std::int64_t last_shown = 0;  // when the last frame's wait ended, on the frame clock
@@ -165,24 +170,28 @@ void initgraph(int width, int height, int)
 
 // The frame waits for its slot of the frame clock. Slots are absolute
 // deadlines: a late frame is caught up so that the average rate holds; more
-// than four slots behind, the count starts afresh.
+// than four slots behind (a quarter of a second, for slots shorter than the
+// display's interval), the count starts afresh.
 void delay_fps(int fps)
 {
     std::int64_t period = slot_ns(fps);
     if (period > 0) {
         std::int64_t now = pace_clock();
+        std::int64_t interval = platform::display_interval_ns();
         if (!paced) {
             next_slot = now + period;
             paced = true;
         } else {
             next_slot += period;
-            if (now - next_slot > 4 * period)
+            if (now - next_slot > (period < interval ? SHORT_SLOTS_STALL_NS : 4 * period))
                 next_slot = now;  // a long stall: start afresh rather than race
         }
         // A late schedule is caught up at no more than half a slot per frame,
         // so that an overrun is followed by a few shorter frames, not by a
-        // burst of frames shown at once.
-        std::int64_t wake = std::max(next_slot, last_shown + period / 2);
+        // burst of frames shown at once. Slots shorter than the display's
+        // interval are not shown one by one: they catch up at once.
+        std::int64_t wake =
+            period < interval ? next_slot : std::max(next_slot, last_shown + period / 2);
         if (wake > now)
             wait_pace(wake);
         else

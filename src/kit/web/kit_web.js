@@ -19,6 +19,8 @@ mergeInto(LibraryManager.library, {
     canvas: null,
     ctx: null,
     image: null,  // one ImageData of the whole surface, reused for every rectangle
+    image32: null,  // its pixels as 32-bit words
+    interval: 1000 / 60,  // the display's interval in ms, until measured
     held: 0,      // buttons down, as MOUSE_* flags
     glyphCanvas: null,
     glyphCtx: null,
@@ -38,6 +40,34 @@ mergeInto(LibraryManager.library, {
       var sx = r.width > 0 ? KitWeb.canvas.width / r.width : 1;
       var sy = r.height > 0 ? KitWeb.canvas.height / r.height : 1;
       return [Math.round((e.clientX - r.left) * sx), Math.round((e.clientY - r.top) * sy)];
+    },
+
+    // The display's interval: the lower quartile of the gaps between a few
+    // animation frames in a row (a frame the page was too busy for makes a
+    // gap of two), measured when the canvas opens (each run opens its own);
+    // no frames are asked for after that, nor once the run has ended.
+    FRAMES_MEASURED: 16,
+    measure: function() {
+      var times = [], canvas = KitWeb.canvas;
+      var step = function(t) {
+        // A run that has ended (its canvas replaced) is let go at once.
+        if (!canvas.isConnected)
+          return;
+        times.push(t);
+        if (times.length <= KitWeb.FRAMES_MEASURED) {
+          requestAnimationFrame(step);
+          return;
+        }
+        var gaps = [];
+        for (var i = 1; i < times.length; i++)
+          gaps.push(times[i] - times[i - 1]);
+        gaps.sort(function(a, b) { return a - b; });
+        var m = gaps[gaps.length >> 2];
+        // A hidden page's frames stop or slow down: such a gap is no display's.
+        if (m >= 2 && m <= 100)
+          KitWeb.interval = m;
+      };
+      requestAnimationFrame(step);
     },
 
     listen: function() {
@@ -109,7 +139,9 @@ mergeInto(LibraryManager.library, {
     KitWeb.canvas = c;
     KitWeb.ctx = c.getContext('2d', {alpha: false});
     KitWeb.image = KitWeb.ctx.createImageData(width, height);
+    KitWeb.image32 = new Uint32Array(KitWeb.image.data.buffer);
     KitWeb.listen();
+    KitWeb.measure();
     c.focus({preventScroll: true});
     return 1;
   },
@@ -131,20 +163,17 @@ mergeInto(LibraryManager.library, {
     var img = KitWeb.image;
     if (!img || count <= 0)
       return;
-    var out = img.data, width = img.width;
-    var src = HEAPU8;
+    // A word at a time, both little-endian: XRGB in, RGBA bytes out.
+    var out = KitWeb.image32, width = img.width, src = HEAPU32;
+    var words = pitch >> 2, base = pixels >> 2, r = rects >> 2;
     var x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
-    for (var k = 0; k < count; k++) {
-      var x = HEAP32[(rects >> 2) + 4 * k], y = HEAP32[(rects >> 2) + 4 * k + 1];
-      var w = HEAP32[(rects >> 2) + 4 * k + 2], h = HEAP32[(rects >> 2) + 4 * k + 3];
+    for (var k = 0; k < count; k++, r += 4) {
+      var x = HEAP32[r], y = HEAP32[r + 1], w = HEAP32[r + 2], h = HEAP32[r + 3];
       for (var row = y; row < y + h; row++) {
-        var s = pixels + row * pitch + 4 * x, d = 4 * (row * width + x);
-        for (var i = 0; i < w; i++, s += 4, d += 4) {
-          // Little-endian XRGB: bytes B, G, R, X.
-          out[d] = src[s + 2];
-          out[d + 1] = src[s + 1];
-          out[d + 2] = src[s];
-          out[d + 3] = 255;
+        var s = base + row * words + x, d = row * width + x, end = d + w;
+        for (; d < end; s++, d++) {
+          var v = src[s];
+          out[d] = 0xFF000000 | (v & 0xFF) << 16 | (v & 0xFF00) | (v >>> 16 & 0xFF);
         }
       }
       x0 = Math.min(x0, x);
@@ -157,6 +186,11 @@ mergeInto(LibraryManager.library, {
 
   kit_web_now_ms: function() {
     return performance.now();
+  },
+
+  kit_web_interval_ms__deps: ['$KitWeb'],
+  kit_web_interval_ms: function() {
+    return KitWeb.interval;
   },
 
   // Lets the browser run its tasks and paint, then goes on after ms

@@ -5,6 +5,7 @@
 // program waits, and hand their messages to the kit at once.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,7 @@ int kit_web_open(int width, int height);
 void kit_web_title(const char* utf8);
 void kit_web_put(const std::uint32_t* pixels, int pitch_bytes, const int* rects, int count);
 double kit_web_now_ms();
+double kit_web_interval_ms();
 void kit_web_sleep(int ms);
 int kit_web_font(const char* family, int cell);
 void kit_web_font_metrics(int font, int* out);
@@ -32,13 +34,21 @@ namespace kit {
 namespace {
 
 // Control goes back to the page at least this often when no wait is due, so
-// that it paints (a display frame lasts about 16 ms) and handles input.
+// that it handles input even while nothing is put.
 constexpr double YIELD_MS = 16.0;
-// Waits shorter than this end on time to a fraction of a millisecond.
-constexpr double SHORT_WAIT_MS = 4.0;
 
 double last_control_ms = 0;  // when the page last had control
+bool unpainted = false;      // a put since then, which the page paints when it has control
 std::vector<int> boxes;      // the rectangles of a put, four ints each
+
+// Gives the page control for its tasks and its paint, for ms milliseconds
+// (0: only what it has to do now).
+void give_control(int ms)
+{
+    kit_web_sleep(ms);
+    last_control_ms = kit_web_now_ms();
+    unpainted = false;
+}
 
 }  // namespace
 
@@ -73,15 +83,17 @@ bool put(const Surface& frame, const Rect* rects, int count)
             boxes.insert(boxes.end(), {r.x, r.y, r.w, r.h});
     }
     kit_web_put(frame.pixels, frame.pitch * 4, boxes.data(), int(boxes.size() / 4));
+    unpainted = true;
     return true;
 }
 
 // The canvas shows what was put at the page's next paint.
 void flush() {}
 
+// As the page measured it from its animation frames.
 std::int64_t display_interval_ns()
 {
-    return 16'666'667;  // a display of 60 Hz
+    return std::llround(kit_web_interval_ms() * 1e6);
 }
 
 std::int64_t now_ns()
@@ -91,27 +103,25 @@ std::int64_t now_ns()
 
 void sleep_until(std::int64_t ns)
 {
-    // Timers count whole milliseconds. A long wait is rounded up: it ends
-    // less than a millisecond late, which the kit's absolute deadlines do not
-    // add up, and nothing spins. A short one (fast speeds) is rounded down
-    // and the rest given to the page in messages, so that frames shorter
-    // than a millisecond still keep their pace.
+    // Timers count whole milliseconds: a wait is rounded up, to one at least.
+    // A wait shorter than that (fast speeds) ends late by less than a
+    // millisecond, which the kit's absolute deadlines catch up in the frames
+    // after it, and nothing spins.
     for (;;) {
         double left = double(ns - now_ns()) / 1e6;
         if (left <= 0)
             break;
-        kit_web_sleep(int(left >= SHORT_WAIT_MS ? std::ceil(left) : std::floor(left)));
+        give_control(std::max(1, int(std::ceil(left))));
     }
-    last_control_ms = kit_web_now_ms();
 }
 
+// With no wait due, the page gets control right after each put, so that it
+// paints the frame just put (the kit puts at most once a display interval),
+// and otherwise every YIELD_MS.
 void yield()
 {
-    double now = kit_web_now_ms();
-    if (now - last_control_ms < YIELD_MS)
-        return;
-    kit_web_sleep(0);
-    last_control_ms = kit_web_now_ms();
+    if (unpainted || kit_web_now_ms() - last_control_ms >= YIELD_MS)
+        give_control(0);
 }
 
 int open_face(const char* family, int cell_height, FaceMetrics* out)
