@@ -701,15 +701,22 @@ void putimage(int x, int y, const IMAGE* img, int)
     if (!img)
         return;
     const Picture& p = img->picture;
-    Op op{.kind = Op::picture, .box = clip_box(bounds, x, y, p.w, p.h), .x = x, .y = y};
-    List* l = adding(op.box);
+    Rect box = clip_box(bounds, x, y, p.w, p.h);
+    List* l = adding(box);
     if (!l)
         return;
     // A picture drawn again and again (the town's houses) is kept once.
     if (l->pictures.empty() || l->pictures.back().pixels != p.pixels)
         l->pictures.push_back(p);
+    // Filled in place: an entry built aside and copied in is read back
+    // wider than it was written, which stalls the copy (eighty-one of
+    // these a frame).
+    Op& op = l->ops.emplace_back();
+    op.kind = Op::picture;
+    op.box = box;
+    op.x = x;
+    op.y = y;
     op.at = std::uint32_t(l->pictures.size() - 1);
-    l->ops.push_back(op);
 }
 
 void delimage(IMAGE* img)

@@ -47,8 +47,18 @@ int panel_format(char* buf)
 
 void panel_draw()
 {
-    char text[PANEL_SIZE];
-    panel_format(text);
+    // Drawn every frame, but its values change once a tick at most: the
+    // text is formatted again only when one of them has.
+    static char text[PANEL_SIZE];
+    static int shown[7];
+    static bool formatted = false;
+    const tick_record& r = tick_out;
+    const int now[7] = {automode, r.time, r.money, r.accepted, r.completed, r.fined, r.riders};
+    if (!formatted || !std::equal(now, now + 7, shown)) {
+        panel_format(text);
+        std::copy(now, now + 7, shown);
+        formatted = true;
+    }
     outtextrect(PANEL_BOX.x, PANEL_BOX.y, PANEL_BOX.w, PANEL_BOX.h, text);
 }
 

@@ -8,15 +8,20 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "kit/kit.h"
 #include "kit/kit_internal.h"
+#include "sim/record.h"
 #include "sim/sim.h"
 #include "tick.h"
+#include "view/geometry.h"
+#include "view/steps.h"
 #include "view/view.h"
 
 using namespace sim;
@@ -212,3 +217,39 @@ TEST_F(Retained, DragsWhoseLineTurnsOrGrows)
 }
 
 }  // namespace
+
+// The panel is drawn every frame from text formatted when its values last
+// changed: each value changed alone, and the mode, still shows at once.
+namespace {
+
+std::vector<std::uint32_t> panel_pixels(void (*draw)())
+{
+    cleardevice();
+    draw();
+    const kit::Surface& s = kit::drawn();
+    std::vector<std::uint32_t> out;
+    for (int y = PANEL_BOX.y; y < PANEL_BOX.y + PANEL_BOX.h; ++y)
+        out.insert(out.end(), s.row(y) + PANEL_BOX.x, s.row(y) + PANEL_BOX.x + PANEL_BOX.w);
+    return out;
+}
+
+void panel_formatted_now()
+{
+    std::vector<char> text(PANEL_SIZE);
+    panel_format(text.data());
+    outtextrect(PANEL_BOX.x, PANEL_BOX.y, PANEL_BOX.w, PANEL_BOX.h, text.data());
+}
+
+}  // namespace
+
+TEST_F(Retained, ThePanelShowsEachValueAsSoonAsItChanges)
+{
+    start(true);
+    tick_record& r = tick_out;
+    int* values[] = {&automode, &r.time, &r.money, &r.accepted, &r.completed, &r.fined, &r.riders};
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        panel_draw();  // formats the values as they stand
+        *values[i] = *values[i] == 1 ? 0 : 1;
+        EXPECT_EQ(panel_pixels(panel_draw), panel_pixels(panel_formatted_now)) << "value " << i;
+    }
+}
