@@ -719,6 +719,44 @@ void putimage(int x, int y, const IMAGE* img, int)
     op.at = std::uint32_t(l->pictures.size() - 1);
 }
 
+void kit_putimages(const IMAGE* img, const int* xy, int n)
+{
+    if (!img || !opened || n <= 0)
+        return;
+    // The entries of the last call, with the picture and places they came
+    // from; the picture kept here keeps its pixels, so a picture loaded
+    // anew never passes for this one.
+    static Picture& recorded_picture = *new Picture;
+    static std::vector<int>& recorded_places = *new std::vector<int>;
+    static std::vector<Op>& recorded = *new std::vector<Op>;
+    static Rect recorded_bounds{};
+    const Picture& p = img->picture;
+    std::size_t places = 2 * std::size_t(n);
+    List& l = list();
+    bool again = recorded_picture.pixels == p.pixels && recorded_bounds == bounds &&
+                 recorded_places.size() == places &&
+                 std::equal(xy, xy + places, recorded_places.begin());
+    // Short of MAX_OPS after them, no entry of these bakes the list.
+    if (again && l.ops.size() + recorded.size() < MAX_OPS) {
+        if (l.pictures.empty() || l.pictures.back().pixels != p.pixels)
+            l.pictures.push_back(p);
+        std::size_t from = l.ops.size();
+        l.ops.insert(l.ops.end(), recorded.begin(), recorded.end());
+        for (std::size_t i = from; i < l.ops.size(); ++i)
+            l.ops[i].at = std::uint32_t(l.pictures.size() - 1);
+        return;
+    }
+    std::size_t from = l.ops.size();
+    for (std::size_t i = 0; i < places; i += 2)
+        putimage(xy[i], xy[i + 1], img, SRCCOPY);
+    if (from + std::size_t(n) < MAX_OPS) {
+        recorded.assign(l.ops.begin() + std::ptrdiff_t(from), l.ops.end());
+        recorded_picture = p;
+        recorded_bounds = bounds;
+        recorded_places.assign(xy, xy + places);
+    }
+}
+
 void delimage(IMAGE* img)
 {
     delete img;

@@ -60,6 +60,10 @@ int textwidth(const char* text);  // one line in the current font, in pixels
 IMAGE* newimage();
 int getimage(IMAGE* img, const char* file, int, int);
 void putimage(int x, int y, const IMAGE* img, int rop);
+// putimage(xy[2i], xy[2i + 1], img, SRCCOPY) for i from 0 to n - 1, in that
+// order; called again with the same picture and places (a backdrop drawn
+// every frame), it costs a copy of what the first call recorded.
+void kit_putimages(const IMAGE* img, const int* xy, int n);
 void delimage(IMAGE* img);
 
 // Mouse. mousemsg never waits; getmouse takes the oldest message.

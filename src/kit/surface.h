@@ -11,6 +11,7 @@ namespace kit {
 struct Rect {
     int x = 0, y = 0, w = 0, h = 0;
 
+    bool operator==(const Rect&) const = default;
     bool empty() const
     {
         return w <= 0 || h <= 0;

@@ -1,5 +1,6 @@
 // The first scene: the window, the town and the status panel.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -64,9 +65,17 @@ void panel_draw()
 
 void draw_town(const IMAGE* house)
 {
-    for (int i = 0; i < HOUSES; i++)
-        for (int j = 0; j < HOUSES; j++)
-            putimage(HOUSE_SPACING * j, HOUSE_SPACING * i, house, SRCCOPY);
+    // Row by row, as the town has always been drawn.
+    static const auto places = [] {
+        std::array<int, 2 * HOUSES * HOUSES> xy{};
+        for (int i = 0; i < HOUSES; i++)
+            for (int j = 0; j < HOUSES; j++) {
+                xy[std::size_t(2 * (HOUSES * i + j))] = HOUSE_SPACING * j;
+                xy[std::size_t(2 * (HOUSES * i + j) + 1)] = HOUSE_SPACING * i;
+            }
+        return xy;
+    }();
+    kit_putimages(house, places.data(), HOUSES * HOUSES);
 }
 
 void init_draw()

@@ -978,6 +978,85 @@ TEST(Frames, AWindowThatLostItsPixelsGetsTheWholeNextFrame)
     kit::watch = nullptr;
 }
 
+// A picture put at many places at once draws what putimage at each would,
+// on the surface and on the window, whether the call is recorded or copies
+// its recording: clipped and hidden places, the same call again, the same
+// picture object read anew, other places, after another picture, on a frame
+// that continues the last one, and on a list about to be folded.
+TEST(Frames, PicturesAtManyPlacesDrawAsEachPutimageWould)
+{
+    open_kit();
+    kit::Watch watch{.check = compare_frames, .interval_ns = 0};  // every frame put
+    kit::watch = &watch;
+    std::string first = temp_path("first.png"), second = temp_path("second.png");
+    SDL_Surface* s = pattern_surface(40, 30);
+    ASSERT_EQ(save_png(s, first.c_str()), 0);
+    SDL_FreeSurface(s);
+    s = pattern_surface(30, 20, SDL_PIXELFORMAT_BGR888);  // other colours, other size
+    ASSERT_EQ(save_png(s, second.c_str()), 0);
+    SDL_FreeSurface(s);
+    IMAGE* img = load(second);
+    IMAGE* other = load(first);
+    // -35: hidden for the smaller picture, 5 pixels of the larger one.
+    const std::vector<int> places = {100, 100, -10,  50, 975, 50,  -2000, -2000, 999, 689,
+                                     300, 300, 5000, 10, 100, 100, 40,    0,     -35, 400};
+    std::vector<int> moved = places;
+    moved[1] += 1;
+    struct Case {
+        const char* name;
+        const std::vector<int>* xy;
+        bool reload = false;       // img read again from the larger picture's file first
+        bool after_other = false;  // another picture put just before
+        bool continues = false;    // no clear since the last frame
+        int fills_before = 0;      // entries already in the list
+    } cases[] = {
+        {"first call", &places},
+        {"the same call again", &places},
+        {"the same again", &places},
+        {"other places", &moved},
+        {"the first places again", &places},
+        {"after another picture", &places, false, true},
+        {"on a frame that continues", &places, false, false, true},
+        {"the picture read anew", &places, true},
+        {"next to the fold", &places, false, false, false, 4090},
+        {"after the fold", &places},
+    };
+    auto snapshot = [] {
+        const kit::Surface& d = kit::drawn();
+        return std::vector<std::uint32_t>(d.pixels, d.pixels + std::size_t(d.w) * std::size_t(d.h));
+    };
+    for (const Case& c : cases) {
+        if (c.reload) {
+            ASSERT_EQ(getimage(img, first.c_str(), 10, 10), 0);
+        }
+        int n = int(c.xy->size() / 2);
+        std::vector<std::uint32_t> seen[2];
+        for (int many : {1, 0}) {
+            if (!c.continues)
+                clear_to(WHITE);
+            setfillcolor(BLUE);
+            for (int i = 0; i < c.fills_before; ++i)
+                bar(i % 50, 0, i % 50 + 1, 1);
+            if (c.after_other)
+                putimage(200, 200, other, SRCCOPY);
+            if (many)
+                kit_putimages(img, c.xy->data(), n);
+            else
+                for (int i = 0; i < n; ++i)
+                    putimage((*c.xy)[std::size_t(2 * i)], (*c.xy)[std::size_t(2 * i + 1)], img,
+                             SRCCOPY);
+            seen[many] = snapshot();
+            delay_fps(80);
+        }
+        EXPECT_EQ(seen[1], seen[0]) << c.name;
+    }
+    kit::watch = nullptr;
+    delimage(img);
+    delimage(other);
+    EXPECT_EQ(frames_checked, 20);
+    EXPECT_EQ(frames_wrong, 0);
+}
+
 // The window's keys move the pace by halves and doubles within 1/4 x to
 // 16 x, never the wrong way; no waits (0) is the fastest pace.
 TEST(Pace, KeysDoubleAndHalveWithinTheirRange)
