@@ -192,10 +192,12 @@ void delay_fps(int fps)
         // interval are not shown one by one: they catch up at once.
         std::int64_t wake =
             period < interval ? next_slot : std::max(next_slot, last_shown + period / 2);
-        if (wake > now)
+        if (wake > now) {
             wait_pace(wake);
-        else
+        } else {
+            wait_unpaused();  // a frame behind its slot still takes a pause
             platform::yield();
+        }
         last_shown = std::max(wake, now);
     } else {
         paced = false;  // a pace set later starts from its first frame

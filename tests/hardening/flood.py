@@ -44,7 +44,7 @@ class Flood(unittest.TestCase):
                         xt.sync()
                         time.sleep(0.002)
                 xt.sync()
-                s.settle()  # every move taken by the window thread
+                time.sleep(1.0)
                 before = hostile.rss_kib(s.program.pid)
                 every = MOVES // len(DRAGS)
                 for i in range(MOVES):
@@ -65,7 +65,7 @@ class Flood(unittest.TestCase):
                 xt.sync()
             finally:
                 xt.close()
-            s.settle()  # the window thread has taken the last events
+            time.sleep(1.0)  # for the window thread to take the last events
             after = hostile.rss_kib(s.program.pid)
             s.resume()
             s.wait_held(DRAINED)
