@@ -84,6 +84,43 @@ class Pace(unittest.TestCase):
             self.assertEqual(b.wait_state("waiting-key"), "waiting-key")
             self.assertEqual(b.js("return document.getElementById('speed').value"), "0")
 
+    def test_each_report_is_in_the_panel_before_the_next_frame_is_put(self):
+        # The canvas's puts counted when each tick's record is handed over
+        # and when its report is seen in the panel: none may come between,
+        # even at no waits, where nothing else gives the page its turn.
+        watch = """
+            window.puts = 0;
+            window.atRecord = [];
+            window.atReport = [];
+            const put = CanvasRenderingContext2D.prototype.putImageData;
+            CanvasRenderingContext2D.prototype.putImageData = function(...a) {
+              if (this.canvas.id === 'screen')
+                window.puts++;
+              return put.apply(this, a);
+            };
+            addEventListener('takeaway-tick', () => atRecord.push(puts));
+            addEventListener('DOMContentLoaded', () => {
+              const report = document.getElementById('report');
+              new MutationObserver(() => {
+                const n = report.textContent.split('时间：').length - 1;
+                while (atReport.length < n)
+                  atReport.push(puts);
+              }).observe(report, {characterData: true, subtree: true, childList: true});
+            });"""
+        for speed, count in (("0", None), ("16", 6)):
+            with self.subTest(speed=speed), browser.Browser() as b:
+                b.add_init_script(watch)
+                b.open("?orders=sales.txt&speed=" + speed)
+                if count is None:
+                    b.wait_state("waiting-key")
+                else:
+                    b.wait(lambda: b.js("return atRecord.length") >= count, "the ticks", 30)
+                records, reports = b.js("return [atRecord, atReport]")
+                n = len(records) if count is None else count
+                self.assertGreater(n, 1)
+                self.assertGreater(records[n - 1], records[0], "frames were put")
+                self.assertEqual(reports[:n], records[:n])
+
     def test_seek_and_step_pause_at_a_ticks_end(self):
         with browser.Browser() as b:
             # The module object, as the page gets it from createTakeaway.
