@@ -153,6 +153,14 @@ std::int64_t display_interval_ns();
 // signs and progress beside them, says false.
 extern const bool SHOWS_SIGNS;
 
+// Whether a frame that puts nothing may go on without waiting for its slot,
+// so that the program wakes only for frames that change the window: at most
+// FRAMES_AHEAD_MAX frames in a row, never while paused or with input queued,
+// and the slot is waited for before the end of a tick is told. A platform
+// whose every wake-up is dear (a page: a task of the browser's, and the
+// program's stack unwound and rewound) says true.
+extern const bool WAKES_FOR_CHANGES;
+
 // --- time -----------------------------------------------------------------
 
 // A monotonic clock in nanoseconds (any origin); any thread.

@@ -18,7 +18,13 @@ EM_ASYNC_JS(void, wait_key, (), { await Module.waitKey(); });
 
 // One turn of the page's event loop (a message to itself, which no timer
 // clamps): its microtasks show the output so far, then the program goes on.
+// Ticks less than a display's interval apart (no waits, or a speed near
+// it) take none: the program's own turn at its next put shows them.
 EM_ASYNC_JS(void, page_turn, (), {
+    const now = performance.now();
+    if (now - (Module.lastPageTurn || -Infinity) < 16)
+        return;
+    Module.lastPageTurn = now;
     await new Promise(function(resolve) {
         var ch = new MessageChannel();
         ch.port1.onmessage = function()

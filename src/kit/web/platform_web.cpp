@@ -58,6 +58,8 @@ namespace platform {
 // program's frames exactly.
 const bool SHOWS_SIGNS = false;
 
+const bool WAKES_FOR_CHANGES = true;
+
 bool open(int width, int height, int, const char* title, std::string* why)
 {
     if (!kit_web_open(width, height)) {
