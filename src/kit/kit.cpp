@@ -217,14 +217,14 @@ void delay_fps(int fps)
         } else {
             ahead = 0;
             wait_unpaused();  // a frame behind its slot still takes a pause
-            platform::yield();
+            platform::yield(true);
         }
         last_shown = std::max(wake, now);
     } else {
         paced = false;  // a pace set later starts from its first frame
         ahead = 0;
         wait_unpaused();
-        platform::yield();
+        platform::yield(false);
     }
     long long n = frame_no++;
     if (!opened)

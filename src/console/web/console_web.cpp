@@ -84,12 +84,13 @@ void con_mute(bool m)
 // output is unbuffered. The page gets its turn at once, so that the report
 // is in the panel when its tick ends: otherwise it would wait for the
 // program's next wait, which a run behind its pace (a slow machine) may
-// not come to for a display interval or more.
+// not come to for a display interval or more. The page's readers of the
+// record (the chart, the statistics) come after it.
 void con_record(const std::string& json)
 {
     std::fflush(stdout);
-    dispatch_record(json.c_str());
     page_turn();
+    dispatch_record(json.c_str());
 }
 
 // The page ends the program by exit or by returning from main.

@@ -680,7 +680,7 @@ void sleep_until(std::int64_t ns)
     }
 }
 
-void yield() {}
+void yield(bool) {}
 
 }  // namespace platform
 }  // namespace kit
