@@ -121,13 +121,18 @@ class Pace(unittest.TestCase):
 
     def test_frames_that_change_nothing_cost_no_wake_up(self):
         # A tick at 1 x has 240 frames; the riders step every third one. The
-        # page's timers are counted over one whole tick.
+        # page's timers shorter than a second are counted over one whole tick
+        # (WebKit's driver sets one of a minute for every script it runs).
         with browser.Browser() as b:
             b.add_init_script("""
                 window.timers = 0;
                 window.atRecord = [];
                 const set = window.setTimeout;
-                window.setTimeout = function(...a) { window.timers++; return set.apply(this, a); };
+                window.setTimeout = function(f, ms, ...a) {
+                  if (ms < 1000)
+                    window.timers++;
+                  return set.call(this, f, ms, ...a);
+                };
                 addEventListener('takeaway-tick', () => atRecord.push(timers));""")
             b.open("?orders=sales.txt&speed=1")
             b.wait(lambda: b.js("return atRecord.length") >= 3, "three ticks", 30)
