@@ -298,12 +298,12 @@ void damage(std::vector<Rect>& rects, Rect r)
 }
 
 // Where the list differs from was (the one on the window, or the one
-// waiting for its put). The entries are
-// paired in order from the start and, where one list is longer, from the
-// end as well: an entry put in or left out (a line's band more or less, a
-// marker) then costs its own box, not those of every entry after it (the
-// riders, the panel's text). A pixel outside every box damaged here meets
-// the same entries in the same order in both lists, so it is the same.
+// waiting for its put). The entries are paired in order from the start and,
+// where one list is longer, from the end as well: an entry put in or left
+// out (a line's band more or less, a marker) then costs its own box, not
+// those of every entry after it (the riders, the panel's text). A pixel
+// outside every box damaged here meets the same entries in the same order
+// in both lists, so it is the same.
 std::vector<Rect> differences(const List& now, const List& was)
 {
     std::vector<Rect> rects;

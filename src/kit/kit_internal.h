@@ -92,8 +92,9 @@ void frames_open(int width, int height);  // at initgraph
 // or the next present that puts). Returns the frame's number, counted
 // from 1.
 long long present(std::int64_t slot);
-// Whether the current list would put nothing: it draws what the window
-// shows, and no frame waits for its put.
+// Whether presenting the current list would change nothing: it draws what
+// the newest frame presented draws (the one on the window, or the one
+// waiting for its put).
 bool frame_unchanged();
 // Puts the frame waiting for its put, if any: before any wait longer than a
 // frame (a pause, a held frame, the end).
