@@ -186,10 +186,13 @@
   // browser then lays out only the newest block, where one node of a long
   // run's every line would be laid out whole at each append (173 ms an
   // append at 20000 lines, against 1.2 ms in blocks, in headless Chromium).
+  // The newest block is laid out again at every frame of a run: a block of
+  // 2048 characters takes 0.6 ms an append, of 16384 1.3 ms (the demo's
+  // report, whose 6,600 characters fitted in one).
   // textContent stays the output itself: literal line feeds, no <br>.
   // Past REPORT_MAX characters the oldest blocks go, and one line at the top
   // counts the lines no longer shown: a run without an end stays bounded.
-  const CHUNK = 16384, REPORT_MAX = tools.caps.report;  // tools.js keeps the caps of a run
+  const CHUNK = 2048, REPORT_MAX = tools.caps.report;  // tools.js keeps the caps of a run
   let reportText = null, chunkSize = 0, reportSize = 0, droppedLines = 0, droppedNote = null;
 
   function newChunk() {
