@@ -498,7 +498,8 @@ void op_line(int x1, int y1, int x2, int y2, float width, color_t c)
         if ((same_line || (same_ray && line_short_of_ends(x1, y1, x2, y2, width, from, to) &&
                            line_short_of_ends(x1, y1, m.x2, m.y2, width, from, to))) &&
             old != m.bands.end() && old->from == from && old->to == to) {
-            band.assign(m.runs.begin() + old->at, m.runs.begin() + old->at + old->count);
+            const Run* runs = m.runs.data() + old->at;
+            band.assign(runs, runs + old->count);
         } else {
             double o0 = across(from - r), o1 = across(to - 1 + r);
             int lo = int(std::max(double(olo), std::floor(std::min(o0, o1) - r)));
