@@ -186,10 +186,13 @@
   // browser then lays out only the newest block, where one node of a long
   // run's every line would be laid out whole at each append (173 ms an
   // append at 20000 lines, against 1.2 ms in blocks, in headless Chromium).
+  // The newest block is laid out again at every frame of a run: a block of
+  // 2048 characters takes 0.6 ms an append, of 16384 1.3 ms (the demo's
+  // report, whose 6,600 characters fitted in one).
   // textContent stays the output itself: literal line feeds, no <br>.
   // Past REPORT_MAX characters the oldest blocks go, and one line at the top
   // counts the lines no longer shown: a run without an end stays bounded.
-  const CHUNK = 16384, REPORT_MAX = tools.caps.report;  // tools.js keeps the caps of a run
+  const CHUNK = 2048, REPORT_MAX = tools.caps.report;  // tools.js keeps the caps of a run
   let reportText = null, chunkSize = 0, reportSize = 0, droppedLines = 0, droppedNote = null;
 
   function newChunk() {
@@ -205,6 +208,7 @@
   function clearReport() {
     report.textContent = '';
     following = true;
+    scrollSeen = false;
     reportSize = droppedLines = 0;
     droppedNote = null;
     newChunk();
@@ -239,14 +243,27 @@
   // The panel follows the newest line unless the reader has scrolled up;
   // it scrolls once a frame, as laying the text out at every tick's append
   // would halve the pace of a run at no waits.
-  let following = true, scrollQueued = false, scrolledTo = 0;
+  let following = true, scrollQueued = false, scrolledTo = 0, scrollSeen = false;
   report.addEventListener('scroll', () => {
+    // With the panel about to follow in this frame, the scroll is looked at
+    // then: read now, the growing text would be laid out twice a frame.
+    if (scrollQueued)
+      scrollSeen = true;
+    else
+      readerScroll();
+  });
+
+  function readerScroll() {
     if (report.scrollTop !== scrolledTo)  // the reader's scroll, not the page's own
       following = report.scrollHeight - report.scrollTop - report.clientHeight < 4;
-  });
+  }
 
   function followReport() {
     scrollQueued = false;
+    if (scrollSeen) {
+      scrollSeen = false;
+      readerScroll();
+    }
     if (following) {
       report.scrollTop = report.scrollHeight;
       scrolledTo = report.scrollTop;
@@ -549,15 +566,39 @@
 
   // --- a run ----------------------------------------------------------------
 
-  let pictures = null;  // fetched once, written into every instance
+  // The pictures and the compiled program, asked for as the page loads so
+  // that a run's start does not wait for them; every run shares them (the
+  // compiled code with whatever the engine has optimised of it since). A
+  // failure is not kept: the next run asks again.
+  let pictures = null, compiled = null;
 
-  async function fetchPictures() {
-    if (!pictures)
-      pictures = await Promise.all(PICTURES.map(async (name) => {
+  function fetchPictures() {
+    if (!pictures) {
+      pictures = Promise.all(PICTURES.map(async (name) => {
         const r = await fetch(name);
         return [name, r.ok ? new Uint8Array(await r.arrayBuffer()) : null];
       }));
+      pictures.catch(() => {
+        pictures = null;
+      });
+    }
     return pictures;
+  }
+
+  function compileProgram() {
+    if (!compiled) {
+      // A server that does not say application/wasm gets the slower way.
+      compiled = WebAssembly.compileStreaming(fetch('takeaway.wasm'))
+          .catch(() => fetch('takeaway.wasm').then((r) => {
+            if (!r.ok)
+              throw new Error('takeaway.wasm: HTTP ' + r.status + ' ' + r.statusText);
+            return r.arrayBuffer();
+          }).then((b) => WebAssembly.compile(b)));
+      compiled.catch(() => {
+        compiled = null;
+      });
+    }
+    return compiled;
   }
 
   function refuse(text) {
@@ -621,9 +662,20 @@
     const path = orders && orders.name !== null ? orderPath(orders.name) : null;
     let files, instance;
     try {
-      files = await fetchPictures();
-      instance = await createTakeaway({
+      let code;
+      [files, code] = await Promise.all([fetchPictures(), compileProgram()]);
+      let failed;
+      const instantiated = new Promise((resolve, reject) => {
+        failed = reject;
+      });
+      instance = await Promise.race([instantiated, createTakeaway({
         noInitialRun: true,
+        // The compiled program, instantiated here: the module then neither
+        // fetches nor compiles it again.
+        instantiateWasm: (imports, receive) => {
+          WebAssembly.instantiate(code, imports).then((i) => receive(i, code), failed);
+          return {};
+        },
         waitKey: waitKey,
         // After the kit's own call has returned: the kit sets its title with a lock held.
         onKitTitle: () => queueMicrotask(() => {
@@ -650,7 +702,7 @@
           }
           m.ENV.TAKEAWAY_SPEED = speed;
         }],
-      });
+      })]);
     } catch (e) {
       if (id === runs) {
         program = null;
@@ -816,6 +868,8 @@
   // --- the test contract: ?orders=URL&speed=N, ?mode=mouse&speed=N ----------
 
   setLanguage(firstLanguage());
+  fetchPictures();
+  compileProgram();
   resetRun();
   const speed = resetSpeed();
   const params = new URLSearchParams(location.search);

@@ -253,13 +253,6 @@ std::int64_t area(const Rect& r)
     return std::int64_t(r.w) * r.h;
 }
 
-Rect hull(const Rect& a, const Rect& b)
-{
-    int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-    int x1 = std::max(a.right(), b.right()), y1 = std::max(a.bottom(), b.bottom());
-    return Rect{x0, y0, x1 - x0, y1 - y0};
-}
-
 // Adds r to the damage, merging two rectangles where their hull costs little
 // more than the pixels they cover (a rectangle put costs a request of its
 // own). Overlapping ones may stay apart: the boxes along a long line overlap
@@ -371,10 +364,13 @@ Watch* watch = nullptr;
 void frames_open(int width, int height)
 {
     bounds = Rect{0, 0, width, height};
-    screen_pixels.assign(std::size_t(width) * std::size_t(height), 0);
+    // Zeros by value-initialisation: one fill of the memory, not a loop.
+    screen_pixels = std::vector<std::uint32_t>(std::size_t(width) * std::size_t(height));
     screen = Surface{screen_pixels.data(), width, height, width};
-    drawn_pixels.assign(std::size_t(width) * std::size_t(height), 0);
-    drawn_surface = Surface{drawn_pixels.data(), width, height, width};
+    // Made when first asked for (few programs read their pixels back): each
+    // buffer's first touch costs its pages.
+    drawn_pixels.clear();
+    drawn_surface = Surface{};
     current.clear(next_id++, 0);
     drawn_id = current.id;
     drawn_count = 0;
@@ -383,7 +379,12 @@ void frames_open(int width, int height)
 const Surface& drawn()
 {
     const List& l = continues ? newest() : current;
-    if (drawn_id != l.id || drawn_count > l.ops.size()) {
+    bool made = drawn_pixels.empty();
+    if (made) {
+        drawn_pixels = std::vector<std::uint32_t>(std::size_t(bounds.w) * std::size_t(bounds.h));
+        drawn_surface = Surface{drawn_pixels.data(), bounds.w, bounds.h, bounds.w};
+    }
+    if (made || drawn_id != l.id || drawn_count > l.ops.size()) {
         kit::fill(drawn_surface, bounds, 0, 0, bounds.w, bounds.h, l.base);
         drawn_id = l.id;
         drawn_count = 0;

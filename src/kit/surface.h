@@ -37,6 +37,15 @@ inline Rect intersect(const Rect& a, const Rect& b)
     return Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
+// The smallest rectangle that holds both a and b.
+inline Rect hull(const Rect& a, const Rect& b)
+{
+    int x0 = a.x < b.x ? a.x : b.x, y0 = a.y < b.y ? a.y : b.y;
+    int x1 = a.right() > b.right() ? a.right() : b.right();
+    int y1 = a.bottom() > b.bottom() ? a.bottom() : b.bottom();
+    return Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
 // XRGB8888 pixels (0x00RRGGBB in a 32-bit word), row by row; pitch counts
 // pixels from the start of one row to the start of the next.
 struct Surface {

@@ -59,6 +59,41 @@ def batch_stats(sales):
 # Every takeaway-tick event's detail, kept from the page's first script on.
 WATCH_TICKS = ("window.takeawayTicks = [];"
                "addEventListener('takeaway-tick', (e) => takeawayTicks.push(e.detail));")
+# The page's fetches and compilations of the program, and its newest instance.
+WATCH_PROGRAM = """
+(() => {
+  window.takeawayLoads = {fetched: 0, compiled: 0};
+  const wasm = (x) => String(x && x.url !== undefined ? x.url : x).endsWith('takeaway.wasm');
+  const fetchOf = window.fetch;
+  window.fetch = function(what, ...rest) {
+    if (wasm(what))
+      takeawayLoads.fetched++;
+    return fetchOf.call(this, what, ...rest);
+  };
+  for (const name of ['compile', 'compileStreaming', 'instantiateStreaming'])
+    if (WebAssembly[name]) {
+      const f = WebAssembly[name];
+      WebAssembly[name] = function(...args) {
+        takeawayLoads.compiled++;
+        return f.apply(this, args);
+      };
+    }
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = function(what, ...rest) {
+    if (!(what instanceof WebAssembly.Module))
+      takeawayLoads.compiled++;
+    return instantiate.call(this, what, ...rest);
+  };
+  let made;
+  Object.defineProperty(window, 'createTakeaway', {
+    configurable: true,
+    get: () => made,
+    set: (f) => {
+      made = (...args) => f(...args).then((p) => window.takeawayProgram = p);
+    },
+  });
+})();
+"""
 
 
 def desktop_last_frame(sales, ticks):
@@ -84,6 +119,7 @@ class FileMode(unittest.TestCase):
     def setUpClass(cls):
         cls.browser = browser.Browser()
         cls.browser.add_init_script(WATCH_TICKS)
+        cls.browser.add_init_script(WATCH_PROGRAM)
 
     @classmethod
     def tearDownClass(cls):
@@ -174,6 +210,68 @@ class FileMode(unittest.TestCase):
                 self.assertEqual(wrong[:10], [], "%d pixels differ outside the panel text"
                                  % len(wrong))
                 self.browser.press_key()
+
+    def test_frames_after_the_programs_memory_grows_are_still_its_own(self):
+        # The canvas is put from a view of the program's memory, which a
+        # growth of that memory replaces.
+        sales = generated(1, 30, 60)
+        out, _, _ = batch(sales)
+        want = desktop_last_frame(sales, out.count("时间：".encode()))
+        b = self.browser
+        b.open("?orders=%s&speed=1" % b.server.put("sales.txt", sales))
+        b.wait(lambda: b.report().count("时间：") >= 1, "the first report")
+        grown = b.js("const p = takeawayProgram, before = p.HEAP8.buffer.byteLength;"
+                     "p._malloc(64 << 20); return p.HEAP8.buffer.byteLength - before;")
+        self.assertGreater(grown, 0)
+        Select(b.driver.find_element("id", "speed")).select_by_visible_text("最快")
+        self.assertEqual(b.wait_state("waiting-key"), "waiting-key")
+        wrong = [p for p in b.canvas().differences(want) if outside(PANEL_TEXT, *p)]
+        self.assertEqual(wrong[:10], [], "%d pixels differ outside the panel text" % len(wrong))
+        b.press_key()
+
+    def test_the_panel_follows_the_newest_line_until_the_reader_scrolls_up(self):
+        b = self.browser
+        sales = generated(3, 200, 900)
+        gap = ("const r = document.getElementById('report');"
+               "return r.scrollHeight - r.scrollTop - r.clientHeight;")
+        for reader in (False, True):
+            with self.subTest(reader_scrolls_up=reader):
+                b.open("?orders=%s&speed=1" % b.server.put("sales.txt", sales))
+                b.wait(lambda: b.report().count("时间：") >= 1, "the first report")
+                if reader:
+                    # In the middle of a run at no waits, between a tick and
+                    # the frame that shows its text.
+                    b.js("addEventListener('takeaway-tick', function up(e) {"
+                         "  if (e.detail.time < 100) return;"
+                         "  removeEventListener('takeaway-tick', up);"
+                         "  document.getElementById('report').scrollTop = 0;"
+                         "});")
+                Select(b.driver.find_element("id", "speed")).select_by_visible_text("最快")
+                self.assertEqual(b.wait_state("waiting-key"), "waiting-key")
+                b.js("return new Promise((done) => requestAnimationFrame(() => "
+                     "requestAnimationFrame(done)))")
+                if reader:
+                    self.assertEqual(b.js("return document.getElementById('report').scrollTop"), 0)
+                    self.assertGreater(b.js(gap), 1000)
+                else:
+                    self.assertLess(b.js(gap), 4)
+                b.press_key()
+
+    def test_every_run_of_a_page_shares_one_compilation_of_the_program(self):
+        b = self.browser
+        b.open()
+        b.wait_state("idle")
+        # Asked for as the page loads, before any choice.
+        b.wait(lambda: b.js("return takeawayLoads.compiled") == 1, "the program compiled")
+        for run in range(2):
+            b.js("const s = document.getElementById('speed'); s.value = '0';")
+            b.driver.find_element("id", "demo").click()
+            self.assertEqual(b.wait_state("waiting-key"), "waiting-key")
+            b.press_key()
+            b.wait_state("ended")
+            b.driver.find_element("id", "again").click()
+            b.wait_state("idle")
+        self.assertEqual(b.js("return takeawayLoads"), {"fetched": 1, "compiled": 1})
 
     def test_canvas_is_shown_at_one_to_one_beside_the_report(self):
         b = self.browser

@@ -15,6 +15,7 @@ import unittest
 from selenium.webdriver.support.ui import Select
 
 import browser
+from file_mode import generated
 
 SHOT = "page.png"  # beside the site, in the web build's folder
 
@@ -59,6 +60,21 @@ class Pace(unittest.TestCase):
                                   cwd=os.path.join(browser.BUILD, "demo"), capture_output=True,
                                   timeout=browser.TIMEOUT, check=True).stdout
             self.assertEqual(b.report().encode(), demo + browser.PROMPT.encode())
+
+    def test_a_run_at_no_waits_pauses_and_goes_on(self):
+        sales = generated(3, 999, 5000)  # some 5,000 ticks: seconds at no waits
+        with browser.Browser() as b:
+            b.open("?orders=%s&speed=0" % b.server.put("sales.txt", sales))
+            b.wait(lambda: ticks(b.report()) >= 50, "tick 50")
+            b.driver.find_element("id", "pause").click()
+            time.sleep(0.3)  # the frame under way ends
+            held = b.report()
+            time.sleep(1.0)
+            self.assertEqual(b.report(), held)
+            self.assertLess(ticks(held), 4000, "paused before the end")
+            b.driver.find_element("id", "pause").click()
+            self.assertEqual(b.wait_state("waiting-key"), "waiting-key")
+            self.assertGreater(ticks(b.report()), 5000)
 
     def test_a_speed_chosen_while_the_program_loads_is_kept(self):
         with browser.Browser() as b:

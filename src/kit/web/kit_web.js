@@ -18,8 +18,7 @@ mergeInto(LibraryManager.library, {
   $KitWeb: {
     canvas: null,
     ctx: null,
-    image: null,  // one ImageData of the whole surface, reused for every rectangle
-    image32: null,  // its pixels as 32-bit words
+    image: null,  // the program's image of the canvas, in its memory
     interval: 1000 / 60,  // the display's interval in ms, until measured
     held: 0,      // buttons down, as MOUSE_* flags
     glyphCanvas: null,
@@ -138,8 +137,6 @@ mergeInto(LibraryManager.library, {
     c.height = height;
     KitWeb.canvas = c;
     KitWeb.ctx = c.getContext('2d', {alpha: false});
-    KitWeb.image = KitWeb.ctx.createImageData(width, height);
-    KitWeb.image32 = new Uint32Array(KitWeb.image.data.buffer);
     KitWeb.listen();
     KitWeb.measure();
     c.focus({preventScroll: true});
@@ -152,36 +149,20 @@ mergeInto(LibraryManager.library, {
       Module['onKitTitle']();  // the pace may have changed with it
   },
 
-  // Copies rectangles of an XRGB8888 surface (pitch in bytes) to the canvas,
-  // as opaque RGBA, converting only the pixels inside them. rects holds
-  // count groups of four ints: x, y, w, h, already clipped to the surface.
-  // The image mirrors the canvas, so one putImageData of the rectangles'
-  // hull (its dirty rectangle) shows them all: each put is one change of
-  // the canvas for the compositor, however many rectangles it has.
+  // Shows the part x, y, w, h of the program's image of the canvas: width x
+  // height RGBA pixels at rgba in the program's memory, put from there as
+  // they are (a view of that memory, made again when the memory grows).
+  // One put is one change of the canvas for the compositor.
   kit_web_put__deps: ['$KitWeb'],
-  kit_web_put: function(pixels, pitch, rects, count) {
+  kit_web_put: function(rgba, width, height, x, y, w, h) {
     var img = KitWeb.image;
-    if (!img || count <= 0)
+    if (!KitWeb.ctx || w <= 0 || h <= 0)
       return;
-    // A word at a time, both little-endian: XRGB in, RGBA bytes out.
-    var out = KitWeb.image32, width = img.width, src = HEAPU32;
-    var words = pitch >> 2, base = pixels >> 2, r = rects >> 2;
-    var x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
-    for (var k = 0; k < count; k++, r += 4) {
-      var x = HEAP32[r], y = HEAP32[r + 1], w = HEAP32[r + 2], h = HEAP32[r + 3];
-      for (var row = y; row < y + h; row++) {
-        var s = base + row * words + x, d = row * width + x, end = d + w;
-        for (; d < end; s++, d++) {
-          var v = src[s];
-          out[d] = 0xFF000000 | (v & 0xFF) << 16 | (v & 0xFF00) | (v >>> 16 & 0xFF);
-        }
-      }
-      x0 = Math.min(x0, x);
-      y0 = Math.min(y0, y);
-      x1 = Math.max(x1, x + w);
-      y1 = Math.max(y1, y + h);
-    }
-    KitWeb.ctx.putImageData(img, 0, 0, x0, y0, x1 - x0, y1 - y0);
+    if (!img || img.data.buffer !== HEAPU8.buffer || img.data.byteOffset !== rgba ||
+        img.width !== width || img.height !== height)
+      img = KitWeb.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 4 * width * height),
+                                         width, height);
+    KitWeb.ctx.putImageData(img, 0, 0, x, y, w, h);
   },
 
   kit_web_now_ms: function() {

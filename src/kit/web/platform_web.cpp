@@ -21,7 +21,7 @@
 extern "C" {
 int kit_web_open(int width, int height);
 void kit_web_title(const char* utf8);
-void kit_web_put(const std::uint32_t* pixels, int pitch_bytes, const int* rects, int count);
+void kit_web_put(const std::uint32_t* rgba, int width, int height, int x, int y, int w, int h);
 double kit_web_now_ms();
 double kit_web_interval_ms();
 void kit_web_sleep(int ms);
@@ -38,8 +38,16 @@ namespace {
 constexpr double YIELD_MS = 16.0;
 
 double last_control_ms = 0;  // when the page last had control
-bool unpainted = false;      // a put since then, which the page paints when it has control
-std::vector<int> boxes;      // the rectangles of a put, four ints each
+// The clock's last reading, while no yield has used it: at no waits the kit
+// reads the clock once a frame and yield takes that reading, one frame's
+// drawing old at most, rather than asking the browser again.
+double clock_ms = 0;
+bool clock_unused = false;
+bool unpainted = false;  // a put since then, which the page paints when it has control
+// The canvas's pixels as the page's image data (RGBA bytes, opaque), which
+// the page puts straight from this memory: only the rectangles of a put are
+// converted, here, and one putImageData of their hull shows them all.
+std::vector<std::uint32_t> canvas_rgba;
 
 // Gives the page control for its tasks and its paint, for ms milliseconds
 // (0: only what it has to do now).
@@ -76,14 +84,28 @@ void set_title(const char* utf8)
 
 bool put(const Surface& frame, const Rect* rects, int count)
 {
-    boxes.clear();
+    std::size_t width = std::size_t(frame.w);
+    canvas_rgba.resize(width * std::size_t(frame.h));
+    Rect all{};
     for (int i = 0; i < count; ++i) {
         Rect r = intersect(rects[i], frame.bounds());
-        if (!r.empty())
-            boxes.insert(boxes.end(), {r.x, r.y, r.w, r.h});
+        if (r.empty())
+            continue;
+        all = all.empty() ? r : hull(all, r);
+        for (int y = r.y; y < r.bottom(); ++y) {
+            const std::uint32_t* from = frame.row(y) + r.x;
+            std::uint32_t* to = canvas_rgba.data() + std::size_t(y) * width + std::size_t(r.x);
+            // XRGB words to RGBA bytes in memory (both little-endian).
+            for (int k = 0; k < r.w; ++k) {
+                std::uint32_t v = from[k];
+                to[k] = 0xFF000000u | (v & 0xFFu) << 16 | (v & 0xFF00u) | (v >> 16 & 0xFFu);
+            }
+        }
     }
-    kit_web_put(frame.pixels, frame.pitch * 4, boxes.data(), int(boxes.size() / 4));
-    unpainted = true;
+    if (!all.empty()) {
+        kit_web_put(canvas_rgba.data(), frame.w, frame.h, all.x, all.y, all.w, all.h);
+        unpainted = true;
+    }
     return true;
 }
 
@@ -98,7 +120,9 @@ std::int64_t display_interval_ns()
 
 std::int64_t now_ns()
 {
-    return std::llround(kit_web_now_ms() * 1e6);
+    clock_ms = kit_web_now_ms();
+    clock_unused = true;
+    return std::llround(clock_ms * 1e6);
 }
 
 void sleep_until(std::int64_t ns)
@@ -120,7 +144,9 @@ void sleep_until(std::int64_t ns)
 // and otherwise every YIELD_MS.
 void yield()
 {
-    if (unpainted || kit_web_now_ms() - last_control_ms >= YIELD_MS)
+    double now = clock_unused ? clock_ms : kit_web_now_ms();
+    clock_unused = false;
+    if (unpainted || now - last_control_ms >= YIELD_MS)
         give_control(0);
 }
 
