@@ -27,13 +27,13 @@ demo at TAKEAWAY_SPEED=0.
 
     bench/kit/frame_cost.py BUILD-DIR [--floors DIR] [--rounds N] [--seconds S]
                             [--cases idle,demo,drag,hover] [--no-wall]
-                            [--before OTHER-BUILD-DIR]
+                            [--before OTHER-BUILD-DIR]...
 
 BUILD-DIR is configured with -DTAKEAWAY_BENCH=ON and built; --floors takes
 the floors and the bare loop from another build's bench/kit (to measure an
 older takeaway against the same floors); --before runs another build's
 program in the same rounds, in turn with BUILD's (the before and after of a
-change at the same load). CPU time is read from
+change at the same load); given more than once, each one's in turn. CPU time is read from
 /proc/PID/task/*/schedstat (nanoseconds on a CPU), before and after S seconds
 of frames, after a warm-up; the figures are the medians over the rounds,
 with the range of each round's program against that round's floor.
@@ -178,11 +178,16 @@ def main():
     ap.add_argument("--seconds", type=float, default=6.0)
     ap.add_argument("--cases", default="idle,demo,drag,hover", help="a comma-separated subset")
     ap.add_argument("--no-wall", action="store_true", help="skip the unpaced demo")
-    ap.add_argument("--before", help="another build folder whose program runs the same cases "
-                    "in the same rounds, in turn with BUILD's")
+    ap.add_argument("--before", action="append", default=[],
+                    help="another build folder whose program runs the same cases in the same "
+                    "rounds, in turn with BUILD's (more than once: each in turn)")
     args = ap.parse_args()
     args.build = os.path.abspath(args.build)
-    builds = [args.build] + ([os.path.abspath(args.before)] if args.before else [])
+    builds = [args.build] + [os.path.abspath(b) for b in args.before]
+    # What the table calls each build.
+    label = {args.build: "BUILD"}
+    for i, b in enumerate(builds[1:]):
+        label[b] = "before" if len(builds) == 2 else "before %d" % (i + 1)
     args.floors = os.path.abspath(args.floors or os.path.join(args.build, "bench", "kit"))
     args.bare = os.path.join(args.floors, "kit_bare_loop")
     args.floor = os.path.join(args.floors, "kit_floor")
@@ -219,7 +224,7 @@ def main():
           % ("case", "program", "its floor", "x floor", "range", "x bare"))
     for b in builds:
         if args.before:
-            print("%s:" % ("before" if b != args.build else "BUILD"))
+            print("%s: %s" % (label[b], b))
         for c in cases:
             p, x = med[(c, False, b)]
             fp, fx = med[(c, True, None)]
@@ -228,13 +233,19 @@ def main():
             print("  %-5s  %.3f + %.3f = %.3f ms  %.3f + %.3f = %.3f ms  %6.2f    %.2f-%.2f    %.2f"
                   % (c, p, x, p + x, fp, fx, fp + fx, (p + x) / (fp + fx), min(rounds),
                      max(rounds), (p + x) / bare))
+    print("each round's program against that round's floor:")
+    for b in builds:
+        for c in cases:
+            print("  %-8s %-5s  %s" % (label[b], c, "  ".join(
+                "%.2f" % (sum(m) / sum(f))
+                for m, f in zip(got[(c, False, b)], got[(c, True, None)]))))
     p, x = med[("pace", True, None)]
     print("  pacing alone %.3f ms; bare full-frame loop %.3f + %.3f = %.3f ms"
           % (p + x, *med[("bare", True, None)], bare))
     for b in builds if not args.no_wall else []:
         wall = walls[b]
         print("whole demo at TAKEAWAY_SPEED=0%s: median %.3f s (%s)"
-              % (" (before)" if b != args.build else "", statistics.median(wall),
+              % ("" if b == args.build else " (%s)" % label[b], statistics.median(wall),
                  ", ".join("%.3f" % w for w in wall)))
 
 

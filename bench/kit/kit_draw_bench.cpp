@@ -105,6 +105,24 @@ void BM_drag_line_and_markers(benchmark::State& state)
 }
 BENCHMARK(BM_drag_line_and_markers);
 
+// The drag of frame_cost.py's drag case, shown: a line whose end moves 3, 2
+// pixels a frame along it, out 200 frames and back.
+void BM_frame_drag_line(benchmark::State& state)
+{
+    open_once();
+    setlinewidth(5);
+    int f = 0;
+    for (auto _ : state) {
+        int d = f % 400 < 200 ? f % 400 : 400 - f % 400;
+        cleardevice();
+        setcolor(0x0000A8);
+        line(100, 100, 100 + 3 * d, 100 + 2 * d);
+        delay_fps(0);
+        ++f;
+    }
+}
+BENCHMARK(BM_frame_drag_line);
+
 void BM_setbkcolor_recolouring(benchmark::State& state)
 {
     open_once();

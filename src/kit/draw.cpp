@@ -184,6 +184,47 @@ void line_runs(const Rect& clip, int x1, int y1, int x2, int y2, float width, st
     for_line_runs(clip, x1, y1, x2, y2, width, [&](const Run& run) { out->push_back(run); });
 }
 
+// A pixel within half the pen of the line through both segments has its
+// foot on that line within half the pen of it along the main axis. Short
+// of both ends, the foot lies inside both segments, where inside() takes
+// the middle branch, and the start's cap is the same for both (the dot
+// product has one sign for both); a pixel further than half the pen from
+// the line is outside both. The middle branch compares 4 cross^2 with
+// width^2 len2, which for the longer segment are the shorter one's times
+// the same square: the same answer whenever every product is exact, as it
+// is for ends within LIMIT and a pen within LIMIT whose square times each
+// segment's squared length loses nothing.
+bool lines_share_ray(int x1, int y1, int xa, int ya, int xb, int yb, float width)
+{
+    // The ends lie within 2 LIMIT of the start on each axis and the pixels
+    // tested within 3 LIMIT: 4 cross^2 <= 4 (2 * 3 LIMIT * 2 LIMIT)^2 < 2^53.
+    constexpr int LIMIT = 1024;
+    for (int v : {x1, y1, xa, ya, xb, yb})
+        if (v < -LIMIT || v > LIMIT)
+            return false;
+    if (pen_width(width) > LIMIT)
+        return false;
+    std::int64_t ax = std::int64_t(xa) - x1, ay = std::int64_t(ya) - y1;
+    std::int64_t bx = std::int64_t(xb) - x1, by = std::int64_t(yb) - y1;
+    if (ax * by != ay * bx || ax * bx + ay * by <= 0)
+        return false;  // not one ray
+    double w = pen_width(width), w2 = w * w;
+    for (double len2 : {double(ax * ax + ay * ay), double(bx * bx + by * by)}) {
+        double p = w2 * len2;
+        if (std::fma(w2, len2, -p) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool line_short_of_ends(int x1, int y1, int x2, int y2, float width, int from, int to)
+{
+    double r = pen_width(width) / 2;
+    bool steep = std::abs(std::int64_t(y2) - y1) >= std::abs(std::int64_t(x2) - x1);
+    int start = steep ? y1 : x1, end = steep ? y2 : x2;
+    return end > start ? to - 1 + r < end : end < start && from - r > end;
+}
+
 void fill_runs(const Surface& s, const Rect& clip, const Run* runs, std::size_t count, color_t c)
 {
     std::uint32_t px = c & 0xFFFFFF;

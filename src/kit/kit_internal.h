@@ -54,6 +54,14 @@ struct Run {
 // line, appended to out.
 void line_runs(const Rect& clip, int x1, int y1, int x2, int y2, float width,
                std::vector<Run>* out);
+// Whether the lines from (x1, y1) to (xa, ya) and to (xb, yb) with this pen
+// lie along one ray and cover the same pixels wherever those pixels lie,
+// along the main axis, more than half the pen short of both ends (see
+// line_short_of_ends): there line_runs gives both the same runs.
+bool lines_share_ray(int x1, int y1, int xa, int ya, int xb, int yb, float width);
+// Whether every pixel of the rows (or columns) from .. to - 1 across the
+// main axis of the line lies more than half the pen short of its end.
+bool line_short_of_ends(int x1, int y1, int x2, int y2, float width, int from, int to);
 void fill_runs(const Surface& s, const Rect& clip, const Run* runs, std::size_t count, color_t c);
 void disc(const Surface& s, const Rect& clip, int cx, int cy, float radius, color_t c);
 void pie(const Surface& s, const Rect& clip, int x, int y, int start_angle, int end_angle,

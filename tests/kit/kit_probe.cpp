@@ -3,6 +3,9 @@
 //
 //   kit_probe scene FILE   draws a test scene, writes the surface to FILE as a
 //                          binary PPM, then shows frames until ended
+//   kit_probe moving FILE  draws LAST + 1 frames of the scene with a line
+//                          that turns and one that grows, writes the last to
+//                          FILE as scene does, then shows frames until ended
 //   kit_probe mouse        prints every mouse message: "kind x y flags"
 //   kit_probe close N      prints N lines (left in stdio's buffer), then
 //                          waits for a line on standard input
@@ -41,6 +44,20 @@ void scene()
     line(999, 0, 0, 689);
 }
 
+// Frame f of the moving scene: each frame puts only where the lines moved.
+constexpr int LAST = 59;
+void moving(int f)
+{
+    cleardevice();
+    scene();
+    setlinewidth(9);
+    setcolor(0x0000A8);
+    line(500, 345, 500 + (f * 37) % 400 - 200, 345 - (f * 23) % 300 + 150);
+    setlinewidth(5);
+    setcolor(0xFF8000);
+    line(100, 100, 100 + 9 * f, 100 + 6 * f);
+}
+
 bool dump(const char* path)
 {
     FILE* f = std::fopen(path, "wb");
@@ -76,6 +93,17 @@ int main(int argc, char** argv)
         for (;;)
             delay_fps(80);
     }
+    if (cmd == "moving" && argc > 2) {
+        initgraph(1000, 690, 0);
+        for (int f = 0; f <= LAST; ++f) {
+            moving(f);
+            if (f == LAST && !dump(argv[2]))
+                return 2;
+            delay_fps(80);
+        }
+        for (;;)
+            delay_fps(80);
+    }
     if (cmd == "mouse") {
         initgraph(1000, 690, 0);
         std::printf("ready\n");
@@ -106,6 +134,6 @@ int main(int argc, char** argv)
         std::printf("ok %06x\n", getpixel(500, 345));
         return 0;
     }
-    std::fprintf(stderr, "usage: kit_probe scene FILE | mouse | close N | once\n");
+    std::fprintf(stderr, "usage: kit_probe scene FILE | moving FILE | mouse | close N | once\n");
     return 2;
 }

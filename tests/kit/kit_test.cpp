@@ -775,6 +775,10 @@ TEST(Frames, LinesThatTurnOrGrowChangeOnlyWhereTheirPixelsDo)
         {"grows steep", 5, true, 900, 10, -1, 4},
         {"grows straight down", 1, true, 480, 0, 0, 5},
         {"grows off the surface", 3, true, -40, 680, 7, -3},
+        // A thick pen across the band edges: its round end reaches back
+        // into the band before.
+        {"grows diagonally, thick", 23, true, 40, 20, 4, 4},
+        {"grows left and up, fractional pen", 6.5, true, 950, 650, -5, -2},
     };
     for (const Case& c : cases) {
         put_log = Puts{};

@@ -123,11 +123,29 @@ class XTest(unittest.TestCase):
         raise AssertionError("no window appeared")
 
 
+def read_dump(path):
+    with open(path, "rb") as f:
+        return f.read().split(b"\n", 3)[3]
+
+
 class WindowTest(XTest):
     def differing(self, wid, surface):
         shot = self.x("import", "-window", wid, "-depth", "8", "rgb:-")
         self.assertEqual(len(shot), 1000 * 690 * 3)
         return sum(1 for i in range(0, len(shot), 3) if shot[i:i + 3] != surface[i:i + 3])
+
+    def test_frames_put_in_parts_end_as_the_surface(self):
+        # At the real pace every frame is put, each only where its lines
+        # moved; held at the last one, the window shows exactly its surface.
+        with tempfile.TemporaryDirectory() as tmp:
+            dump = os.path.join(tmp, "surface.ppm")
+            p = self.probe("moving", dump, env={"TAKEAWAY_HOLD": "59", "TAKEAWAY_SPEED": "1"})
+            p.wait_for(lambda: "takeaway: held frame 59" in p.err, "held frame 59")
+            wid, _ = self.window()
+            self.assertEqual(self.differing(wid, read_dump(dump)), 0,
+                             "pixels of the window unlike the surface")
+            self.assertEqual([l for l in p.err if "held frame" not in l], [],
+                             "nothing said but the hold")
 
     def test_window_is_1000_by_690_and_shows_the_surface(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -136,8 +154,7 @@ class WindowTest(XTest):
             p.wait_for(lambda: "takeaway: held frame 0" in p.err, "held frame 0")
             wid, info = self.window()
             self.assertEqual((info["Width"], info["Height"]), ("1000", "690"))
-            with open(dump, "rb") as f:
-                surface = f.read().split(b"\n", 3)[3]
+            surface = read_dump(dump)
             self.assertEqual(self.differing(wid, surface), 0, "pixels of the window unlike the surface")
             # Hidden and shown again while the program is held: the window
             # thread repaints it.
