@@ -290,33 +290,34 @@ void damage(std::vector<Rect>& rects, Rect r)
     damage(rects, merged);
 }
 
-// Where the list differs from the one on the window. The entries are
-// paired in order from the start and, where one list is longer, from the
-// end as well: an entry put in or left out (a line's band more or less, a
-// marker) then costs its own box, not those of every entry after it (the
-// riders, the panel's text). A pixel outside every box damaged here meets
-// the same entries in the same order in both lists, so it is the same.
-std::vector<Rect> differences(const List& now)
+// Where the list differs from was (the one on the window, or the one
+// waiting for its put). The entries are paired in order from the start and,
+// where one list is longer, from the end as well: an entry put in or left
+// out (a line's band more or less, a marker) then costs its own box, not
+// those of every entry after it (the riders, the panel's text). A pixel
+// outside every box damaged here meets the same entries in the same order
+// in both lists, so it is the same.
+std::vector<Rect> differences(const List& now, const List& was)
 {
     std::vector<Rect> rects;
-    if (!window_known || now.base != shown.base) {
+    if (!window_known || now.base != was.base) {
         rects.push_back(bounds);
         return rects;
     }
-    const std::vector<Op>&a = now.ops, &b = shown.ops;
+    const std::vector<Op>&a = now.ops, &b = was.ops;
     std::size_t shorter = std::min(a.size(), b.size());
     std::size_t head = 0, tail = 0;  // entries equal at the start, and at the end
     if (a.size() != b.size()) {
-        while (head < shorter && same(a[head], now, b[head], shown))
+        while (head < shorter && same(a[head], now, b[head], was))
             ++head;
         while (tail < shorter - head &&
-               same(a[a.size() - 1 - tail], now, b[b.size() - 1 - tail], shown))
+               same(a[a.size() - 1 - tail], now, b[b.size() - 1 - tail], was))
             ++tail;
     }
     // The rest: paired from the start, and the longer list's extra entries
     // just before the tail.
     for (std::size_t i = head; i < shorter - tail; ++i) {
-        if (!same(a[i], now, b[i], shown)) {
+        if (!same(a[i], now, b[i], was)) {
             damage(rects, b[i].box);
             damage(rects, a[i].box);
         }
@@ -345,7 +346,7 @@ void watch_put(const List& l, long long n, const std::vector<Rect>& rects)
 void put(List& l, long long n)
 {
     sign = nullptr;  // a frame put covers any sign (overlay sets it again after)
-    std::vector<Rect> rects = differences(l);
+    std::vector<Rect> rects = differences(l, shown);
     for (const Rect& r : rects)
         draw_list(l, screen, r);
     if (watch)
@@ -605,6 +606,13 @@ long long present(std::int64_t slot)
     else if (!window_known)
         put(shown, n);
     return n;
+}
+
+bool frame_unchanged()
+{
+    if (!opened || !window_known || sign)
+        return false;
+    return continues || differences(current, newest()).empty();
 }
 
 void show_waiting()

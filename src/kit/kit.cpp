@@ -63,6 +63,11 @@ std::int64_t next_slot = 0;   // on the frame clock
 std::int64_t last_shown = 0;  // when the last frame's wait ended, on the frame clock
 bool paced = false;
 int scale = 1;
+// Frames in a row that went on without waiting for their slot (they put
+// nothing), and the slot of the last of them.
+int ahead = 0;
+std::int64_t owed_slot = 0;
+constexpr int FRAMES_AHEAD_MAX = 2;
 
 }  // namespace
 
@@ -131,6 +136,14 @@ void queue_mouse(const mouse_msg& m)
         mouse_q.push_back(m);
 }
 
+void wait_owed()
+{
+    if (ahead == 0)
+        return;
+    ahead = 0;
+    wait_pace(owed_slot);
+}
+
 }  // namespace kit
 
 using namespace kit;
@@ -192,17 +205,26 @@ void delay_fps(int fps)
         // interval are not shown one by one: they catch up at once.
         std::int64_t wake =
             period < interval ? next_slot : std::max(next_slot, last_shown + period / 2);
-        if (wake > now) {
+        if (wake > now && platform::WAKES_FOR_CHANGES && ahead < FRAMES_AHEAD_MAX &&
+            frame_unchanged() && !kit_paused() && !mousemsg()) {
+            // Nothing to show at this slot: the next frame is drawn now and
+            // waits for its own, or the end of the tick waits for this one.
+            ++ahead;
+            owed_slot = wake;
+        } else if (wake > now) {
+            ahead = 0;
             wait_pace(wake);
         } else {
+            ahead = 0;
             wait_unpaused();  // a frame behind its slot still takes a pause
-            platform::yield();
+            platform::yield(true);
         }
         last_shown = std::max(wake, now);
     } else {
         paced = false;  // a pace set later starts from its first frame
+        ahead = 0;
         wait_unpaused();
-        platform::yield();
+        platform::yield(false);
     }
     long long n = frame_no++;
     if (!opened)

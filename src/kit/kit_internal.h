@@ -100,6 +100,10 @@ void frames_open(int width, int height);  // at initgraph
 // or the next present that puts). Returns the frame's number, counted
 // from 1.
 long long present(std::int64_t slot);
+// Whether presenting the current list would change nothing: it draws what
+// the newest frame presented draws (the one on the window, or the one
+// waiting for its put).
+bool frame_unchanged();
 // Puts the frame waiting for its put, if any: before any wait longer than a
 // frame (a pause, a held frame, the end).
 void show_waiting();
@@ -120,6 +124,9 @@ void wait_unpaused();
 // The wait of one slot of 1/fps second at the current speed, in
 // nanoseconds, or 0 for no wait; never overflows.
 std::int64_t slot_ns(double fps);
+// Waits for the slot of a frame that went on without waiting for it (it put
+// nothing), if any: before anything the program shows that is not a frame.
+void wait_owed();
 void pace_key(Key k);
 // A press or release that closes the help (or is the release of that press)
 // goes no further; true when it is taken so.

@@ -493,6 +493,7 @@ void kit_set_help(void (*draw)())
 
 void kit_tick_ended(long long tick)
 {
+    wait_owed();  // the tick ends at its last frame's slot
     std::int64_t now = platform::now_ns();
     {
         std::lock_guard<std::mutex> lock(mu);

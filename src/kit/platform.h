@@ -153,6 +153,14 @@ std::int64_t display_interval_ns();
 // signs and progress beside them, says false.
 extern const bool SHOWS_SIGNS;
 
+// Whether a frame that puts nothing may go on without waiting for its slot,
+// so that the program wakes only for frames that change the window: at most
+// FRAMES_AHEAD_MAX frames in a row, never while paused or with input queued,
+// and the slot is waited for before the end of a tick is told. A platform
+// whose every wake-up is dear (a page: a task of the browser's, and the
+// program's stack unwound and rewound) says true.
+extern const bool WAKES_FOR_CHANGES;
+
 // --- time -----------------------------------------------------------------
 
 // A monotonic clock in nanoseconds (any origin); any thread.
@@ -163,11 +171,13 @@ std::int64_t now_ns();
 // events delivered in that time are handled before it returns.
 void sleep_until(std::int64_t ns);
 
-// Called at every frame that has no wait due (no pace, or a frame late):
-// a backend that must give its platform control regularly (a browser page,
-// at least every ~16 ms) does it here, when that much time has passed since
-// it last had control; others do nothing.
-void yield();
+// Called at every frame that has no wait due (no pace, or, with late, a
+// frame behind its slot, which a wait follows soon): a backend that must
+// give its platform control regularly (a browser page, at least every
+// ~16 ms) does it here, when that much time has passed since it last had
+// control, or when a frame was put since and the run has no pace to keep;
+// others do nothing.
+void yield(bool late);
 
 // --- text -----------------------------------------------------------------
 

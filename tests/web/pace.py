@@ -100,6 +100,63 @@ class Pace(unittest.TestCase):
             self.assertEqual(b.wait_state("waiting-key"), "waiting-key")
             self.assertEqual(b.js("return document.getElementById('speed').value"), "0")
 
+    def test_each_report_is_in_the_panel_before_the_next_frame_is_put(self):
+        # The canvas's puts counted when each tick's record is handed over
+        # and when its report is seen in the panel: none may come between,
+        # even where the program is behind its pace and would go on
+        # without a wait: Chromium's CPU slowed down as a slow machine's.
+        watch = """
+            window.puts = 0;
+            window.atRecord = [];
+            window.atReport = [];
+            const put = CanvasRenderingContext2D.prototype.putImageData;
+            CanvasRenderingContext2D.prototype.putImageData = function(...a) {
+              if (this.canvas.id === 'screen')
+                window.puts++;
+              return put.apply(this, a);
+            };
+            addEventListener('takeaway-tick', () => atRecord.push(puts));
+            addEventListener('DOMContentLoaded', () => {
+              const report = document.getElementById('report');
+              new MutationObserver(() => {
+                const n = report.textContent.split('时间：').length - 1;
+                while (atReport.length < n)
+                  atReport.push(puts);
+              }).observe(report, {characterData: true, subtree: true, childList: true});
+            });"""
+        for speed, count in (("4", 5), ("16", 12)):
+            with self.subTest(speed=speed), browser.Browser() as b:
+                if browser.ENGINE == "chromium":
+                    b.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 6})
+                b.add_init_script(watch)
+                b.open("?orders=sales.txt&speed=" + speed)
+                b.wait(lambda: b.js("return atRecord.length") >= count, "the ticks", 30)
+                records, reports = b.js("return [atRecord, atReport]")
+                self.assertGreater(records[count - 1], records[0], "frames were put")
+                self.assertEqual(reports[:count], records[:count])
+
+    def test_frames_that_change_nothing_cost_no_wake_up(self):
+        # A tick at 1 x has 240 frames; the riders step every third one. The
+        # page's timers shorter than a second are counted over one whole tick
+        # (WebKit's driver sets one of a minute for every script it runs).
+        with browser.Browser() as b:
+            b.add_init_script("""
+                window.timers = 0;
+                window.atRecord = [];
+                const set = window.setTimeout;
+                window.setTimeout = function(f, ms, ...a) {
+                  if (ms < 1000)
+                    window.timers++;
+                  return set.call(this, f, ms, ...a);
+                };
+                addEventListener('takeaway-tick', () => atRecord.push(timers));""")
+            b.open("?orders=sales.txt&speed=1")
+            b.wait(lambda: b.js("return atRecord.length") >= 3, "three ticks", 30)
+            records = b.js("return atRecord")
+            wakes = records[2] - records[1]
+            self.assertGreater(wakes, 240 // 4, "the riders' steps are waited for")
+            self.assertLess(wakes, 240 // 2)
+
     def test_seek_and_step_pause_at_a_ticks_end(self):
         with browser.Browser() as b:
             # The module object, as the page gets it from createTakeaway.

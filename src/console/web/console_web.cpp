@@ -16,6 +16,27 @@ namespace {
 // prompt; Asyncify keeps the program's stack meanwhile.
 EM_ASYNC_JS(void, wait_key, (), { await Module.waitKey(); });
 
+// One turn of the page's event loop (a message to itself, which no timer
+// clamps): its microtasks show the output so far, then the program goes on.
+// A tick that ends less than a display's interval after the one before (no
+// waits, or a speed near it) takes none: the program's own turn at its next
+// put shows it, and more turns would only slow such a run down.
+EM_ASYNC_JS(void, page_turn, (), {
+    const now = performance.now(), gap = now - (Module.lastTickEnd || -Infinity);
+    Module.lastTickEnd = now;
+    if (gap < 16)
+        return;
+    await new Promise(function(resolve) {
+        var ch = new MessageChannel();
+        ch.port1.onmessage = function()
+        {
+            ch.port1.close();
+            resolve();
+        };
+        ch.port2.postMessage(0);
+    });
+});
+
 EM_JS(void, dispatch_record, (const char* json), {
     const detail = JSON.parse(UTF8ToString(json));
     window.dispatchEvent(new CustomEvent('takeaway-tick', {detail : detail}));
@@ -61,10 +82,15 @@ void con_mute(bool m)
 }
 
 // After the tick's report, which has reached the page already: standard
-// output is unbuffered.
+// output is unbuffered. The page gets its turn at once, so that the report
+// is in the panel when its tick ends: otherwise it would wait for the
+// program's next wait, which a run behind its pace (a slow machine) may
+// not come to for a display interval or more. The page's readers of the
+// record (the chart, the statistics) come after it.
 void con_record(const std::string& json)
 {
     std::fflush(stdout);
+    page_turn();
     dispatch_record(json.c_str());
 }
 

@@ -576,6 +576,9 @@ namespace platform {
 
 const bool SHOWS_SIGNS = true;
 
+// A wake-up costs the program little here, and every frame keeps its slot.
+const bool WAKES_FOR_CHANGES = false;
+
 bool open(int width, int height, int n, const char* first_title, std::string* why)
 {
     scale = n > 1 ? n : 1;
@@ -677,7 +680,7 @@ void sleep_until(std::int64_t ns)
     }
 }
 
-void yield() {}
+void yield(bool) {}
 
 }  // namespace platform
 }  // namespace kit

@@ -66,6 +66,8 @@ namespace platform {
 // program's frames exactly.
 const bool SHOWS_SIGNS = false;
 
+const bool WAKES_FOR_CHANGES = true;
+
 bool open(int width, int height, int, const char* title, std::string* why)
 {
     if (!kit_web_open(width, height)) {
@@ -139,14 +141,16 @@ void sleep_until(std::int64_t ns)
     }
 }
 
-// With no wait due, the page gets control right after each put, so that it
+// With no pace, the page gets control right after each put, so that it
 // paints the frame just put (the kit puts at most once a display interval),
-// and otherwise every YIELD_MS.
-void yield()
+// and otherwise every YIELD_MS. A frame behind its slot goes on at once: a
+// paint between it and its wait would make the run later still (on a slow
+// machine a paint takes longer than a slot), and the wait paints anyway.
+void yield(bool late)
 {
     double now = clock_unused ? clock_ms : kit_web_now_ms();
     clock_unused = false;
-    if (unpainted || now - last_control_ms >= YIELD_MS)
+    if ((unpainted && !late) || now - last_control_ms >= YIELD_MS)
         give_control(0);
 }
 
