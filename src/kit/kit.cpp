@@ -211,13 +211,14 @@ void delay_fps(int fps)
             // waits for its own, or the end of the tick waits for this one.
             ++ahead;
             owed_slot = wake;
-        } else if (wake > now) {
-            ahead = 0;
-            wait_pace(wake);
         } else {
             ahead = 0;
-            wait_unpaused();  // a frame behind its slot still takes a pause
-            platform::yield(true);
+            if (wake > now) {
+                wait_pace(wake);
+            } else {
+                wait_unpaused();  // a frame behind its slot still takes a pause
+                platform::yield(true);
+            }
         }
         last_shown = std::max(wake, now);
     } else {

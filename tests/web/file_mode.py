@@ -262,7 +262,10 @@ class FileMode(unittest.TestCase):
         b.open()
         b.wait_state("idle")
         # Asked for as the page loads, before any choice.
-        b.wait(lambda: b.js("return takeawayLoads.compiled") == 1, "the program compiled")
+        # At least once, so that a second compilation fails the count below
+        # (which shows both counts) rather than this wait.
+        b.wait(lambda: b.js("return takeawayLoads.compiled") >= 1, "the program compiled")
+        self.assertEqual(b.js("return takeawayLoads"), {"fetched": 1, "compiled": 1})
         for run in range(2):
             b.js("const s = document.getElementById('speed'); s.value = '0';")
             b.driver.find_element("id", "demo").click()
