@@ -12,7 +12,10 @@ draws.
 
 Usage: pace.py SITE-DIR BUILD-DIR SOURCE-DIR (the web tests' arguments; run
 with Debian's python3) [--throttle N] (Chromium's CPU throttling, as a slow
-machine) [--ticks] (every tick's error too). Takes about two minutes. A tick's time is taken with
+machine) [--ticks] (every tick's error too) [--cpu-rounds N] (only the CPU
+a tick at speed 1 above the paced floor against the desktop, the three
+measured in turn N times, about 45 s a round) [--before SITE-DIR ...]
+(with --cpu-rounds: other builds of the page in the same rounds, in turn). Takes about two minutes. A tick's time is taken with
 performance.now() when its report reaches the report panel; the busy time is
 Chromium's own count of the page's main-thread task time (DevTools'
 Performance.getMetrics, TaskDuration); CPU time is read from
@@ -205,8 +208,41 @@ def desktop_cpu_per_tick(build, seconds=12.0):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def cpu_by_turns(build, rounds, sites):
+    """The page's CPU a tick at speed 1 above the paced floor, against the
+    desktop's, each measured in turn in every round (the floor moves by more
+    from minute to minute than the page's part of it), for each site in turn."""
+    ratios = {site: [] for site in sites}
+    for r in range(rounds):
+        desk = desktop_cpu_per_tick(build)
+        for site in sites:
+            browser.SITE = site
+            with browser.Browser() as b:
+                size = {"width": browser.shared()["width"], "height": browser.shared()["height"]}
+                _, page, _ = timed_ticks(b, 1, FLOOR_TICKS)
+                floor = sum(floor_per_tick(b, FLOOR_PACED % size).values())
+            ratios[site].append((page - floor) / desk)
+            print("round %d, %s: page %.3f s, paced floor %.3f s, above it %.3f s; desktop "
+                  "%.3f s (%.1f x)" % (r + 1, site, page, floor, page - floor, desk,
+                                       ratios[site][-1]), flush=True)
+    for site in sites:
+        print("%s: the page above its floor, median of %d rounds: %.1f x the desktop "
+              "(%.1f to %.1f)" % (site, rounds, statistics.median(ratios[site]),
+                                  min(ratios[site]), max(ratios[site])))
+
+
 def main():
     throttle = 1
+    rounds = 0
+    before = []
+    while "--before" in sys.argv:
+        i = sys.argv.index("--before")
+        before.append(os.path.abspath(sys.argv[i + 1]))
+        del sys.argv[i:i + 2]
+    if "--cpu-rounds" in sys.argv:
+        i = sys.argv.index("--cpu-rounds")
+        rounds = int(sys.argv[i + 1])
+        del sys.argv[i:i + 2]
     every_tick = "--ticks" in sys.argv
     if every_tick:
         sys.argv.remove("--ticks")
@@ -216,6 +252,9 @@ def main():
         del sys.argv[i:i + 2]
     browser.take_arguments()
     build = browser.BUILD
+    if rounds:
+        cpu_by_turns(build, rounds, [browser.SITE] + before)
+        return
     with browser.Browser() as b:
         b.driver.execute_cdp_cmd("Performance.enable", {})
         if throttle != 1:
