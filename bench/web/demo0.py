@@ -4,8 +4,7 @@
 
 Usage: demo0.py SITE-DIR BUILD-DIR SOURCE-DIR (the web tests' arguments; run
 with Debian's python3) [--before SITE-DIR ...] [--browsers N] (fresh
-browsers a site, 6) [--loads M] (page loads a browser, 3) [--phases] (where
-a run's time goes, from the page's own marks).
+browsers a site, 6) [--loads M] (page loads a browser, 3).
 
 A browser's first load has no code cache of the program yet, so it is
 counted apart from the later loads. Each round starts one fresh browser for
@@ -14,42 +13,20 @@ every site in turn.
 
 import os
 import statistics
-import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                "tests", "web"))
+# This folder's pace.py, first on the path, puts tests/web (which has a
+# pace.py of its own) on the path for browser: it is imported first.
+from pace import demo_times, take
 import browser  # noqa: E402
-
-WATCH = """window.runTimes = [];
-new MutationObserver(() => window.runTimes.push([document.body.dataset.state,
-                                                 performance.now()]))
-    .observe(document.body, {attributes: true, attributeFilter: ['data-state']});
-window.runTimes.push(['click', performance.now()]);
-document.getElementById('demo').click();"""
 
 
 def one_run(b):
-    b.open("?speed=0")
-    b.wait_state("idle")
-    b.js(WATCH)
-    b.wait_state("waiting-key", timeout=120)
-    times = dict(b.js("return window.runTimes"))
+    times = demo_times(b)
     return (times["waiting-key"] - times["click"]) / 1000
 
 
-def take(flag, default, convert=str, many=False):
-    found = []
-    while flag in sys.argv:
-        i = sys.argv.index(flag)
-        found.append(convert(sys.argv[i + 1]))
-        del sys.argv[i:i + 2]
-    if many:
-        return found
-    return found[-1] if found else default
-
-
 def main():
-    before = take("--before", None, os.path.abspath, many=True)
+    before = take("--before", convert=os.path.abspath, many=True)
     browsers = take("--browsers", 6, int)
     loads = take("--loads", 3, int)
     browser.take_arguments()

@@ -15,8 +15,9 @@ with Debian's python3) [--throttle N] (Chromium's CPU throttling, as a slow
 machine) [--ticks] (every tick's error too) [--cpu-rounds N] (only the CPU
 a tick at speed 1 above the paced floor against the desktop, the three
 measured in turn N times, about 45 s a round) [--before SITE-DIR ...]
-(with --cpu-rounds: other builds of the page in the same rounds, in turn). Takes about two minutes. A tick's time is taken with
-performance.now() when its report reaches the report panel; the busy time is
+(with --cpu-rounds: other builds of the page in the same rounds, in turn).
+Takes about two minutes. A tick's time is taken with performance.now() when
+its report reaches the report panel; the busy time is
 Chromium's own count of the page's main-thread task time (DevTools'
 Performance.getMetrics, TaskDuration); CPU time is read from
 /proc/PID/task/*/schedstat of every process under chromedriver, and of the
@@ -100,6 +101,38 @@ WATCH = """
       window.tickTimes.push(performance.now());
   }).observe(document.getElementById('report'), {characterData: true, subtree: true, childList: true});
 """
+
+
+# 演示订单 at 最快: the page's data-state changes from the click on.
+DEMO_WATCH = """window.runTimes = [];
+new MutationObserver(() => window.runTimes.push([document.body.dataset.state,
+                                                 performance.now()]))
+    .observe(document.body, {attributes: true, attributeFilter: ['data-state']});
+window.runTimes.push(['click', performance.now()]);
+document.getElementById('demo').click();"""
+
+
+def demo_times(b):
+    """A fresh page's whole demo at speed 0: performance.now() of the click
+    and of each state the page went through, by name."""
+    b.open("?speed=0")
+    b.wait_state("idle")
+    b.js(DEMO_WATCH)
+    b.wait_state("waiting-key", timeout=120)
+    return dict(b.js("return window.runTimes"))
+
+
+def take(flag, default=None, convert=str, many=False):
+    """Removes flag and its value from the command line (every one, with
+    many) and gives the value, converted; default without the flag."""
+    found = []
+    while flag in sys.argv:
+        i = sys.argv.index(flag)
+        found.append(convert(sys.argv[i + 1]))
+        del sys.argv[i:i + 2]
+    if many:
+        return found
+    return found[-1] if found else default
 
 
 def busy_seconds(b):
@@ -232,24 +265,12 @@ def cpu_by_turns(build, rounds, sites):
 
 
 def main():
-    throttle = 1
-    rounds = 0
-    before = []
-    while "--before" in sys.argv:
-        i = sys.argv.index("--before")
-        before.append(os.path.abspath(sys.argv[i + 1]))
-        del sys.argv[i:i + 2]
-    if "--cpu-rounds" in sys.argv:
-        i = sys.argv.index("--cpu-rounds")
-        rounds = int(sys.argv[i + 1])
-        del sys.argv[i:i + 2]
+    before = take("--before", convert=os.path.abspath, many=True)
+    rounds = take("--cpu-rounds", 0, int)
+    throttle = take("--throttle", 1, float)
     every_tick = "--ticks" in sys.argv
     if every_tick:
         sys.argv.remove("--ticks")
-    if "--throttle" in sys.argv:
-        i = sys.argv.index("--throttle")
-        throttle = float(sys.argv[i + 1])
-        del sys.argv[i:i + 2]
     browser.take_arguments()
     build = browser.BUILD
     if rounds:
@@ -295,17 +316,7 @@ def main():
               % (page_cpu - sum(floor.values()), (page_cpu - sum(floor.values())) / desk,
                  shown({k: v - floor.get(k, 0) for k, v in page_kinds.items()})))
 
-        # 演示订单 at 最快, timed in the page from the click to the prompt.
-        b.open("?speed=0")
-        b.wait_state("idle")
-        b.js("""window.runTimes = [];
-                new MutationObserver(() => window.runTimes.push([document.body.dataset.state,
-                                                                 performance.now()]))
-                    .observe(document.body, {attributes: true, attributeFilter: ['data-state']});
-                window.runTimes.push(['click', performance.now()]);
-                document.getElementById('demo').click();""")
-        b.wait_state("waiting-key", timeout=120)
-        times = dict(b.js("return window.runTimes"))
+        times = demo_times(b)
         print("speed 0, the demo's %d ticks: %.2f s from the click to the prompt "
               "(%.2f s from the program's start)" %
               (b.report().count("时间："), (times["waiting-key"] - times["click"]) / 1000,
