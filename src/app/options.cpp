@@ -18,7 +18,25 @@ using namespace sim;
 
 namespace {
 
-enum : int { OPT_MOUSE = 256, OPT_RECORD, OPT_FORCE, OPT_STATS, OPT_SUMMARY, OPT_SCALE };
+enum : int {
+    OPT_MOUSE = 256,
+    OPT_RECORD,
+    OPT_FORCE,
+    OPT_STATS,
+    OPT_SUMMARY,
+    OPT_SCALE,
+    OPT_ORDER_TIMES,
+    OPT_SCENARIO,
+    OPT_SCENARIOS,
+    OPT_SEEK,
+    OPT_GENERATE,
+    OPT_SEED,
+    OPT_PER_TICK,
+    OPT_SPAN,
+    OPT_SWEEP,
+    OPT_LOADS,
+    OPT_SEEDS,
+};
 
 // Every option of both programs; each program reads only its own part, so
 // that an abbreviation is taken or called ambiguous among its own options.
@@ -29,6 +47,17 @@ const option LONG_OPTIONS[] = {{"speed", required_argument, nullptr, 's'},
                                {"stats", required_argument, nullptr, OPT_STATS},
                                {"summary", no_argument, nullptr, OPT_SUMMARY},
                                {"scale", required_argument, nullptr, OPT_SCALE},
+                               {"order-times", required_argument, nullptr, OPT_ORDER_TIMES},
+                               {"scenario", required_argument, nullptr, OPT_SCENARIO},
+                               {"scenarios", no_argument, nullptr, OPT_SCENARIOS},
+                               {"seek", required_argument, nullptr, OPT_SEEK},
+                               {"generate", required_argument, nullptr, OPT_GENERATE},
+                               {"seed", required_argument, nullptr, OPT_SEED},
+                               {"per-tick", required_argument, nullptr, OPT_PER_TICK},
+                               {"span", required_argument, nullptr, OPT_SPAN},
+                               {"sweep", no_argument, nullptr, OPT_SWEEP},
+                               {"loads", required_argument, nullptr, OPT_LOADS},
+                               {"seeds", required_argument, nullptr, OPT_SEEDS},
                                {"help", no_argument, nullptr, 'h'},
                                {"version", no_argument, nullptr, 'V'},
                                {nullptr, 0, nullptr, 0}};
@@ -37,12 +66,12 @@ constexpr int OPTION_COUNT = int(sizeof LONG_OPTIONS / sizeof LONG_OPTIONS[0]) -
 bool window_only(int opt)
 {
     return opt == 's' || opt == OPT_MOUSE || opt == OPT_RECORD || opt == OPT_FORCE ||
-           opt == OPT_SCALE;
+           opt == OPT_SCALE || opt == OPT_SEEK;
 }
 
 bool batch_only(int opt)
 {
-    return opt == OPT_STATS || opt == OPT_SUMMARY;
+    return opt == OPT_STATS || opt == OPT_SUMMARY || (opt >= OPT_GENERATE && opt <= OPT_SEEDS);
 }
 
 bool belongs(const app_program& p, int opt)
@@ -201,6 +230,48 @@ bool whole_number(const char* text, int lo, int hi, int* out)
     return true;
 }
 
+// A load in hundredths of an order a tick, from lo to hi: digits with at
+// most two after a point ("0.25", "2", "1.5").
+bool load_number(const char* text, int lo, int hi, int* out)
+{
+    long v = 0;
+    int digits = 0, after = -1;
+    for (const char* c = text; *c; c++) {
+        if (*c == '.' && after < 0 && digits > 0) {
+            after = 0;
+        } else if (std::isdigit(static_cast<unsigned char>(*c)) && after < 2 && digits < 7) {
+            v = v * 10 + (*c - '0');
+            digits++;
+            if (after >= 0)
+                after++;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || after == 0)
+        return false;
+    for (int k = after < 0 ? 0 : after; k < 2; k++)
+        v *= 10;
+    if (v < lo || v > hi)
+        return false;
+    *out = int(v);
+    return true;
+}
+
+// A seed: a whole number that fits in 64 bits.
+bool seed_number(const char* text, std::uint64_t* out)
+{
+    if (!std::isdigit(static_cast<unsigned char>(*text)))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(text, &end, 10);
+    if (*end != '\0' || errno != 0)
+        return false;
+    *out = v;
+    return true;
+}
+
 int usage_error(const app_program& p, const std::string& what)
 {
     std::string text = std::string(p.name) + ": " + what + "\n用法：" + p.name +
@@ -219,6 +290,8 @@ constexpr flag_option FLAGS[] = {
     {OPT_MOUSE, &app_options::mouse},
     {OPT_FORCE, &app_options::force},
     {OPT_SUMMARY, &app_options::summary},
+    {OPT_SCENARIOS, &app_options::scenarios},
+    {OPT_SWEEP, &app_options::sweep},
 };
 
 // --help and --version: the answer is the whole run.
@@ -280,6 +353,40 @@ int unknown_long(const app_program& p, const char* word)
     return usage_error(p, "未知的选项 " + quoted(word));
 }
 
+// The options that choose what runs, and those that go only with another.
+int settled(const app_program& p, const app_options& o)
+{
+    if (o.scenario && (o.orders || o.mouse))
+        return usage_error(p, "--scenario 运行画廊里的一个订单文件，不能和" +
+                                  std::string(o.orders ? "订单文件 " + quoted(o.orders)
+                                                       : std::string(o.record ? "--record" : "--mouse")) +
+                                  " 一起用");
+    // A program that writes something else than a run: nothing of a run goes with it.
+    const char* alone = o.scenarios ? "--scenarios" : o.generate ? "--generate" : o.sweep ? "--sweep" : nullptr;
+    if (alone) {
+        int also = (o.scenarios ? 1 : 0) + (o.generate ? 1 : 0) + (o.sweep ? 1 : 0);
+        const char* with = also > 1               ? (o.generate && o.sweep ? "--sweep" : "--scenarios")
+                           : o.orders             ? "订单文件"
+                           : o.scenario           ? "--scenario"
+                           : o.stats              ? "--stats"
+                           : o.summary            ? "--summary"
+                           : o.order_times        ? "--order-times"
+                           : o.mouse              ? "--mouse"
+                           : o.seek >= 0          ? "--seek"
+                                                  : nullptr;
+        if (with && std::strcmp(with, alone) != 0)
+            return usage_error(p, std::string(alone) + " 不能和 " + with + " 一起用");
+    }
+    if (o.sweep && o.load)
+        return usage_error(p, "--per-tick 只和 --generate 一起用；--sweep 的负荷由 --loads 给出");
+    if (!o.generate && !o.sweep && (o.seed_set || o.load || o.span >= 0))
+        return usage_error(p, std::string(o.seed_set ? "--seed" : o.load ? "--per-tick" : "--span") +
+                                  " 只和 --generate 或 --sweep 一起用");
+    if (!o.sweep && (o.load_from || o.seeds))
+        return usage_error(p, std::string(o.seeds ? "--seeds" : "--loads") + " 只和 --sweep 一起用");
+    return APP_RUN;
+}
+
 }  // namespace
 
 int app_parse(const app_program& p, int argc, char** argv, app_options* o)
@@ -331,6 +438,57 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
             case OPT_STATS:
                 o->stats = optarg;
                 break;
+            case OPT_ORDER_TIMES:
+            case OPT_SCENARIO:
+                if (*optarg == '\0')
+                    return usage_error(p, "选项 " + quoted(name) + " 的值是空的");
+                (opt == OPT_SCENARIO ? o->scenario : o->order_times) = optarg;
+                break;
+            case OPT_SEEK:
+                if (!whole_number(optarg, 0, CLOCK_MAX - 1, &o->seek))
+                    return usage_error(p, "选项 " + quoted(name) + " 的值 " + quoted(optarg) +
+                                              " 无效：应为 0 或更大的整数（一个时间单位）");
+                break;
+            case OPT_GENERATE:
+                if (!whole_number(optarg, 1, BOOK_MAX, &o->generate))
+                    return usage_error(p, "选项 " + quoted(name) + " 的值 " + quoted(optarg) +
+                                              " 无效：应为 1 到 " + std::to_string(BOOK_MAX) +
+                                              " 之间的整数（订单数）");
+                break;
+            case OPT_SEED:
+                if (!seed_number(optarg, &o->seed))
+                    return usage_error(p, "选项 " + quoted(name) + " 的值 " + quoted(optarg) +
+                                              " 无效：应为 0 到 18446744073709551615 之间的整数");
+                o->seed_set = true;
+                break;
+            case OPT_PER_TICK:
+                if (!load_number(optarg, 1, GEN_LOAD_MAX, &o->load))
+                    return usage_error(p, "选项 " + quoted(name) + " 的值 " + quoted(optarg) +
+                                              " 无效：应为 0.01 到 " + app_load_text(GEN_LOAD_MAX) +
+                                              " 之间、最多两位小数的数");
+                break;
+            case OPT_SPAN:
+                if (!whole_number(optarg, 0, GEN_SPAN_MAX, &o->span))
+                    return usage_error(p, "选项 " + quoted(name) + " 的值 " + quoted(optarg) +
+                                              " 无效：应为 0 到 " + std::to_string(GEN_SPAN_MAX) +
+                                              " 之间的整数（房子数）");
+                break;
+            case OPT_LOADS: {
+                const char* dots = std::strstr(optarg, "..");
+                std::string from = dots ? std::string(optarg, std::size_t(dots - optarg)) : "";
+                if (!dots || !load_number(from.c_str(), 1, GEN_LOAD_MAX, &o->load_from) ||
+                    !load_number(dots + 2, o->load_from, GEN_LOAD_MAX, &o->load_to))
+                    return usage_error(p, "选项 " + quoted(name) + " 的值 " + quoted(optarg) +
+                                              " 无效：应为 A..B，0.01 ≤ A ≤ B ≤ " +
+                                              app_load_text(GEN_LOAD_MAX) + "，最多两位小数");
+                break;
+            }
+            case OPT_SEEDS:
+                if (!whole_number(optarg, 1, SWEEP_SEEDS_MAX, &o->seeds))
+                    return usage_error(p, "选项 " + quoted(name) + " 的值 " + quoted(optarg) +
+                                              " 无效：应为 1 到 " +
+                                              std::to_string(SWEEP_SEEDS_MAX) + " 之间的整数");
+                break;
             case OPT_SCALE:
                 if (!whole_number(optarg, 1, p.scale_max, &o->scale))
                     return usage_error(p, "选项 " + quoted(name) + " 的值 " + quoted(optarg) +
@@ -357,5 +515,5 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
         return usage_error(p, "--mouse 不能和订单文件 " + quoted(o->orders) + " 一起用");
     if (o->force && !o->record)
         return usage_error(p, "--force 只和 --record 一起用");
-    return APP_RUN;
+    return settled(p, *o);
 }

@@ -49,6 +49,12 @@ int app_read_orders(const app_program& p, const app_options& o)
     }
     if (o.orders)
         order_file = o.orders;
+    static std::string scenario_path;  // order_file points into it for the whole run
+    if (o.scenario) {
+        if (!app_scenario_file(o.scenario, &scenario_path))
+            return EXIT_FAILED;
+        order_file = scenario_path.c_str();
+    }
     book_open = open_orders;
     get_fileInput();
     if (book_error[0])
@@ -58,11 +64,12 @@ int app_read_orders(const app_program& p, const app_options& o)
 
     int err = book_open_error;
     std::string name = text_shown(order_file);
-    if (o.orders || !p.window) {
+    if (o.orders || o.scenario || !p.window) {
         // A file the user named, or the batch runner's only source of orders.
         if (err == ENOENT)
             return say(
-                "找不到订单文件 " + name + (o.orders ? "" : "：takeaway-batch 只能运行订单文件"),
+                "找不到订单文件 " + name +
+                    (o.orders || o.scenario ? "" : "：takeaway-batch 只能运行订单文件"),
                 EXIT_FAILED);
         return say("无法打开订单文件 " + name + "：" + con_reason(err), EXIT_FAILED);
     }

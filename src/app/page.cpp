@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "report/report.h"
 
 using namespace sim;
 
@@ -71,6 +72,17 @@ std::string app_tick_json(const tick_record& r)
     else {
         field(j, "last_time");
         j += "null";
+    }
+    // Why the run ended, on its last tick: the cause's name and its words.
+    field(j, "cause");
+    if (r.cause == CAUSE_NONE) {
+        j += "null";
+    } else {
+        j += std::string("\"") + CAUSE_NAME[r.cause] + '"';
+        number(j, "cause_order", r.cause_order);
+        number(j, "cause_rider", r.cause_rider);
+        text(j, "cause_zh", cause_text(r, false));
+        text(j, "cause_en", cause_text(r, true));
     }
     text(j, "csv_header", STATS_HEADER);
     text(j, "csv_row", app_stats_format(r));

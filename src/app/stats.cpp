@@ -120,13 +120,18 @@ void app_stats_close()
         stats_failed(errno);
 }
 
+const char* app_end_word(const tick_record& r, int status)
+{
+    return status == EXIT_EMPTY_BOOK    ? "endless"
+           : r.exits == BANKRUPT        ? "bankrupt"
+           : r.exits == LICENCE_REVOKED ? "revoked"
+                                        : "normal";
+}
+
 void app_summary(int status)
 {
     const tick_record& r = tick_out;
-    const char* end = status == EXIT_EMPTY_BOOK    ? "endless"
-                      : r.exits == BANKRUPT        ? "bankrupt"
-                      : r.exits == LICENCE_REVOKED ? "revoked"
-                                                   : "normal";
+    const char* end = app_end_word(r, status);
     char line[256];
     // Ticks run: the last one's time, from 0, and one.
     std::snprintf(line, sizeof line,

@@ -80,12 +80,16 @@ void draw_banner()
     setcolor(r.exits == RUNNING ? END_NORMAL : END_FAILED);
     setfont(BANNER_TITLE_FONT, 0, FONT_FACE);
     text_in(Box{inner.x, inner.y, inner.w, BANNER_TITLE_H}, title);
+    setcolor(TEXT_BLACK);
+    setfont(BANNER_CAUSE_FONT, 0, FONT_FACE);
+    const int cause_y = inner.y + BANNER_TITLE_H;
+    text_in(Box{inner.x, cause_y, inner.w, BANNER_CAUSE_H}, cause_text(r, false).c_str());
     char counts[160];
     std::snprintf(counts, sizeof counts, "时间：%d\n钱：%d\n完成数：%d\n超时数：%d", r.time,
                   r.money, r.completed, r.fined);
-    setcolor(TEXT_BLACK);
     setfont(FONT_HEIGHT, 0, FONT_FACE);
-    text_in(Box{inner.x, inner.y + BANNER_TITLE_H, inner.w, inner.h - BANNER_TITLE_H}, counts);
+    const int counts_y = cause_y + BANNER_CAUSE_H;
+    text_in(Box{inner.x, counts_y, inner.w, inner.y + inner.h - counts_y}, counts);
 }
 
 }  // namespace
