@@ -31,7 +31,7 @@ struct app_options {
     bool force = false;
     const char* stats = nullptr;
     bool summary = false;
-    int scale = 1;  // --scale
+    int scale = 1;                      // --scale
     const char* order_times = nullptr;  // --order-times
     const char* scenario = nullptr;     // --scenario: a name of the gallery
     bool scenarios = false;             // --scenarios: list the gallery
@@ -40,7 +40,7 @@ struct app_options {
     int generate = 0;
     std::uint64_t seed = 1;
     bool seed_set = false;
-    int load = 0;  // --per-tick, in hundredths; 0: not given
+    int load = 0;   // --per-tick, in hundredths; 0: not given
     int span = -1;  // --span; -1: not given
     bool sweep = false;
     int load_from = 0, load_to = 0;  // --loads; 0: not given
@@ -94,9 +94,10 @@ std::string app_tick_json(const sim::tick_record& r);
 // Order times: one CSV row per order of the book, the tick it was placed in,
 // the rider it was handed to, and the ticks it was picked up, delivered (the
 // report that lists it as 结单) and fined in; empty where that did not happen.
-constexpr char ORDER_TIMES_HEADER[] = "id,time,restaurant_row,restaurant_col,diner_row,diner_col,"
-                                      "placed,rider,picked_up,delivered,fined\n";
-void app_times_reset();  // a fresh run: nothing has happened to any order
+constexpr char ORDER_TIMES_HEADER[] =
+    "id,time,restaurant_row,restaurant_col,diner_row,diner_col,"
+    "placed,rider,picked_up,delivered,fined\n";
+void app_times_reset();                          // a fresh run: nothing has happened to any order
 void app_times_tick(const sim::tick_record& r);  // after every tick
 std::string app_times_format();                  // the rows so far, with the header
 // --order-times FILE ("-": standard output): refused at the start like the
@@ -115,9 +116,9 @@ struct gen_settings {
     int load;  // hundredths of an order a tick
     int span;
 };
-constexpr int GEN_LOAD_DEFAULT = 20;  // 0.2 orders a tick: three riders mostly keep up
-constexpr int GEN_LOAD_MAX = 9999;    // 99.99 orders a tick
-constexpr int GEN_SPAN_MAX = sim::GRID_MAX / 2;  // anywhere in the town
+constexpr int GEN_LOAD_DEFAULT = 20;              // 0.2 orders a tick: three riders mostly keep up
+constexpr int GEN_LOAD_MAX = 9999;                // 99.99 orders a tick
+constexpr int GEN_SPAN_MAX = sim::GRID_MAX / 2;   // anywhere in the town
 std::string app_generate(const gen_settings& s);  // the order file's text
 std::string app_load_text(int load);              // "0.25" for 25
 

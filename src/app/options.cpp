@@ -287,10 +287,8 @@ struct flag_option {
     bool app_options::*field;
 };
 constexpr flag_option FLAGS[] = {
-    {OPT_MOUSE, &app_options::mouse},
-    {OPT_FORCE, &app_options::force},
-    {OPT_SUMMARY, &app_options::summary},
-    {OPT_SCENARIOS, &app_options::scenarios},
+    {OPT_MOUSE, &app_options::mouse},     {OPT_FORCE, &app_options::force},
+    {OPT_SUMMARY, &app_options::summary}, {OPT_SCENARIOS, &app_options::scenarios},
     {OPT_SWEEP, &app_options::sweep},
 };
 
@@ -356,34 +354,44 @@ int unknown_long(const app_program& p, const char* word)
 // The options that choose what runs, and those that go only with another.
 int settled(const app_program& p, const app_options& o)
 {
+    std::string orders = o.orders ? "订单文件 " + quoted(o.orders) : "";
     if (o.scenario && (o.orders || o.mouse))
-        return usage_error(p, "--scenario 运行画廊里的一个订单文件，不能和" +
-                                  std::string(o.orders ? "订单文件 " + quoted(o.orders)
-                                                       : std::string(o.record ? "--record" : "--mouse")) +
+        return usage_error(p, "--scenario 运行画廊里的一个订单文件，不能和 " +
+                                  (o.orders   ? orders
+                                   : o.record ? "--record"
+                                              : "--mouse") +
                                   " 一起用");
-    // A program that writes something else than a run: nothing of a run goes with it.
-    const char* alone = o.scenarios ? "--scenarios" : o.generate ? "--generate" : o.sweep ? "--sweep" : nullptr;
-    if (alone) {
-        int also = (o.scenarios ? 1 : 0) + (o.generate ? 1 : 0) + (o.sweep ? 1 : 0);
-        const char* with = also > 1               ? (o.generate && o.sweep ? "--sweep" : "--scenarios")
-                           : o.orders             ? "订单文件"
-                           : o.scenario           ? "--scenario"
-                           : o.stats              ? "--stats"
-                           : o.summary            ? "--summary"
-                           : o.order_times        ? "--order-times"
-                           : o.mouse              ? "--mouse"
-                           : o.seek >= 0          ? "--seek"
-                                                  : nullptr;
-        if (with && std::strcmp(with, alone) != 0)
-            return usage_error(p, std::string(alone) + " 不能和 " + with + " 一起用");
+    // What writes something else than a run: nothing of a run goes with it.
+    const std::pair<bool, const char*> alone[] = {
+        {o.scenarios, "--scenarios"}, {o.generate > 0, "--generate"}, {o.sweep, "--sweep"}};
+    const std::pair<bool, std::string> run[] = {{o.orders != nullptr, orders},
+                                                {o.scenario != nullptr, "--scenario"},
+                                                {o.stats != nullptr, "--stats"},
+                                                {o.summary, "--summary"},
+                                                {o.order_times != nullptr, "--order-times"},
+                                                {o.mouse, o.record ? "--record" : "--mouse"},
+                                                {o.seek >= 0, "--seek"}};
+    for (std::size_t a = 0; a < std::size(alone); a++) {
+        if (!alone[a].first)
+            continue;
+        for (std::size_t b = a + 1; b < std::size(alone); b++)
+            if (alone[b].first)
+                return usage_error(
+                    p, std::string(alone[a].second) + " 不能和 " + alone[b].second + " 一起用");
+        for (const auto& [given, name] : run)
+            if (given)
+                return usage_error(p, std::string(alone[a].second) + " 不能和 " + name + " 一起用");
     }
     if (o.sweep && o.load)
         return usage_error(p, "--per-tick 只和 --generate 一起用；--sweep 的负荷由 --loads 给出");
     if (!o.generate && !o.sweep && (o.seed_set || o.load || o.span >= 0))
-        return usage_error(p, std::string(o.seed_set ? "--seed" : o.load ? "--per-tick" : "--span") +
+        return usage_error(p, std::string(o.seed_set ? "--seed"
+                                          : o.load   ? "--per-tick"
+                                                     : "--span") +
                                   " 只和 --generate 或 --sweep 一起用");
     if (!o.sweep && (o.load_from || o.seeds))
-        return usage_error(p, std::string(o.seeds ? "--seeds" : "--loads") + " 只和 --sweep 一起用");
+        return usage_error(p,
+                           std::string(o.seeds ? "--seeds" : "--loads") + " 只和 --sweep 一起用");
     return APP_RUN;
 }
 

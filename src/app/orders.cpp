@@ -67,10 +67,9 @@ int app_read_orders(const app_program& p, const app_options& o)
     if (o.orders || o.scenario || !p.window) {
         // A file the user named, or the batch runner's only source of orders.
         if (err == ENOENT)
-            return say(
-                "找不到订单文件 " + name +
-                    (o.orders || o.scenario ? "" : "：takeaway-batch 只能运行订单文件"),
-                EXIT_FAILED);
+            return say("找不到订单文件 " + name +
+                           (o.orders || o.scenario ? "" : "：takeaway-batch 只能运行订单文件"),
+                       EXIT_FAILED);
         return say("无法打开订单文件 " + name + "：" + con_reason(err), EXIT_FAILED);
     }
     // sales.txt, unnamed: the window program takes its orders from the mouse.

@@ -207,7 +207,7 @@ struct reader {
                 }
                 if (at < s.size() && s[at] == '}')
                     return at++, true;
-                return fail("这里应是逗号或 }");
+                return fail(at < s.size() ? "这里应是逗号或 }" : "文件在 } 之前结束");
             }
         }
         if (c == '[') {
@@ -227,7 +227,7 @@ struct reader {
                 }
                 if (at < s.size() && s[at] == ']')
                     return at++, true;
-                return fail("这里应是逗号或 ]");
+                return fail(at < s.size() ? "这里应是逗号或 ]" : "文件在 ] 之前结束");
             }
         }
         if (c == '"') {
@@ -380,8 +380,8 @@ struct shape {
 
 }  // namespace
 
-bool scenarios_parse(const std::string& text, const std::string& file,
-                     std::vector<scenario>* out, std::string* error)
+bool scenarios_parse(const std::string& text, const std::string& file, std::vector<scenario>* out,
+                     std::string* error)
 {
     out->clear();
     reader r{text, 0, 1, {}};
@@ -474,8 +474,8 @@ bool app_scenario_file(const char* name, std::string* path)
         }
         names += (names.empty() ? "" : "、") + s.name;
     }
-    con_err(("画廊里没有场景 " + std::string("“") + text_shown(name) + "”（" + index +
-             "）；有：" + names + "。--scenarios 列出它们")
+    con_err(("画廊里没有场景 " + std::string("“") + text_shown(name) + "”（" + index + "）；有：" +
+             names + "。--scenarios 列出它们")
                 .c_str());
     return false;
 }

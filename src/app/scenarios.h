@@ -29,5 +29,5 @@ inline constexpr const char* SCENARIO_ENDS[] = {"normal", "bankrupt", "revoked"}
 
 // Reads an index from its bytes; false with a message naming the file, the
 // line and what is wrong in *error.
-bool scenarios_parse(const std::string& text, const std::string& file,
-                     std::vector<scenario>* out, std::string* error);
+bool scenarios_parse(const std::string& text, const std::string& file, std::vector<scenario>* out,
+                     std::string* error);

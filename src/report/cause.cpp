@@ -34,9 +34,10 @@ std::string cause_text(const tick_record& r, bool english)
                           T, r.cause_order, r.cause_due, T - r.cause_due);
             break;
         case CAUSE_DONE:
-            std::snprintf(line, sizeof line,
-                          english ? "Every order was delivered: %d in all." : "全部 %d 单都已送到。",
-                          r.orders_total);
+            std::snprintf(
+                line, sizeof line,
+                english ? "Every order was delivered: %d in all." : "全部 %d 单都已送到。",
+                r.orders_total);
             break;
         default:
             return "";  // the run goes on

@@ -30,7 +30,7 @@ class Signs(unittest.TestCase):
         self.assertEqual(outside[:5], [], "pixels changed outside the sign")
 
     def test_banner_over_the_last_frame_says_how_the_run_ended(self):
-        titles = {}
+        titles, causes = {}, {}
         for name, end, colour in (("worked_example", "normal", "END_NORMAL"),
                                   ("bankrupt_money", "bankrupt", "END_FAILED"),
                                   ("licence_revoked", "revoked", "END_FAILED")):
@@ -60,7 +60,14 @@ class Signs(unittest.TestCase):
                           for r in range(title.height) for i in range(0, 3 * w, 3))
             self.assertIn(bytes(harness.rgb(G[colour])), colours, end + ": the title's colour")
             titles[end] = title.data
+            # Why it ended, in a sentence of its own below the title.
+            cause = shot.crop(x + G["SIGN_PAD"], y + G["SIGN_PAD"] + G["BANNER_TITLE_H"],
+                              w - 2 * G["SIGN_PAD"], G["BANNER_CAUSE_H"])
+            self.assertIn(bytes(harness.rgb(G["TEXT_BLACK"])), set(
+                cause.data[i:i + 3] for i in range(0, len(cause.data), 3)), end + ": a cause")
+            causes[end] = cause.data
         self.assertEqual(len(set(titles.values())), 3, "three different titles")
+        self.assertEqual(len(set(causes.values())), 3, "three different causes")
 
     def test_pause_sign_shows_while_paused_and_goes_with_the_next_frame(self):
         sales = "1 0 2 4 10 12\n"
