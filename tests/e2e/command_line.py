@@ -69,6 +69,12 @@ USAGE_ERRORS = [
      "takeaway: --record 录制鼠标派单，不能和订单文件 “sales.txt” 一起用"),
     (W, ["--mouse", "sales.txt"], 2, "takeaway: --mouse 不能和订单文件 “sales.txt” 一起用"),
     (W, ["--force"], 2, "takeaway: --force 只和 --record 一起用"),
+    # An empty name is no file: refused before anything runs.
+    (B, ["--stats", ""], 2, "takeaway-batch: 选项 “--stats” 的值 “” 无效：文件名不能是空的"),
+    (B, ["--stats="], 2, "takeaway-batch: 选项 “--stats” 的值 “” 无效：文件名不能是空的"),
+    (W, ["--record", ""], 2, "takeaway: 选项 “--record” 的值 “” 无效：文件名不能是空的"),
+    (B, [""], 2, "takeaway-batch: 订单文件名 “” 无效：文件名不能是空的"),
+    (W, ["--", ""], 2, "takeaway: 订单文件名 “” 无效：文件名不能是空的"),
     # Errors of the world, not of the line: status 1, nothing started.
     (B, ["nothere.txt"], 1, "找不到订单文件 nothere.txt"),
     # (U+009B and U+202E as characters; ED A0 80, a surrogate, as raw bytes)
