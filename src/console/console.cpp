@@ -6,10 +6,10 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
@@ -24,28 +24,35 @@ namespace {
 bool utf8 = true;
 iconv_t to_gbk = iconv_t(-1);
 
-bool names_utf8(const char* codeset)
+// The codesets that ask for GBK, as a locale's name or nl_langinfo gives
+// them: compared as glibc compares codesets, letters and digits alone and
+// case aside ("gb2312", "GB-2312").
+bool names_gbk(const char* codeset, std::size_t n)
 {
-    return strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;
+    char plain[16];
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n && codeset[i]; i++) {
+        char c = codeset[i];
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            continue;
+        if (k + 1 == sizeof plain)
+            return false;
+        plain[k++] = char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    plain[k] = 0;
+    return std::strcmp(plain, "gbk") == 0 || std::strcmp(plain, "gb18030") == 0 ||
+           std::strcmp(plain, "gb2312") == 0;
 }
 
 // When the named locale is not installed, setlocale fails; the name still
-// tells what the user's terminal speaks.
-bool env_says_utf8()
+// tells what the user's terminal speaks ("zh_CN.GBK", "zh_CN.gb18030@x").
+bool env_says_gbk()
 {
     for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* v = std::getenv(var);
         if (v && *v) {
             const char* dot = std::strchr(v, '.');
-            if (!dot)
-                return false;
-            char codeset[32];
-            std::size_t n = std::strcspn(dot + 1, "@");
-            if (n >= sizeof codeset)
-                return false;
-            std::memcpy(codeset, dot + 1, n);
-            codeset[n] = 0;
-            return names_utf8(codeset);
+            return dot && names_gbk(dot + 1, std::strcspn(dot + 1, "@"));
         }
     }
     return false;
@@ -187,10 +194,14 @@ void con_init()
         std::at_quick_exit(check_at_quick_exit);
         hooked = true;
     }
-    if (std::setlocale(LC_CTYPE, ""))
-        utf8 = names_utf8(nl_langinfo(CODESET));
-    else
-        utf8 = env_says_utf8();
+    // GBK only where the locale asks for it; every other one, C and POSIX
+    // and no locale at all included, gets UTF-8, as today's terminals speak.
+    if (std::setlocale(LC_CTYPE, "")) {
+        const char* codeset = nl_langinfo(CODESET);
+        utf8 = !names_gbk(codeset, std::strlen(codeset));
+    } else {
+        utf8 = !env_says_gbk();
+    }
     if (!utf8 && to_gbk == iconv_t(-1))
         to_gbk = iconv_open("GBK", "UTF-8");
 }
