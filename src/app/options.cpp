@@ -329,10 +329,12 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
                 if (!*optarg)
                     return usage_error(p, "选项 " + quoted(name) + " 的值 " + quoted(optarg) +
                                               " 无效：文件名不能是空的");
-                (opt == OPT_RECORD ? o->record : o->stats) = optarg;
-                if (opt == OPT_STATS)
-                    break;
-                o->mouse = true;  // only a mouse session has orders to record
+                if (opt == OPT_STATS) {
+                    o->stats = optarg;
+                } else {
+                    o->record = optarg;
+                    o->mouse = true;  // only a mouse session has orders to record
+                }
                 break;
             case OPT_SCALE:
                 if (!whole_number(optarg, 1, p.scale_max, &o->scale))

@@ -24,7 +24,7 @@ std::string record_name;  // as messages show it
 std::string made_path;
 bool started = false;
 // An existing file taken with --force: emptied only once the window is open.
-bool empty_at_start = false;
+bool empty_once_started = false;
 
 void remove_if_unused()
 {
@@ -79,14 +79,14 @@ int app_record_open(const char* file, bool force)
         made_path = file;
         con_at_end(remove_if_unused);
     }
-    empty_at_start = !made && S_ISREG(st.st_mode);
+    empty_once_started = !made && S_ISREG(st.st_mode);
     return APP_RUN;
 }
 
 void app_record_started()
 {
     started = true;
-    if (empty_at_start && ftruncate(record_fd, 0) != 0)
+    if (empty_once_started && ftruncate(record_fd, 0) != 0)
         record_failed(errno);
 }
 
