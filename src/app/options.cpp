@@ -107,6 +107,11 @@ const char WINDOW_HELP[] =
     "                     以后可以当订单文件重放；隐含 --mouse\n"
     "      --force        允许 --record 覆盖已有的文件\n"
     "      --scale N      窗口放大 N 倍（整数 1 到 @SCALE@，且不超过屏幕），每个像素 N × N\n"
+    "      --scenario 名字  运行场景画廊里的一个场景（代替订单文件）\n"
+    "      --scenarios    列出画廊里的场景：名字和标题，然后退出\n"
+    "      --seek N       不等待地播放到第 N 个时间单位结束，在那里暂停\n"
+    "      --order-times 文件  运行结束时每单写一行 CSV（窗口关闭则不写）：\n"
+    "                     @TIMES@"
     "  -h, --help         显示本帮助并退出\n"
     "  -V, --version      显示版本并退出\n"
     "      --             其后的参数都不是选项\n"
@@ -137,6 +142,12 @@ const char WINDOW_HELP[] =
     "      --force        let --record overwrite an existing FILE\n"
     "      --scale N      show the window N times as large (a whole number from 1 to\n"
     "                     @SCALE@ that fits the screen), each pixel N x N\n"
+    "      --scenario NAME  run a scenario of the gallery (instead of ORDERS)\n"
+    "      --scenarios    list the gallery's scenarios, names and titles, and exit\n"
+    "      --seek N       play with no waits to the end of tick N and pause there\n"
+    "      --order-times FILE  one CSV row per order, written when the run ends (not\n"
+    "                     when the window is closed):\n"
+    "                     @TIMES@"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "      --             the arguments after it are not options\n"
@@ -163,6 +174,20 @@ const char BATCH_HELP[] =
     "      --summary      不打印报告，运行结束时只打印一行：\n"
     "                     end=normal|bankrupt|revoked|endless ticks=… money=… accepted=…\n"
     "                     completed=… fined=… riders=…\n"
+    "      --order-times 文件  运行结束时每单写一行 CSV（空白处表示没有发生）：\n"
+    "                     @TIMES@"
+    "      --scenario 名字  运行场景画廊里的一个场景（代替订单文件）\n"
+    "      --scenarios    列出画廊里的场景：名字和标题\n"
+    "      --generate N   不运行，而把 N 单（1 到 @BOOK@）的订单文件写到标准输出；\n"
+    "                     参数相同，每台机器上写出的字节都相同：\n"
+    "        --seed S     随机数的种子（默认 1）\n"
+    "        --per-tick R 平均每个时间单位 R 单（最多两位小数，默认 @LOAD@）\n"
+    "        --span D     食客离餐馆在行和列上各最多 D 座房子（0 到 @SPAN@，默认 @SPAN@）\n"
+    "      --sweep        负荷实验：对每个负荷、每个种子生成 @SWEEP_ORDERS@ 单并运行到结束，\n"
+    "                     每次运行打印一行 CSV：@SWEEP@"
+    "        --loads A..B 每个时间单位的单数，从 A 到 B，每步 @STEP@（默认 @LOADS@）\n"
+    "        --seeds K    每个负荷 K 个种子：--seed 起的 K 个数（默认 @SEEDS@ 个，从 1 起）\n"
+    "        --span D     同 --generate\n"
     "  -h, --help         显示本帮助并退出\n"
     "  -V, --version      显示版本并退出\n"
     "      --             其后的参数都不是选项\n"
@@ -186,6 +211,23 @@ const char BATCH_HELP[] =
     "      --summary      print no report, only one line when the run ends:\n"
     "                     end=normal|bankrupt|revoked|endless ticks=… money=… accepted=…\n"
     "                     completed=… fined=… riders=…\n"
+    "      --order-times FILE  one CSV row per order when the run ends (an empty field:\n"
+    "                     it did not happen):\n"
+    "                     @TIMES@"
+    "      --scenario NAME  run a scenario of the gallery (instead of ORDERS)\n"
+    "      --scenarios    list the gallery's scenarios, names and titles\n"
+    "      --generate N   run nothing; write an order file of N orders (1 to @BOOK@) to\n"
+    "                     standard output, the same bytes for the same arguments on\n"
+    "                     every machine:\n"
+    "        --seed S     the random numbers' seed (default 1)\n"
+    "        --per-tick R R orders a tick on average (two decimals at most, default @LOAD@)\n"
+    "        --span D     each diner at most D houses from its restaurant on each axis\n"
+    "                     (0 to @SPAN@, default @SPAN@)\n"
+    "      --sweep        the load experiment: for every load and seed, @SWEEP_ORDERS@ generated\n"
+    "                     orders run to the end; one CSV row a run: @SWEEP@"
+    "        --loads A..B orders a tick from A to B in steps of @STEP@ (default @LOADS@)\n"
+    "        --seeds K    K seeds a load: K numbers from --seed (default @SEEDS@, from 1)\n"
+    "        --span D     as for --generate\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "      --             the arguments after it are not options\n"
@@ -198,13 +240,27 @@ const char BATCH_HELP[] =
     "  2  a command-line error\n"
     "  3  the order file holds no order: such a run never ends (tick 0 is printed first)\n";
 
-// The statistics' header in place of @STATS@, and the speed ranges as the kit
+// The tables' headers and the generator's numbers in place of their marks
+// (@STATS@, @TIMES@, ...), and the speed ranges as the kit
 // keeps them in place of @MIN@ and @MAX@ (a setting) and @KEY_MIN@ and
 // @KEY_MAX@ (the keys).
 std::string with_range(const app_program& p, std::string text)
 {
-    for (std::size_t at; (at = text.find("@STATS@")) != std::string::npos;)
-        text.replace(at, std::strlen("@STATS@"), STATS_HEADER);
+    const std::pair<const char*, std::string> tables[] = {
+        {"@STATS@", STATS_HEADER},
+        {"@TIMES@", ORDER_TIMES_HEADER},
+        {"@SWEEP@", SWEEP_HEADER},
+        {"@BOOK@", std::to_string(BOOK_MAX)},
+        {"@LOAD@", app_load_text(GEN_LOAD_DEFAULT)},
+        {"@SPAN@", std::to_string(GEN_SPAN_MAX)},
+        {"@SWEEP_ORDERS@", std::to_string(SWEEP_ORDERS)},
+        {"@STEP@", app_load_text(SWEEP_STEP)},
+        {"@LOADS@", app_load_text(SWEEP_LOAD_FROM) + ".." + app_load_text(SWEEP_LOAD_TO)},
+        {"@SEEDS@", std::to_string(SWEEP_SEEDS)},
+    };
+    for (const auto& [mark, value] : tables)
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+            text.replace(at, std::strlen(mark), value);
     if (!p.speed_text)
         return text;  // a program without speeds
     const std::pair<const char*, std::string> marks[] = {
@@ -441,21 +497,24 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
                 break;
             case OPT_RECORD:
             case OPT_STATS:
+            case OPT_ORDER_TIMES:
                 if (!*optarg)
                     return usage_error(p, "选项 " + quoted(name) + " 的值 " + quoted(optarg) +
                                               " 无效：文件名不能是空的");
                 if (opt == OPT_STATS) {
                     o->stats = optarg;
+                } else if (opt == OPT_ORDER_TIMES) {
+                    o->order_times = optarg;
                 } else {
                     o->record = optarg;
                     o->mouse = true;  // only a mouse session has orders to record
                 }
                 break;
-            case OPT_ORDER_TIMES:
             case OPT_SCENARIO:
-                if (*optarg == '\0')
-                    return usage_error(p, "选项 " + quoted(name) + " 的值是空的");
-                (opt == OPT_SCENARIO ? o->scenario : o->order_times) = optarg;
+                if (!*optarg)
+                    return usage_error(p, "选项 " + quoted(name) + " 的值 " + quoted(optarg) +
+                                              " 无效：场景名不能是空的");
+                o->scenario = optarg;
                 break;
             case OPT_SEEK:
                 if (!whole_number(optarg, 0, CLOCK_MAX - 1, &o->seek))

@@ -49,18 +49,16 @@ int app_stats_open(const char* file)
         con_err(("无法写入统计文件 " + stats_name + "：" + why).c_str());
         return EXIT_FAILED;
     };
-    struct stat st;
-    bool exists = out ? fstat(STDOUT_FILENO, &st) == 0 : stat(file, &st) == 0;
+    output_target target;
     // A loop of links, a folder that may not be searched: no file to write.
-    if (!exists && errno != ENOENT)
+    if (!output_target_of(file, &target))
         return refuse(con_reason(errno));
-    file_identity target;
-    if (exists)
-        target = {true, st.st_dev, st.st_ino};
+    const bool exists = target.exists;
+    const struct stat& st = target.st;
     // The orders are never overwritten, whatever name leads to their file.
-    if (same_file(target, orders_identity))
+    if (same_file(target.identity, orders_identity))
         return refuse("它就是订单文件 " + text_shown(order_file) + "，统计不会覆盖订单");
-    int stream = out ? STDOUT_FILENO : standard_stream(target);
+    int stream = target.stream;
     if (stream >= 0) {
         // Standard output or error under any name (a redirection's own file
         // included): written as it goes, between the reports, nothing replaced.

@@ -26,6 +26,7 @@ order_times times[BOOK_MAX];
 
 const char* times_path = nullptr;  // nullptr: no --order-times
 std::string times_name;            // as messages show it
+int times_stream = -1;             // STDOUT_FILENO or STDERR_FILENO: written through it
 
 void field(std::string& row, int v)
 {
@@ -100,16 +101,17 @@ int app_times_open(const char* file)
         con_err(("无法写入订单时间文件 " + times_name + "：" + why).c_str());
         return EXIT_FAILED;
     };
-    file_identity target = out ? identity_of_fd(STDOUT_FILENO) : identity_of_path(file);
-    if (same_file(target, orders_identity))
+    output_target target;
+    if (!output_target_of(file, &target))
+        return refuse(con_reason(errno));
+    if (same_file(target.identity, orders_identity))
         return refuse("它就是订单文件 " + text_shown(order_file) + "，订单时间不会覆盖订单");
-    struct stat st;
-    if (!out && stat(file, &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return refuse(con_reason(EISDIR));
-        if (access(file, W_OK) != 0)
-            return refuse(con_reason(errno));
-    }
+    times_stream = target.stream;
+    // What could not be written at the end is refused now, before the run.
+    if (times_stream < 0 && target.exists && S_ISDIR(target.st.st_mode))
+        return refuse(con_reason(EISDIR));
+    if (times_stream < 0 && target.exists && access(file, W_OK) != 0)
+        return refuse(con_reason(errno));
     times_path = file;
     return APP_RUN;
 }
@@ -123,8 +125,10 @@ void app_times_close()
     std::string csv = app_times_format();
     struct stat st;
     errno = 0;
-    if (std::strcmp(file, "-") == 0) {
-        if (std::fwrite(csv.data(), 1, csv.size(), stdout) != csv.size() || std::fflush(stdout))
+    if (times_stream >= 0) {
+        // Standard output or error under any name: after the rest of the run.
+        std::FILE* f = times_stream == STDOUT_FILENO ? stdout : stderr;
+        if (std::fwrite(csv.data(), 1, csv.size(), f) != csv.size() || std::fflush(f) != 0)
             times_failed(errno);
     } else if (stat(file, &st) != 0 || S_ISREG(st.st_mode)) {
         // A file is replaced whole, never left half written.
