@@ -325,11 +325,16 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
                 o->speed_set = true;
                 break;
             case OPT_RECORD:
-                o->record = optarg;
-                o->mouse = true;  // only a mouse session has orders to record
-                break;
             case OPT_STATS:
-                o->stats = optarg;
+                if (!*optarg)
+                    return usage_error(p, "选项 " + quoted(name) + " 的值 " + quoted(optarg) +
+                                              " 无效：文件名不能是空的");
+                if (opt == OPT_STATS) {
+                    o->stats = optarg;
+                } else {
+                    o->record = optarg;
+                    o->mouse = true;  // only a mouse session has orders to record
+                }
                 break;
             case OPT_SCALE:
                 if (!whole_number(optarg, 1, p.scale_max, &o->scale))
@@ -348,6 +353,8 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
         o->orders = argv[optind];
     if (optind + 1 < argc)
         return usage_error(p, "多余的参数 " + quoted(argv[optind + 1]) + "：只能给一个订单文件");
+    if (o->orders && !*o->orders)
+        return usage_error(p, "订单文件名 " + quoted(o->orders) + " 无效：文件名不能是空的");
     if (o->orders && std::strcmp(o->orders, "-") == 0 && p.window)
         return usage_error(p, "订单文件 “-”（标准输入）只属于 takeaway-batch");
     if (o->orders && o->record)
