@@ -16,9 +16,9 @@ struct app_program {
     // Reads a --speed value (the kit's reader), the range it keeps besides
     // 0, the range of the window's keys, and how a speed is written.
     bool (*parse_speed)(const char* text, double* factor);
-    double speed_min, speed_max, key_min, key_max;
-    std::string (*speed_text)(double factor);
-    int scale_max;  // the largest --scale (the window program's)
+    double speed_min = 0, speed_max = 0, key_min = 0, key_max = 0;
+    std::string (*speed_text)(double factor) = nullptr;
+    int scale_max = 0;  // the largest --scale (the window program's)
 };
 
 struct app_options {
@@ -38,6 +38,10 @@ constexpr int APP_RUN = -1;
 constexpr int EXIT_FAILED = CON_FAILED;  // the order file, a file to write, a write, the window
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_EMPTY_BOOK = 3;
+
+// Called at the start of both programs: a file-size limit makes a write
+// fail with its reason (EFBIG) instead of ending the process without a word.
+void app_guard_signals();
 
 // Reads the command line. After --help or --version (printed) it returns 0,
 // after a usage error (one line naming it, then the usage, on standard
