@@ -121,7 +121,8 @@ void input(const SDL_Event& e, int scale, unsigned& held)
                   button_flag(e.button.button));
             break;
         case SDL_MOUSEWHEEL:
-            mouse(unscaled(e.wheel.mouseX, scale), unscaled(e.wheel.mouseY, scale), MOUSE_WHEEL, held);
+            mouse(unscaled(e.wheel.mouseX, scale), unscaled(e.wheel.mouseY, scale), MOUSE_WHEEL,
+                  held);
             break;
         default:
             break;

@@ -493,7 +493,6 @@ void window_main(int width, int height, std::string first_title)
     }
 }
 
-
 }  // namespace
 
 namespace platform {

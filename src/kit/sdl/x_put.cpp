@@ -28,7 +28,7 @@ namespace {
 Display* display = nullptr;  // the program's connection; none until open fits
 Window window = 0;
 GC gc = nullptr;
-XImage image{};  // shown, or converted, described to Xlib
+XImage image{};       // shown, or converted, described to Xlib
 bool direct = false;  // the visual takes shown's words as they are
 // The visual's pixel of each value of each channel, shifted into place.
 std::uint32_t red[256], green[256], blue[256];
@@ -102,9 +102,8 @@ unsigned long true_colour(const char* display_name)
         return 0;
     XVisualInfo v;
     int screen = DefaultScreen(d);
-    unsigned long id = XMatchVisualInfo(d, screen, DefaultDepth(d, screen), TrueColor, &v)
-                           ? v.visualid
-                           : 0;
+    unsigned long id =
+        XMatchVisualInfo(d, screen, DefaultDepth(d, screen), TrueColor, &v) ? v.visualid : 0;
     XCloseDisplay(d);
     return id;
 }
