@@ -62,8 +62,9 @@ std::string app_data_folder();
 // Recording: opens FILE for the orders of a mouse session (refusing an
 // existing one without --force, and anything but a file or a FIFO); APP_RUN
 // or EXIT_FAILED after a message. A file it made is removed again, while
-// still empty, by an end that comes before app_record_started: once the
-// window is open.
+// still empty, by any end (a signal's too) that comes before
+// app_record_started: once the window is open. An existing file taken with
+// --force is emptied there.
 int app_record_open(const char* file, bool force);
 void app_record_started();
 // Writes one accepted order as a record of the order file, at once. A failed

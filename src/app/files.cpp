@@ -74,6 +74,28 @@ void remove_temp()
     temp_path[0] = 0;
 }
 
+// The file of made_file_watch, and its descriptor (-1: none).
+char made_path[4096];
+int made_fd = -1;
+
+void remove_made()
+{
+    if (made_fd < 0)
+        return;
+    struct stat own, now;
+    // Only while the name still leads to our file, and nothing is in it.
+    if (fstat(made_fd, &own) == 0 && own.st_size == 0 && lstat(made_path, &now) == 0 &&
+        now.st_dev == own.st_dev && now.st_ino == own.st_ino)
+        unlink(made_path);
+    made_fd = -1;
+}
+
+void remove_ours()
+{
+    remove_temp();
+    remove_made();
+}
+
 // Every signal whose default ends the process and that a handler can catch.
 constexpr int ENDING[] = {
     SIGINT,    SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
@@ -88,8 +110,7 @@ constexpr int ENDING[] = {
 
 void on_ending(int sig)
 {
-    if (temp_path[0])
-        unlink(temp_path);
+    remove_ours();
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -125,7 +146,7 @@ void catch_endings()
     if (caught)
         return;
     caught = true;
-    con_at_end(remove_temp);
+    con_at_end(remove_ours);
     for (int sig : ENDING)
         catch_ending(sig);
 #if defined(SIGRTMIN)
@@ -302,6 +323,21 @@ std::FILE* replacing_open(const char* path)
         errno = err;
     }
     return temp_file;
+}
+
+void made_file_watch(int fd, const char* path)
+{
+    std::size_t n = std::strlen(path);
+    if (n >= sizeof made_path)
+        return;  // no name that long was ever opened
+    catch_endings();
+    std::memcpy(made_path, path, n + 1);
+    made_fd = fd;
+}
+
+void made_file_kept()
+{
+    made_fd = -1;
 }
 
 bool replacing_commit()

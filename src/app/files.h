@@ -33,6 +33,12 @@ std::FILE* open_reading(const char* path);
 // failure.
 int open_writing(const char* path, int flags, mode_t mode);
 
+// A file this run made at path, open on fd: removed again, while still empty
+// and still under its name, by any end of the program (SIGKILL aside) that
+// comes before made_file_kept, so that a failed start leaves nothing behind.
+void made_file_watch(int fd, const char* path);
+void made_file_kept();
+
 // An output file that replaces `path` only when it is committed: the bytes go
 // to a temporary file in path's folder, which any end of the program but
 // SIGKILL removes unless commit renamed it over path. One at a time.

@@ -19,24 +19,8 @@ namespace {
 int record_fd = -1;
 std::string record_name;  // as messages show it
 
-// A file this run made, to be removed again if the window never opens:
-// a failed start leaves nothing behind.
-std::string made_path;
-bool started = false;
 // An existing file taken with --force: emptied only once the window is open.
 bool empty_once_started = false;
-
-void remove_if_unused()
-{
-    if (started || made_path.empty() || record_fd < 0)
-        return;
-    struct stat own, now;
-    // Only while the name still leads to our file, and nothing is in it.
-    if (fstat(record_fd, &own) == 0 && own.st_size == 0 && lstat(made_path.c_str(), &now) == 0 &&
-        now.st_dev == own.st_dev && now.st_ino == own.st_ino)
-        unlink(made_path.c_str());
-    made_path.clear();
-}
 
 [[noreturn]] void record_failed(int err)
 {
@@ -75,17 +59,15 @@ int app_record_open(const char* file, bool force)
         record_fd = -1;
         return refuse("不是普通文件，也不是 FIFO");
     }
-    if (made) {
-        made_path = file;
-        con_at_end(remove_if_unused);
-    }
+    if (made)
+        made_file_watch(record_fd, file);  // a failed start leaves nothing behind
     empty_once_started = !made && S_ISREG(st.st_mode);
     return APP_RUN;
 }
 
 void app_record_started()
 {
-    started = true;
+    made_file_kept();
     if (empty_once_started && ftruncate(record_fd, 0) != 0)
         record_failed(errno);
 }

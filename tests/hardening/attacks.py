@@ -17,6 +17,7 @@ import os
 import resource
 import select
 import signal
+import socket
 import stat
 import subprocess
 import sys
@@ -411,6 +412,39 @@ class Attacks(unittest.TestCase):
         for name, target in links:
             self.assertEqual(os.readlink(os.path.join(folder, name)), target)
 
+    def ended_before_the_window(self, sig):
+        """Ended by sig while the window is still opening (an X server that
+        takes the connection and never answers): the record it made goes."""
+        with socket.socket() as server:
+            server.bind(("127.0.0.1", 0))
+            server.listen()
+            port = server.getsockname()[1]
+            if port < 6000:
+                self.skipTest("no port above 6000 to be display %d" % (port - 6000))
+            folder = self.folder()
+            env = dict(os.environ, LC_ALL="C.UTF-8", DISPLAY="127.0.0.1:%d" % (port - 6000))
+            for k in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TAKEAWAY_HOLD"):
+                env.pop(k, None)
+
+            def defaults():
+                signal.signal(sig, signal.SIG_DFL)
+                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+            p = subprocess.Popen([hostile.program(), "--record", "new.txt"], cwd=folder, env=env,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE, preexec_fn=defaults)
+            try:
+                server.settimeout(harness.TIMEOUT)
+                client, _ = server.accept()  # the program is opening its window
+                self.assertEqual(os.listdir(folder), ["new.txt"], "the record is made first")
+                os.kill(p.pid, sig)
+                self.assertEqual(p.wait(timeout=harness.TIMEOUT), -sig, p.stderr.read())
+                client.close()
+            finally:
+                p.kill()
+                p.communicate()
+        self.assertEqual(os.listdir(folder), [])
+
     def writer_gone(self, written):
         """The order file is a shell's pipe whose writer has gone, as in
         takeaway-batch <(...): read to its end, never waited for."""
@@ -504,6 +538,11 @@ class Attacks(unittest.TestCase):
         # output files
         *zip(["%s while the statistics are written" % sig.name for sig in ENDING_SIGNALS],
              [ended_mid_run] * len(ENDING_SIGNALS), ENDING_SIGNALS),
+        ("SIGINT while the window opens, with --record", ended_before_the_window, signal.SIGINT),
+        ("SIGTERM while the window opens, with --record", ended_before_the_window,
+         signal.SIGTERM),
+        ("SIGQUIT while the window opens, with --record", ended_before_the_window,
+         signal.SIGQUIT),
         ("--stats over another user's setuid file", another_users_file, 0o4771),
         ("--stats over another user's setuid, setgid file", another_users_file, 0o6777),
         ("--stats over another user's sticky file", another_users_file, 0o1640),
