@@ -371,7 +371,9 @@ void kit_set_help(void (*draw)())
 // stall), holding through a pause, and is then shown.
 void delay_fps(int fps)
 {
-    std::int64_t interval = platform::display_interval_ns();
+    if (fps > 0)
+        program_slot_ns = 1'000'000'000 / fps;
+    std::int64_t interval = display_interval();
     std::int64_t now = platform::now_ns();
     std::int64_t slot;
     Clock::Frame f;
