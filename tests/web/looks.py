@@ -8,6 +8,12 @@ control's box is inside its panel and its text is not cut; the banner sits
 inside the canvas on whole words, clear of the prompt; and axe-core (the
 web build's npm install, put into the page here) finds no violation of its
 default rules. One browser serves every viewport and language of a state.
+
+And what the page promises a person beside that: H and ? open help from the
+canvas, which lists every key the canvas takes; a refusal over the canvas in
+the page's language with the program's message word for word; the order file
+on its way said over the canvas; a page opened from a file that says it must
+be served; the focus after a control hides itself; the chart's whole numbers.
 """
 
 import os
@@ -140,9 +146,12 @@ class Looks(browser.OneBrowser):
         for size in layout.VIEWPORTS:
             b.resize(*size)
             if b.viewport() != list(size):
-                print("  %-8s %4dx%-4d  not in %s: its window is %s at least"
+                # WebKitGTK's window has a least width: the phone's layout
+                # is looked at there instead.
+                print("  %-8s %4dx%-4d  not in %s: %s instead"
                       % (state, size[0], size[1], browser.ENGINE, b.viewport()), file=sys.stderr)
-                continue
+                size = b.viewport()
+                self.assertLess(size[0], 600, "still a phone's layout")
             for lang in LANGUAGES:
                 self.language(lang)
                 b.driver.execute_async_script(SETTLED)
@@ -219,6 +228,137 @@ class Looks(browser.OneBrowser):
                    ".filter(e => !e.closest('[hidden]') && e.disabled && e.id !== 'seek-go').map(e => e.id)")
         self.assertEqual(off, [], "every button of mouse mode enabled")
         self.look("mouse")
+
+
+    # --- what the page promises -------------------------------------------
+
+    def shown(self, id):
+        return self.browser.js(
+            "const e = document.getElementById(arguments[0]), r = e.getBoundingClientRect();"
+            "return !e.closest('[hidden]') && getComputedStyle(e).display !== 'none' &&"
+            "       r.width > 0 && r.height > 0;", id)
+
+    def text(self, selector):
+        return self.browser.js("return document.querySelector(arguments[0]).textContent", selector)
+
+    def test_h_and_question_mark_open_help_from_the_canvas(self):
+        b = self.browser
+        self.open_demo()
+        help_keys = None
+        for key in ("h", "?", "H"):
+            with self.subTest(key):
+                b.js("document.getElementById('screen').focus()")
+                ActionChains(b.driver).send_keys(key).perform()
+                b.wait(lambda: self.shown("help"), "help from the key " + key)
+                self.assertEqual(b.js("return document.getElementById('pause')"
+                                      ".getAttribute('aria-pressed')"), "true", "paused")
+                help_keys = self.text("#help")
+                ActionChains(b.driver).send_keys("x").perform()
+                b.wait(lambda: not self.shown("help"), "help closed")
+        # Every key the canvas takes (kit_web.js) is in the help.
+        for key in ("空格", "+", "=", "−", "-", ". 或 →", "H 或 ?"):
+            self.assertIn(key, help_keys)
+
+    def test_a_refusal_shows_over_the_canvas_in_the_pages_language(self):
+        b = self.browser
+        import file_mode
+        _, err, _ = file_mode.batch(REFUSED)
+        b.open("?orders=%s&speed=0" % b.server.put("sales.txt", REFUSED))
+        b.wait_state("refused")
+        self.assertTrue(self.shown("notice"))
+        self.assertEqual(self.text("#notice .program").encode() + b"\n", err, "word for word")
+        for lang, words in (("zh", "订单文件没有被接受"), ("en", "The order file was refused")):
+            self.language(lang)
+            self.assertIn(words, self.text("#notice strong"))
+        self.language(self.first_language)
+        self.assertEqual(b.js("return ['step', 'seek-go', 'export-stats']"
+                              ".filter(id => !document.getElementById(id).disabled)"), [],
+                         "nothing that needs a run")
+        self.assertEqual(b.js("return document.activeElement.id"), "again")
+        # A link whose order file is damaged, in the page's own words.
+        b.open("#orders=AAAA")
+        b.wait_state("refused")
+        self.language("zh")
+        self.assertEqual(self.text("#notice strong"),
+                         "链接里的订单文件无法解开：链接不完整或已损坏，请重新复制整个链接")
+        self.language(self.first_language)
+        # A folder dropped, and a file the browser will not read.
+        for folder, words in ((True, "是一个文件夹"), (False, "浏览器不允许读取它")):
+            b.open()
+            b.wait_state("idle")
+            self.language("zh")
+            b.js("""const f = new File(['1 0 2 4 10 12\\n'], 'orders');
+                    f.arrayBuffer = () => Promise.reject(new DOMException('gone', 'NotFoundError'));
+                    const e = new Event('drop', {bubbles: true, cancelable: true});
+                    Object.defineProperty(e, 'dataTransfer', {value: {files: [f],
+                        items: [{webkitGetAsEntry: () => ({isDirectory: arguments[0]})}]}});
+                    document.getElementById('start').dispatchEvent(e);""", folder)
+            b.wait_state("refused")
+            self.assertIn(words, self.text("#notice strong"))
+            self.assertNotIn("gone", self.text("#notice"))
+        self.language(self.first_language)
+
+    def test_the_order_file_on_its_way_is_said_over_the_canvas(self):
+        b = self.browser
+        path = b.server.put("sales.txt", WORKED_EXAMPLE)
+        gate = b.server.hold(path)
+        b.open("?orders=%s&speed=0" % path)
+        b.wait_state("loading")
+        self.assertTrue(self.shown("notice"))
+        self.assertIn(path, self.text("#notice"))
+        self.assertFalse(self.shown("start"))
+        self.assertEqual(b.js("return ['demo', 'open', 'mouse']"
+                              ".filter(id => !document.getElementById(id).disabled)"), [])
+        self.assertFalse(self.shown("chart"), "no empty chart")
+        gate.set()
+        b.wait_state("waiting-key")
+        self.assertFalse(self.shown("notice"))
+        b.press_key()
+        b.wait_state("ended")
+        self.assertEqual(b.js("return document.activeElement.id"), "again")
+        b.driver.find_element("id", "again").click()
+        b.wait_state("idle")
+        self.assertEqual(b.js("return document.activeElement.id"), "demo", "the first start button")
+        self.assertFalse(self.shown("chart"), "no empty chart on the start screen")
+
+    def test_opened_from_a_file_the_page_says_it_must_be_served(self):
+        b = self.browser
+        b.driver.get("file://" + os.path.join(browser.SITE, "index.html"))
+        b.wait(lambda: self.shown("served"), "the word on serving")
+        for lang in LANGUAGES:
+            self.language(lang)
+            self.assertIn("tools/web-serve.sh", self.text("#served"))
+        self.language(self.first_language)
+        self.assertEqual(b.js("return ['demo', 'open', 'mouse']"
+                              ".filter(id => !document.getElementById(id).disabled)"), [])
+
+    def test_the_chart_counts_in_whole_numbers(self):
+        b = self.browser
+        b.open("?orders=sales.txt&speed=16")
+        b.wait(lambda: b.report().count("时间：") >= 2, "two ticks")
+        b.driver.execute_async_script(SETTLED)
+        marks = b.js("return takeawayChart.axes.map(a => a._values || [])")
+        self.assertTrue(all(marks), marks)
+        for axis in marks:
+            for mark in axis:
+                self.assertRegex(str(mark).replace(",", ""), r"^-?\d+$", marks)
+
+    def test_the_copied_link_is_no_fault(self):
+        b = self.browser
+        b.add_init_script("Object.defineProperty(navigator, 'clipboard', "
+                          "{value: {writeText: () => Promise.resolve()}})")
+        try:
+            b.open("?orders=%s&speed=0&seek=x" % b.server.put("sales.txt", WORKED_EXAMPLE))
+            b.wait_state("waiting-key")
+            fault = b.js("return getComputedStyle(document.getElementById('notes')).color")
+            b.driver.find_element("id", "share").click()
+            b.wait(lambda: self.text("#notes") == "链接已复制" or self.text("#notes") == "link copied",
+                   "the note")
+            self.assertNotEqual(b.js("return getComputedStyle(document.getElementById('notes')).color"),
+                                fault)
+            b.press_key()
+        finally:
+            b.server.init_scripts.clear()
 
 
 if __name__ == "__main__":
