@@ -73,6 +73,20 @@ std::string app_tick_json(const tick_record& r)
         field(j, "last_time");
         j += "null";
     }
+    // The orders' way through the tick, for the page's order times: the ids
+    // placed, [id, rider] for each handed out, the ids picked up.
+    field(j, "placed");
+    j += '[';
+    for (int k = 0; k < r.placed_count; k++)
+        j += (k > 0 ? "," : "") + std::to_string(r.placed_first + k);
+    j += ']';
+    field(j, "handed");
+    j += '[';
+    for (int k = 0; k < r.handed_count; k++)
+        j += (k > 0 ? ",[" : "[") + std::to_string(r.handed_first + k) + ',' +
+             std::to_string(r.handed_rider[k]) + ']';
+    j += ']';
+    list(j, "picked", r.picked, r.picked_count);
     // Why the run ended, on its last tick: the cause's name and its words.
     field(j, "cause");
     if (r.cause == CAUSE_NONE) {

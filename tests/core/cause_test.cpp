@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/app.h"
 #include "process.h"
 #include "report/report.h"
 #include "sim/record.h"
@@ -88,6 +89,29 @@ TEST(Cause, TheEndCodeOfTheTickDecides)
     EXPECT_EQ(tick_out.cause, CAUSE_CLOCK);
     EXPECT_EQ(tick_out.cause_order, 7);
     EXPECT_EQ(tick_out.cause_rider, 0);
+}
+
+// The page reads the cause from the takeaway-tick event's detail.
+TEST(Cause, ThePagesEventCarriesItOnTheLastTick)
+{
+    const std::string book = slurp(TAKEAWAY_GOLDEN "/bankrupt_tick61.txt");
+    fresh_world();
+    ASSERT_TRUE(read_book(book.data(), book.size()));
+    ASSERT_TRUE(quiet_tick());
+    ASSERT_TRUE(quiet_tick());  // tick 1 places the orders of time 0
+    std::string first = app_tick_json(tick_out);
+    EXPECT_NE(first.find(",\"placed\":[1,2,3,4,5,6,7],\"handed\":[[1,0],[2,1],[3,2],[4,0],[5,1],"
+                         "[6,2],[7,0]],\"picked\":[],\"cause\":null,\"csv_header\""),
+              std::string::npos)
+        << first;
+    while (quiet_tick()) {
+    }
+    std::string last = app_tick_json(tick_out);
+    EXPECT_NE(last.find(",\"cause\":\"clock\",\"cause_order\":7,\"cause_rider\":0,\"cause_zh\":\"" +
+                        cause_text(tick_out, false) + "\",\"cause_en\":\"" +
+                        cause_text(tick_out, true) + "\",\"csv_header\""),
+              std::string::npos)
+        << last;
 }
 
 }  // namespace
