@@ -67,8 +67,12 @@ tests() {
 LOGS=$PWD/build-check
 STARTED=""
 FAILED=""
-SERIAL=${CHECK_SERIAL:-0}
-[ "$JOBS" -lt 4 ] && SERIAL=1
+# Unset: one after another below 4 cores; 1 or 0 asks for it, or not.
+SERIAL=${CHECK_SERIAL:-auto}
+if [ "$SERIAL" = auto ]; then
+  SERIAL=0
+  [ "$JOBS" -lt 4 ] && SERIAL=1
+fi
 
 # start NAME: runs the stage NAME into build-check/NAME.log, in a shell of its
 # own (so that its first failing command ends it), in the background unless
