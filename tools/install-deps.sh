@@ -15,7 +15,7 @@ WEB="emscripten node-acorn nodejs"
 PACKAGE="dpkg-dev file"
 TEST="clang libclang-rt-dev clang-format python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick lintian man-db
+  xvfb xdotool x11-utils imagemagick lintian man-db locales
   chromium chromium-driver python3-selenium webkit2gtk-driver"
 
 PACKAGES=$RUN

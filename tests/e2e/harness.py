@@ -82,6 +82,12 @@ def take_arguments():
     del sys.argv[1:4]
 
 
+def gbk_locale():
+    """The settings of a real GBK locale: the tests' own, made by the build
+    (tests/CMakeLists.txt) in BUILD/tests/locale."""
+    return {"LOCPATH": os.path.join(BUILD, "tests", "locale"), "LC_ALL": "zh_CN.GBK"}
+
+
 def read_shared(folder):
     """The numbers and names that the tests share with the C++ code: shared.js,
     which the build writes from the headers into folder."""
