@@ -327,6 +327,10 @@ std::FILE* replacing_open(const char* path)
 
 void made_file_watch(int fd, const char* path)
 {
+    // The file itself, where a link that led nowhere made it.
+    char real[PATH_MAX];
+    if (realpath(path, real))
+        path = real;
     std::size_t n = std::strlen(path);
     if (n >= sizeof made_path)
         return;  // no name that long was ever opened

@@ -47,8 +47,10 @@ int app_record_open(const char* file, bool force)
     // with it, one is opened as it is, and emptied once the window is open.
     record_fd = open_writing(file, O_CREAT | O_EXCL, 0644);
     bool made = record_fd >= 0;
-    if (!made && errno == EEXIST && force)
+    if (!made && errno == EEXIST && force) {
         record_fd = open_writing(file, O_CREAT, 0644);
+        made = record_fd >= 0 && !existed;  // through a link that led nowhere
+    }
     if (record_fd < 0) {
         int err = errno;
         return refuse(std::string(con_reason(err)) +

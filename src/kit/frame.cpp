@@ -468,6 +468,14 @@ void op_text(int face, int x, int y, int w, int h, const char* utf8, color_t c, 
     l->ops.push_back(op);
 }
 
+std::int64_t program_slot_ns = 0;
+
+std::int64_t display_interval()
+{
+    std::int64_t i = platform::display_interval_ns();
+    return i > 0 ? i : program_slot_ns;
+}
+
 long long present(std::int64_t slot)
 {
     if (!opened)
@@ -477,7 +485,7 @@ long long present(std::int64_t slot)
         // A frame due sooner than the display shows one waits in ready,
         // in place of any frame waiting there, until a put is due.
         std::int64_t interval =
-            watch && watch->interval_ns >= 0 ? watch->interval_ns : platform::display_interval_ns();
+            watch && watch->interval_ns >= 0 ? watch->interval_ns : display_interval();
         bool skip =
             slot < interval && put_once && platform::now_ns() - last_put < interval - slot / 2;
         continues = true;

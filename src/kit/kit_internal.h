@@ -112,6 +112,10 @@ void frames_open(int width, int height);  // at initgraph
 // or the next present that puts). Returns the frame's number, counted
 // from 1.
 long long present(std::int64_t slot);
+// The display's interval as the platform knows it, or else one frame slot
+// of the program's own at 1 x: the rate its frames are made for.
+std::int64_t display_interval();
+extern std::int64_t program_slot_ns;  // from delay_fps; 0 before its first frame
 // Whether presenting the current list would change nothing: it draws what
 // the newest frame presented draws (the one on the window, or the one
 // waiting for its put).

@@ -249,15 +249,17 @@ class CommandLine(unittest.TestCase):
             pass  # an empty file of the user's
         with open(os.path.join(folder, "kept.txt"), "w") as f:
             f.write(ONE)
+        os.symlink("through-link.txt", os.path.join(folder, "link.txt"))  # leads nowhere yet
         for args in (["--record", "new.txt"], ["--record", "new.txt", "--force"],
-                     ["--record", "empty.txt", "--force"], ["--record", "kept.txt", "--force"]):
+                     ["--record", "empty.txt", "--force"], ["--record", "kept.txt", "--force"],
+                     ["--record", "link.txt", "--force"]):
             with self.subTest(args=args):
                 r = subprocess.run([os.path.join(harness.BUILD, W)] + args, cwd=folder, env=env,
                                    stdin=subprocess.DEVNULL, capture_output=True,
                                    timeout=harness.TIMEOUT)
                 self.assertEqual(r.returncode, 1)
                 self.assertIn("无法打开图形窗口", r.stderr.decode())
-                self.assertEqual(sorted(os.listdir(folder)), ["empty.txt", "kept.txt"],
+                self.assertEqual(sorted(os.listdir(folder)), ["empty.txt", "kept.txt", "link.txt"],
                                  "nothing made, nothing of the user's removed")
                 with open(os.path.join(folder, "kept.txt")) as f:
                     self.assertEqual(f.read(), ONE, "--force empties only for a window")
