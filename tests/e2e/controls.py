@@ -109,8 +109,7 @@ class Controls(unittest.TestCase):
         # At the real pace: the seek itself has no waits, the pause holds.
         with harness.Session(sales=SALES, args=["--seek", "5"], speed="1") as s:
             paused = "takeaway — 暂停 — 时间 6，完成 0/1"
-            s.wait_output_contains("时间：5\n".encode())
-            self.assertEqual(s.title_soon(paused), paused)
+            s.title_when(lambda t: t == paused, "the pause at the end of tick 5")
             self.assertEqual(len(harness.reports(s.output())) - 1, 6, "ticks 0 to 5, no more")
             self.assertTrue(s.batch_output().startswith(s.output()))
         # Past the run's end: the run ends and shows its banner.

@@ -44,8 +44,11 @@ class Scale(unittest.TestCase):
             s.xdotool("mousemove --window WINDOW %d %d" % (2 * 80 * 7 - 1, 2 * 80 * 6 - 1),
                       "mouseup 1")
             s.wait_output_contains(b"mouse up: 559, 479\n")
-            with open(os.path.join(s.folder, record)) as f:
-                taken = f.read().split()
+
+            def recorded():  # the record is written just after the line
+                with open(os.path.join(s.folder, record)) as f:
+                    return f.read().split()
+            taken = harness._first(recorded, lambda t: len(t) == 6, "the recorded order")
             s.close_window()
             self.assertEqual(s.wait_exit(), 0)
             self.assertIn(b"mouse down: 165, 85\n", s.output())
