@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/words.h"
 #include "console/console.h"
 
 file_identity orders_identity;
@@ -25,7 +26,7 @@ file_identity from_stat(const struct stat& st)
 
 void say_waiting(const char* path)
 {
-    con_err(("正在等待 " + text_shown(path) + " 的另一端").c_str());
+    con_err(text_printf(tr("waiting for the other end of %s"), text_shown(path).c_str()).c_str());
 }
 
 int open_retrying(const char* path, int flags, mode_t mode)
