@@ -148,8 +148,10 @@ catalogue read_po(const std::string& path)
                 l.find_first_not_of(" \t", q) != std::string::npos)
                 fail(where, error.empty() ? "not one string" : error);
         } else {
-            fail(where, "not a line of a .po file this table takes (msgctxt and plurals are not "
-                        "used): " + l);
+            fail(where,
+                 "not a line of a .po file this table takes (msgctxt and plurals are not "
+                 "used): " +
+                     l);
         }
     }
     finish();
@@ -321,8 +323,7 @@ int check(const std::vector<catalogue>& cats, const std::vector<std::string>& so
             if (!have.count(id))
                 fail(where, c.file + " has no translation of " + c_literal(id));
     }
-    std::printf("%zu English texts in the sources, %zu catalogues\n", english.size(),
-                cats.size());
+    std::printf("%zu English texts in the sources, %zu catalogues\n", english.size(), cats.size());
     return failures ? 1 : 0;
 }
 
@@ -335,8 +336,9 @@ int main(int argc, char** argv)
     if (checking)
         args.erase(args.begin());
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: po_table OUT.cpp PO...\n"
-                             "       po_table --check PO... -- SOURCE...\n");
+        std::fprintf(stderr,
+                     "usage: po_table OUT.cpp PO...\n"
+                     "       po_table --check PO... -- SOURCE...\n");
         return 2;
     }
     std::vector<catalogue> cats;

@@ -155,8 +155,9 @@ bool whole_number(const char* text, int lo, int hi, int* out)
 
 int usage_error(const app_program& p, const std::string& what)
 {
-    std::string text = std::string(p.name) + ": " + what + "\n" +
-                       text_printf(tr("Usage: %s [OPTIONS] [ORDERS]; see %s --help"), p.name, p.name);
+    std::string text =
+        std::string(p.name) + ": " + what + "\n" +
+        text_printf(tr("Usage: %s [OPTIONS] [ORDERS]; see %s --help"), p.name, p.name);
     con_err(text.c_str());
     return EXIT_USAGE;
 }
@@ -197,7 +198,7 @@ std::string short_name(int letter)
 // A word of the command line, as a message shows it.
 std::string quoted(const std::string& s)
 {
-    return "“" + text_shown(s.c_str()) + "”";
+    return text_quoted(s.c_str());
 }
 
 const char* other_program(const app_program& p)
@@ -257,8 +258,8 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
         if (opt == '?' && optopt == 0)
             return unknown_long(p, argv[optind - 1]);
         if (opt == '?' && (optopt >= OPT_MOUSE || optopt == 'h' || optopt == 'V'))
-            return usage_error(p, text_printf(tr("option %s takes no value"),
-                                              quoted(long_name(optopt)).c_str()));
+            return usage_error(
+                p, text_printf(tr("option %s takes no value"), quoted(long_name(optopt)).c_str()));
         if (opt == '?' && !p.window && optopt == 's')
             return usage_error(
                 p, text_printf(tr(ONLY_OF), quoted(short_name(optopt)).c_str(), other_program(p)));
@@ -280,10 +281,11 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
             case 's':
                 if (!p.parse_speed(optarg, &o->speed))
                     return usage_error(
-                        p, with_range(p, text_printf(tr("option %s: the value %s is not valid: it "
-                                                        "should be 0, or a number from @MIN@ to "
-                                                        "@MAX@"),
-                                                     quoted(name).c_str(), quoted(optarg).c_str())));
+                        p,
+                        with_range(p, text_printf(tr("option %s: the value %s is not valid: it "
+                                                     "should be 0, or a number from @MIN@ to "
+                                                     "@MAX@"),
+                                                  quoted(name).c_str(), quoted(optarg).c_str())));
                 o->speed_set = true;
                 break;
             case OPT_RECORD:
@@ -314,11 +316,13 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
                                              "be given"),
                                           quoted(argv[optind + 1]).c_str()));
     if (o->orders && std::strcmp(o->orders, "-") == 0 && p.window)
-        return usage_error(p, tr("the order file “-” (standard input) belongs only to takeaway-batch"));
+        return usage_error(
+            p, tr("the order file “-” (standard input) belongs only to takeaway-batch"));
     if (o->orders && o->record)
-        return usage_error(p, text_printf(tr("--record records orders from the mouse, and cannot go "
-                                             "with the order file %s"),
-                                          quoted(o->orders).c_str()));
+        return usage_error(p,
+                           text_printf(tr("--record records orders from the mouse, and cannot go "
+                                          "with the order file %s"),
+                                       quoted(o->orders).c_str()));
     if (o->orders && o->mouse)
         return usage_error(p, text_printf(tr("--mouse cannot go with the order file %s"),
                                           quoted(o->orders).c_str()));

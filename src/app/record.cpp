@@ -57,8 +57,9 @@ int app_record_open(const char* file, bool force)
     record_fd = open_writing(file, O_CREAT | (force ? O_TRUNC : O_EXCL), 0644);
     if (record_fd < 0) {
         int err = errno;
-        return refuse(err == EEXIST ? text_printf(tr("%s; add --force to overwrite it"), con_reason(err))
-                                    : con_reason(err));
+        return refuse(err == EEXIST
+                          ? text_printf(tr("%s; add --force to overwrite it"), con_reason(err))
+                          : con_reason(err));
     }
     if (fstat(record_fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
         close(record_fd);

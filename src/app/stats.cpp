@@ -45,8 +45,9 @@ int app_stats_open(const char* file)
     bool out = std::strcmp(file, "-") == 0;
     stats_name = out ? tr("standard output") : text_shown(file);
     auto refuse = [&](const std::string& why) {
-        con_err(text_printf(tr("cannot write statistics file %s: %s"), stats_name.c_str(), why.c_str())
-                    .c_str());
+        con_err(
+            text_printf(tr("cannot write statistics file %s: %s"), stats_name.c_str(), why.c_str())
+                .c_str());
         return EXIT_FAILED;
     };
     // The orders are never overwritten, whatever name leads to their file.

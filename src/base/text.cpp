@@ -162,6 +162,11 @@ std::string text_shown(const char* name)
     return text_shown(name, std::strlen(name));
 }
 
+std::string text_quoted(const char* value)
+{
+    return std::string("“") + (*value ? text_shown(value) : "") + "”";
+}
+
 std::string text_printf(const char* format, ...)
 {
     std::va_list args, again;

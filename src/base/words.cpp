@@ -39,7 +39,7 @@ const words_table* table_for(const std::string& entry, bool* english)
 }
 
 const words_table* pick(const char* language, const char* lc_all, const char* lc_messages,
-                           const char* lang)
+                        const char* lang)
 {
     const char* locale = nullptr;
     for (const char* v : {lc_all, lc_messages, lang})

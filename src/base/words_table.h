@@ -9,7 +9,7 @@ struct words_entry {
 };
 
 struct words_table {
-    const char* name;  // the .po file's: "zh", "pt_BR"; nullptr ends the list
+    const char* name;            // the .po file's: "zh", "pt_BR"; nullptr ends the list
     const words_entry* entries;  // sorted by the English text's bytes
     std::size_t count;
 };

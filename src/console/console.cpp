@@ -67,7 +67,8 @@ bool env_says_gbk()
 // The first failure of standard output: an errno value, CLOSED_AT_START, or
 // 0 while all is well. Read by the close path of the window thread too.
 constexpr int CLOSED_AT_START = -1;
-constexpr const char* CLOSED_TEXT = tr_mark("standard output is closed: the report cannot be delivered");
+constexpr const char* CLOSED_TEXT =
+    tr_mark("standard output is closed: the report cannot be delivered");
 constexpr const char* FAILED_TEXT = tr_mark("writing to standard output failed");
 std::atomic<int> out_error{0};
 std::atomic<bool> ending{false};  // con_fail has begun: report once

@@ -44,8 +44,8 @@ void aids_read()
         if (digits && errno != ERANGE) {
             hold.push_back(n);
         } else if (!item.empty()) {
-            message(text_printf(tr("“%s” in TAKEAWAY_HOLD is not a frame number, and is ignored"),
-                                text_shown(item.c_str(), item.size()).c_str())
+            message(text_printf(tr("%s in TAKEAWAY_HOLD is not a frame number, and is ignored"),
+                                text_quoted(item.c_str()).c_str())
                         .c_str());
         }
         at = comma + 1;

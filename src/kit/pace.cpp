@@ -303,9 +303,9 @@ void pace_read_setting()
     }
     double f = 1.0;
     if (!kit_parse_speed(v, &f)) {
-        message(text_printf(tr("the value “%s” of TAKEAWAY_SPEED should be 0 or a number from %g "
+        message(text_printf(tr("the value %s of TAKEAWAY_SPEED should be 0 or a number from %g "
                                "to %g; the run goes at the normal speed"),
-                            text_shown(v).c_str(), SPEED_MIN, SPEED_MAX)
+                            text_quoted(v).c_str(), SPEED_MIN, SPEED_MAX)
                     .c_str());
         return;
     }

@@ -140,8 +140,9 @@ void report(const std::string& path, const std::string& reason)
     last = reason;
     std::string name, folder;
     name_and_folder(path, &name, &folder);
-    message(text_printf(tr("picture “%s” cannot be used (folder %s): %s"), text_shown(name.c_str()).c_str(),
-                        text_shown(folder.c_str()).c_str(), reason.c_str())
+    message(text_printf(tr("picture “%s” cannot be used (folder %s): %s"),
+                        text_shown(name.c_str()).c_str(), text_shown(folder.c_str()).c_str(),
+                        reason.c_str())
                 .c_str());
 }
 
@@ -400,13 +401,15 @@ std::string load(const char* path, Entry* e)
     e->id = id;
     std::vector<unsigned char> bytes;
     if (!S_ISREG(st.st_mode))
-        e->reason = S_ISDIR(st.st_mode) ? tr("this is a folder, not a picture file")
-                                        : tr("not a regular file (pipes, devices and the like are not read)");
+        e->reason = S_ISDIR(st.st_mode)
+                        ? tr("this is a folder, not a picture file")
+                        : tr("not a regular file (pipes, devices and the like are not read)");
     else if (st.st_size == 0)
         e->reason = tr("the file is empty");
     else if (st.st_size > MAX_BYTES)
-        e->reason = text_printf(tr("the file has %lld bytes, more than the limit of %lld bytes"),
-                                static_cast<long long>(st.st_size), static_cast<long long>(MAX_BYTES));
+        e->reason =
+            text_printf(tr("the file has %lld bytes, more than the limit of %lld bytes"),
+                        static_cast<long long>(st.st_size), static_cast<long long>(MAX_BYTES));
     else
         e->reason = read_all(fd, st.st_size, &bytes);
     close(fd);

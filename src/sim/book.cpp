@@ -27,9 +27,12 @@ std::FILE* (*book_open)(const char* name) = open_plainly;
 
 namespace {
 
-const char* const FIELD_NAME[6] = {tr_mark("id"),         tr_mark("time"),
-                                   tr_mark("restaurant row"), tr_mark("restaurant column"),
-                                   tr_mark("diner row"),  tr_mark("diner column")};
+const char* const FIELD_NAME[6] = {tr_mark("id"),
+                                   tr_mark("time"),
+                                   tr_mark("restaurant row"),
+                                   tr_mark("restaurant column"),
+                                   tr_mark("diner row"),
+                                   tr_mark("diner column")};
 
 // A token is a run of bytes between white space, as %d would see it.
 struct token {
@@ -112,9 +115,9 @@ bool take(const token& t, int k, int field)
     }
     int value = int(v);
     if (field == 0 && value != k + 1) {
-        book_error = text_printf(tr("%s line %lld: record %d's id (number 1) is %d, and should be %d"),
-                                 file_shown().c_str(), static_cast<long long>(t.line), k + 1, value,
-                                 k + 1);
+        book_error =
+            text_printf(tr("%s line %lld: record %d's id (number 1) is %d, and should be %d"),
+                        file_shown().c_str(), static_cast<long long>(t.line), k + 1, value, k + 1);
         return false;
     }
     // A later time would leave the tick counter no room to end the run.

@@ -87,7 +87,8 @@ TEST(HostileFiles, UnreadableAndUnopenable)
     EXPECT_EQ(dangling.out, "");
     EXPECT_EQ(dangling.err, "找不到订单文件 sales.txt：takeaway-batch 只能运行订单文件\n");
     dangling = run_in(TAKEAWAY_BATCH, dir, EN);
-    EXPECT_EQ(dangling.err, "order file sales.txt not found: takeaway-batch runs only an order file\n");
+    EXPECT_EQ(dangling.err,
+              "order file sales.txt not found: takeaway-batch runs only an order file\n");
 }
 
 TEST(HostileFiles, MessagesFollowTheTerminalsEncoding)

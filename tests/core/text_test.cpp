@@ -23,7 +23,11 @@ TEST(Text, EscapesWhatATerminalWouldObey)
          "2J\xc2\x85",
          "\\xC2\\x9B2J\\xC2\\x85"},
         {"the last C1 control", "\xc2\x9f", "\\xC2\\x9F"},
-        {"a no-break space", "2\xc2\xa0" "4", "2\\xC2\\xA0" "4"},
+        {"a no-break space",
+         "2\xc2\xa0"
+         "4",
+         "2\\xC2\\xA0"
+         "4"},
         {"just past the no-break space", "\xc2\xa1", "\xc2\xa1"},
         {"other spaces", "\xe2\x80\x80\xe2\x80\x8a\xe3\x80\x80",
          "\\xE2\\x80\\x80\\xE2\\x80\\x8A\\xE3\\x80\\x80"},
@@ -31,7 +35,11 @@ TEST(Text, EscapesWhatATerminalWouldObey)
          "\\xE2\\x80\\x8B\\xE2\\x80\\x8E\\xE2\\x80\\x8F"},
         {"line and paragraph separators", "\xe2\x80\xa8\xe2\x80\xa9",
          "\\xE2\\x80\\xA8\\xE2\\x80\\xA9"},
-        {"a byte-order mark", "\xef\xbb\xbf" "1", "\\xEF\\xBB\\xBF" "1"},
+        {"a byte-order mark",
+         "\xef\xbb\xbf"
+         "1",
+         "\\xEF\\xBB\\xBF"
+         "1"},
         {"the soft hyphen and the word joiner", "\xc2\xad\xe2\x81\xa0",
          "\\xC2\\xAD\\xE2\\x81\\xA0"},
         {"the backslash", "a\\x41", "a\\x5Cx41"},
@@ -51,8 +59,16 @@ TEST(Text, EscapesWhatATerminalWouldObey)
         {"past U+10FFFF", "\xf4\x90\x80\x80\xf5\x80", "\\xF4\\x90\\x80\\x80\\xF5\\x80"},
         {"U+10FFFF", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
         {"cut short", "ab\xe4\xb8", "ab\\xE4\\xB8"},
-        {"a bad third byte", "\xe4\xb8" "A", "\\xE4\\xB8" "A"},
-        {"a bad fourth byte", "\xf0\x9f\x98" "A", "\\xF0\\x9F\\x98" "A"},
+        {"a bad third byte",
+         "\xe4\xb8"
+         "A",
+         "\\xE4\\xB8"
+         "A"},
+        {"a bad fourth byte",
+         "\xf0\x9f\x98"
+         "A",
+         "\\xF0\\x9F\\x98"
+         "A"},
         {"a lead before text",
          "\xe4"
          "A\xe4\xb8\xad",
@@ -100,8 +116,10 @@ TEST(Text, ALongNameLosesItsMiddle)
         {"one byte longer", std::string(TEXT_SHOWN_MAX + 1, 'n'),
          std::string(100, 'n') + "…" + std::string(100, 'n')},
         // 中 and 48 é are 99 bytes: a 49th would pass the half
-        {"two-byte characters", "\xe4\xb8\xad" + two_byte, "\xe4\xb8\xad" + fifty.substr(4) + "…" + fifty},
-        {"escapes", std::string(1000, '\x1b'), [] {
+        {"two-byte characters", "\xe4\xb8\xad" + two_byte,
+         "\xe4\xb8\xad" + fifty.substr(4) + "…" + fifty},
+        {"escapes", std::string(1000, '\x1b'),
+         [] {
              std::string quarter;
              for (int i = 0; i < 25; i++)
                  quarter += "\\x1B";

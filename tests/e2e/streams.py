@@ -73,7 +73,7 @@ class Streams(unittest.TestCase):
         cls.folder = tempfile.mkdtemp(prefix="takeaway-streams-")
         with open(os.path.join(cls.folder, "sales.txt"), "w") as f:
             f.write(ONE)
-        cls.env = dict(cls.display.env, LC_ALL="C.UTF-8", TAKEAWAY_SPEED="0")
+        cls.env = harness.with_language(dict(cls.display.env, TAKEAWAY_SPEED="0"))
         cls.env.pop("TAKEAWAY_HOLD", None)
         cls.report = subprocess.run([path(B)], cwd=cls.folder, env=cls.env, check=True,
                                     capture_output=True, timeout=harness.TIMEOUT).stdout

@@ -586,7 +586,8 @@ TEST_F(Pictures, ReasonsInEnglish)
          "the file is incomplete (the picture's data is cut short)"},
         {"damaged.png", png_header(8, 8, 8, 2, false) + be32(0xFFFFFFFF) + "tRNL" + be32(0),
          "the picture's data is damaged and cannot be decoded"},
-        {"zero.png", png_header(0, 10, 8, 0, false), "the picture's header is wrong (0 × 10 pixels)"},
+        {"zero.png", png_header(0, 10, 8, 0, false),
+         "the picture's header is wrong (0 × 10 pixels)"},
     };
     expect_refused(cases);
     Picture p;

@@ -30,7 +30,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/text.h"  // the reasons of failed calls
+#include "base/text.h"   // the reasons of failed calls
+#include "base/words.h"  // the messages in the user's language
 #include "kit/platform.h"
 
 namespace kit {
@@ -94,7 +95,7 @@ int x_error(Display* d, XErrorEvent* e)
 // the run ends with 1 here, since Xlib exits once this returns.
 int x_lost(Display*)
 {
-    fail("与显示服务器的连接断开了");
+    fail(tr("the connection to the display server is lost"));
 }
 
 void wake()
@@ -178,8 +179,7 @@ void fail_start(const std::string& why)
 void wait_failed(int& failures, const std::string& why)
 {
     if (++failures == 100) {
-        std::string m = "窗口事件出错：" + why;
-        fail(m.c_str());
+        fail(text_printf(tr("the window's events failed: %s"), why.c_str()).c_str());
     }
     SDL_Delay(10);
 }
@@ -278,8 +278,10 @@ void put_pending(SDL_Window* window)
             lost = true;
             if (!warned) {
                 warned = true;
-                std::string m = "无法更新窗口画面（" + why + "），下一帧重画整个窗口";
-                message(m.c_str());
+                message(text_printf(tr("cannot update the window's picture (%s); the next frame "
+                                       "draws the whole window"),
+                                    why.c_str())
+                            .c_str());
             }
         }
     }
@@ -397,15 +399,16 @@ bool init_video(std::string* why)
         // Without its runtime folder Wayland cannot work, and its library
         // would say so on standard error.
         if (std::string(driver) == "wayland" && !std::getenv("XDG_RUNTIME_DIR")) {
-            tried += "；wayland：XDG_RUNTIME_DIR 未设置";
+            tried += std::string(tr("; ")) + tr("wayland: XDG_RUNTIME_DIR is not set");
             continue;
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
             return true;
-        tried += std::string(tried.empty() ? "" : "；") + driver + "：" + SDL_GetError();
+        tried += std::string(tried.empty() ? "" : tr("; ")) +
+                 text_printf(tr("%s: %s"), driver, SDL_GetError());
     }
-    *why = "没有可用的显示（" + tried + "）";
+    *why = text_printf(tr("no display to use (%s)"), tried.c_str());
     return false;
 }
 
@@ -473,17 +476,16 @@ void window_main(int width, int height, std::string first_title)
         SDL_Rect screen;
         if (SDL_GetDisplayUsableBounds(0, &screen) == 0 &&
             (width * scale > screen.w || height * scale > screen.h)) {
-            char m[160];
-            std::snprintf(m, sizeof m, "放大 %d 倍的窗口（%d × %d）比屏幕（%d × %d）大", scale,
-                          width * scale, height * scale, screen.w, screen.h);
-            fail_start(m);
+            fail_start(text_printf(tr("the window %d times as large (%d × %d) is larger than the "
+                                      "screen (%d × %d)"),
+                                   scale, width * scale, height * scale, screen.w, screen.h));
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return;
         }
     }
     wake_event = SDL_RegisterEvents(1);
     if (wake_event == Uint32(-1)) {
-        fail_start("SDL 没有空余的事件类型");
+        fail_start(tr("SDL has no event type to spare"));
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return;
     }
