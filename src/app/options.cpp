@@ -289,11 +289,18 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
                 o->speed_set = true;
                 break;
             case OPT_RECORD:
-                o->record = optarg;
-                o->mouse = true;  // only a mouse session has orders to record
-                break;
             case OPT_STATS:
-                o->stats = optarg;
+                if (!*optarg)
+                    return usage_error(p,
+                                       text_printf(tr("option %s: the value %s is not valid: a "
+                                                      "file name cannot be empty"),
+                                                   quoted(name).c_str(), quoted(optarg).c_str()));
+                if (opt == OPT_STATS) {
+                    o->stats = optarg;
+                } else {
+                    o->record = optarg;
+                    o->mouse = true;  // only a mouse session has orders to record
+                }
                 break;
             case OPT_SCALE:
                 if (!whole_number(optarg, 1, p.scale_max, &o->scale))
@@ -315,6 +322,10 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
         return usage_error(p, text_printf(tr("one argument too many, %s: only one order file may "
                                              "be given"),
                                           quoted(argv[optind + 1]).c_str()));
+    if (o->orders && !*o->orders)
+        return usage_error(p, text_printf(tr("the order file name %s is not valid: a file name "
+                                             "cannot be empty"),
+                                          quoted(o->orders).c_str()));
     if (o->orders && std::strcmp(o->orders, "-") == 0 && p.window)
         return usage_error(
             p, tr("the order file “-” (standard input) belongs only to takeaway-batch"));

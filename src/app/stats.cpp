@@ -24,6 +24,9 @@ bool stats_replaces = false;  // a regular file, put in place at the end
 
 [[noreturn]] void stats_failed(int err)
 {
+    // What the report made so far goes out whole before the message.
+    if (stats != stdout)
+        std::fflush(stdout);
     con_fail(text_printf(tr("writing statistics file %s failed"), stats_name.c_str()).c_str(),
              err != 0 ? err : EIO);
 }
@@ -50,17 +53,25 @@ int app_stats_open(const char* file)
                 .c_str());
         return EXIT_FAILED;
     };
+    struct stat st;
+    bool exists = out ? fstat(STDOUT_FILENO, &st) == 0 : stat(file, &st) == 0;
+    // A loop of links, a folder that may not be searched: no file to write.
+    if (!exists && errno != ENOENT)
+        return refuse(con_reason(errno));
+    file_identity target;
+    if (exists)
+        target = {true, st.st_dev, st.st_ino};
     // The orders are never overwritten, whatever name leads to their file.
-    file_identity target = out ? identity_of_fd(STDOUT_FILENO) : identity_of_path(file);
     if (same_file(target, orders_identity))
         return refuse(text_printf(tr("it is the order file %s, which statistics never overwrite"),
                                   text_shown(order_file).c_str()));
-    struct stat st;
-    if (out) {
-        stats = stdout;  // written as it goes, between the reports
-    } else if (stat(file, &st) != 0 || S_ISREG(st.st_mode)) {
+    int stream = out ? STDOUT_FILENO : standard_stream(target);
+    if (stream >= 0) {
+        // Standard output or error under any name (a redirection's own file
+        // included): written as it goes, between the reports, nothing replaced.
+        stats = stream == STDOUT_FILENO ? stdout : stderr;
+    } else if (!exists || S_ISREG(st.st_mode)) {
         // A file: the run's rows replace it only once the run has ended.
-        bool exists = target.known;
         // Replacing is no way round a file the user may not write.
         if (exists && access(file, W_OK) != 0)
             return refuse(con_reason(errno));
@@ -72,7 +83,7 @@ int app_stats_open(const char* file)
                                          "the statistics are written first"),
                                       con_reason(errno)));
     } else {
-        // A pipe, a device, /dev/stdout: written as it goes.
+        // A pipe, a device: written as it goes.
         int fd = open_writing(file, O_CREAT | O_TRUNC, 0666);
         stats = fd >= 0 ? fdopen(fd, "w") : nullptr;
         if (fd >= 0 && !stats)
@@ -122,7 +133,7 @@ void app_stats_close()
     errno = 0;
     if (std::fflush(f) != 0 || std::ferror(f))
         stats_failed(errno);
-    if (f != stdout && std::fclose(f) != 0)
+    if (f != stdout && f != stderr && std::fclose(f) != 0)
         stats_failed(errno);
 }
 

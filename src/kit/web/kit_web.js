@@ -9,7 +9,9 @@ mergeInto(LibraryManager.library, {
   // start, callable while the program runs: takeawayStep() plays to the end
   // of the tick in progress and pauses (while paused: exactly the next tick);
   // takeawaySeek(n) plays with no waits to the end of tick n and pauses there.
+  // The display's interval as measured (ms), for the page's console too.
   $KitWeb__postset: 'Module["takeawayStep"] = function() { _web_step(); };\n' +
+      'Module["displayInterval"] = function() { return KitWeb.interval; };\n' +
       'Module["takeawaySeek"] = function(n) {\n' +
       '  if (!Number.isSafeInteger(n) || n < 0)\n' +
       '    throw new RangeError("takeawaySeek: the tick must be a whole number from 0, not " + n);\n' +
