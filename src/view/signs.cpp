@@ -47,7 +47,7 @@ const char* const HELP_TEXT = tr_mark(
     "Riders: walk the roads between the houses, %d squares a tick,\n"
     "picking up and delivering on their way.\n"
     "Heart: a rider stops at this restaurant to pick up.\n"
-    "Tick: a rider has delivered to this diner.\n"
+    "Check mark: a rider has delivered to this diner.\n"
     "\n"
     "Mouse orders (with no order file): press on a restaurant's house,\n"
     "drag to a diner's house and release there. The purple dot is the\n"
