@@ -9,7 +9,10 @@ mergeInto(LibraryManager.library, {
   // start, callable while the program runs: takeawayStep() plays to the end
   // of the tick in progress and pauses (while paused: exactly the next tick);
   // takeawaySeek(n) plays with no waits to the end of tick n and pauses there.
+  // takeawayStop() ends the instance where it waits, quietly: no wait of it
+  // returns, so nothing of it runs again (abort() would say so on the console).
   $KitWeb__postset: 'Module["takeawayStep"] = function() { _web_step(); };\n' +
+      'Module["takeawayStop"] = function() { ABORT = true; };\n' +
       'Module["takeawaySeek"] = function(n) {\n' +
       '  if (!Number.isSafeInteger(n) || n < 0)\n' +
       '    throw new RangeError("takeawaySeek: the tick must be a whole number from 0, not " + n);\n' +
