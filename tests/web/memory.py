@@ -61,7 +61,8 @@ Object.defineProperty(window, 'createTakeaway', {
 # characters of report, 50 kB of statistics) passes each of them; the long
 # run below meets the page's own report and chart caps.
 LOWERED = {"report": 256 * 1024, "points": 500, "stats": 16 * 1024}
-CAPS = {"report": REPORT_MAX, "points": POINTS_MAX, "stats": 16 * 1024 * 1024}
+CAPS = {"report": REPORT_MAX, "points": POINTS_MAX, "stats": 16 * 1024 * 1024,
+        "inflated": 32 * 1024 * 1024}
 
 # Before the page's scripts: keeps every file the page hands to a download,
 # and the most points the chart held, as each tick finds it (the page's own
