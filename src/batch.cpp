@@ -40,11 +40,12 @@ int finish(const app_options& o, int status)
 int main(int argc, char** argv)
 {
     con_guard_streams();  // before anything opens a file
+    app_guard_signals();
     static char out[1 << 16];
     std::setvbuf(stdout, out, _IOFBF, sizeof out);
     con_init();
 
-    const app_program program{"takeaway-batch", false, no_speed, 0, 0, 0, 0, nullptr, 0};
+    const app_program program{.name = "takeaway-batch", .window = false, .parse_speed = no_speed};
     app_options options;
     int status = app_parse(program, argc, argv, &options);
     if (status != APP_RUN)

@@ -14,6 +14,7 @@ using namespace sim;
 int main(int argc, char** argv)
 {
     con_guard_streams();  // before anything opens a file or a connection
+    app_guard_signals();
     // Unbuffered: the report goes out whole after each tick anyway, a mouse
     // line goes out as it happens, and nothing is left in a buffer when the
     // window ends the process, so every failure is seen with its reason.
@@ -21,8 +22,15 @@ int main(int argc, char** argv)
     con_init();
     kit_set_message_sink(con_err);
 
-    const app_program program{"takeaway",    true,          kit_parse_speed, SPEED_MIN, SPEED_MAX,
-                              KEY_SPEED_MIN, KEY_SPEED_MAX, kit_speed_text,  SCALE_MAX};
+    const app_program program{.name = "takeaway",
+                              .window = true,
+                              .parse_speed = kit_parse_speed,
+                              .speed_min = SPEED_MIN,
+                              .speed_max = SPEED_MAX,
+                              .key_min = KEY_SPEED_MIN,
+                              .key_max = KEY_SPEED_MAX,
+                              .speed_text = kit_speed_text,
+                              .scale_max = SCALE_MAX};
     app_options options;
     int status = app_parse(program, argc, argv, &options);
     if (status != APP_RUN)

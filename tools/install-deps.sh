@@ -7,7 +7,7 @@ PACKAGES="cmake make g++ clang pkg-config python3 gzip
   libsdl2-dev libsdl2-ttf-dev libstb-dev libfontconfig-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-dev clang-format
   fonts-wqy-zenhei xvfb xdotool x11-utils imagemagick
-  dpkg-dev file lintian man-db
+  dpkg-dev file lintian man-db locales
   emscripten node-acorn nodejs chromium chromium-driver python3-selenium webkit2gtk-driver"
 
 missing=""

@@ -49,9 +49,18 @@
       fetchFailed: (u, why) => '无法读取订单文件 ' + u + '：' + why,
       httpFailed: (u, s) => '无法读取订单文件 ' + u + '：HTTP ' + s,
       tooBig: (n, max) => '订单文件 ' + n + ' 太大：页面只读 ' + max + ' 以内的文件',
-      readFailed: (n, why) => '无法读取订单文件 ' + n + '：' + why,
       noProgram: '无法载入程序：',
       mouseSpeed: (s) => '鼠标派单没有终点，最快 16 ×：速度 ' + s + ' 改为 16 ×',
+      report: '报告',
+      loading: (u) => '正在读取订单文件 ' + u + '…',
+      refusedFile: '订单文件没有被接受，程序没有开始。',
+      programSays: '程序的消息：',
+      stopped: '程序出错停止了。',
+      folder: (n) => '“' + n + '” 是一个文件夹：请拖入或选择一个订单文件',
+      unreadable: (n) => '无法读取订单文件 ' + n + '：浏览器不允许读取它（它可能已被移走、改名或没有读取权限）',
+      mustServe: '这个页面要从网页服务器打开，不能直接从文件打开（浏览器不让页面读取它旁边的文件）。' +
+          '请在项目的文件夹里运行 tools/web-serve.sh，或者用任何静态网页服务器提供这个文件夹，' +
+          '再用浏览器打开服务器给出的地址。',
     },
     en: {
       title: 'Takeaway',
@@ -82,10 +91,21 @@
       fetchFailed: (u, why) => 'Cannot read the order file ' + u + ': ' + why,
       httpFailed: (u, s) => 'Cannot read the order file ' + u + ': HTTP ' + s,
       tooBig: (n, max) => 'The order file ' + n + ' is too large: the page reads files up to ' + max,
-      readFailed: (n, why) => 'Cannot read the order file ' + n + ': ' + why,
       noProgram: 'Cannot load the program: ',
       mouseSpeed: (s) => 'Orders by mouse never end, so 16 × is the fastest: speed ' + s +
           ' is taken as 16 ×',
+      report: 'Report',
+      loading: (u) => 'Reading the order file ' + u + '…',
+      refusedFile: 'The order file was refused: the program did not start.',
+      programSays: 'The program says:',
+      stopped: 'The program stopped on an error.',
+      folder: (n) => '"' + n + '" is a folder: drop or choose an order file',
+      unreadable: (n) => 'Cannot read the order file ' + n + ': the browser does not let the page ' +
+          'read it (it may have been moved, renamed or be unreadable)',
+      mustServe: 'This page must be opened from a web server, not straight from a file (the ' +
+          'browser does not let a page read the files beside it). Run tools/web-serve.sh in the ' +
+          'project\'s folder, or serve this folder with any static web server, then open the ' +
+          'address it gives.',
     },
   };
   const LANG_KEY = 'takeaway-lang';
@@ -118,6 +138,9 @@
     other.textContent = t('other');
     other.lang = l === 'zh' ? 'en' : 'zh';
     showPaused(paused);
+    showNotice();
+    if (mustServe)
+      $('served').textContent = t('mustServe');
     if (chart || chartFailed)
       makeChart();
     showStatus(true);
@@ -134,13 +157,65 @@
     setLanguage(l);
   });
 
+  // Opened from a file: the browser lets the page fetch nothing beside it.
+  const mustServe = location.protocol === 'file:';
+  const choices = [$('demo'), $('open'), $('mouse')];
+
   function setState(s) {
+    const before = body.dataset.state;
     body.dataset.state = s;
     $('start').hidden = s !== 'idle';
+    for (const c of choices)
+      c.disabled = s !== 'idle' || mustServe;
     $('prompt').hidden = s !== 'waiting-key';
     againButton.hidden = s !== 'ended' && s !== 'refused';
+    pauseButton.hidden = !againButton.hidden;
     // The pace belongs to a running program.
     pauseButton.disabled = speedSelect.disabled = s !== 'running';
+    if (s !== 'refused' && s !== 'loading')
+      notice = null;
+    showNotice();
+    // No chart before a run has a tick to show.
+    const chartOff = s === 'idle' || s === 'loading' || (s === 'refused' && !(series && series[0].length));
+    if ($('chart').hidden !== chartOff) {
+      $('chart').hidden = chartOff;
+      fit();
+    }
+    // A control that hid itself leaves the focus somewhere useful.
+    const lost = !document.activeElement || document.activeElement === body;
+    if (s === 'idle' && before !== 'idle' && (lost || document.activeElement === againButton))
+      choices[0].focus();
+    else if ((s === 'ended' || s === 'refused') && lost)
+      againButton.focus();
+  }
+
+  // --- the notice over the canvas: a refusal, or the order file on its way ----
+
+  // {text: () => the page's words, program: its message word for word, or null}
+  let notice = null;
+
+  function showNotice() {
+    const el = $('notice');
+    el.hidden = !notice;
+    el.textContent = '';
+    if (!notice)
+      return;
+    const words = document.createElement('strong');
+    words.textContent = notice.text();
+    el.appendChild(words);
+    if (notice.program !== null) {
+      const says = document.createElement('span');
+      says.textContent = t('programSays');
+      const text = document.createElement('pre');
+      text.className = 'program';
+      text.textContent = notice.program;
+      el.append(says, text);
+    }
+  }
+
+  function setNotice(text, program) {
+    notice = {text: typeof text === 'function' ? text : () => text, program: program};
+    showNotice();
   }
 
   // --- the layout -----------------------------------------------------------
@@ -348,6 +423,17 @@
       u.setLegend({idx: u.data[0].length - 1}, false);
   }
 
+  // Every axis counts whole things (ticks, money, orders): its marks are
+  // whole numbers, and its title is as legible as the page's small text.
+  const FACES = '"Noto Sans CJK SC", "Source Han Sans SC", "WenQuanYi Zen Hei", sans-serif';
+  const AXIS = {
+    incrs: [1, 2, 5, 10, 20, 50, 100, 200, 500, 1e3, 2e3, 5e3, 1e4, 2e4, 5e4, 1e5, 2e5, 5e5,
+            1e6, 2e6, 5e6, 1e7, 2e7, 5e7, 1e8, 2e8, 5e8, 1e9, 2e9, 5e9],
+    font: '13px ' + FACES,
+    labelFont: 'bold 14px ' + FACES,
+    labelSize: 24,
+  };
+
   // A new chart of the data so far, in the page's language.
   function makeChart() {
     const el = $('chart');
@@ -363,8 +449,8 @@
         width: chartWidth(),
         height: 200,
         scales: {x: {time: false}},
-        axes: [{}, {scale: 'money', label: names[1]},
-               {scale: 'orders', label: t('count'), side: 1, grid: {show: false}}],
+        axes: [{...AXIS, label: names[0]}, {...AXIS, scale: 'money', label: names[1]},
+               {...AXIS, scale: 'orders', label: t('count'), side: 1, grid: {show: false}}],
         series: [
           {label: names[0]},
           {label: names[1], scale: 'money', stroke: '#d08a00', width: 2},
@@ -623,9 +709,13 @@
     return compiled;
   }
 
+  // A refusal of the page's own, in its language (text: a string, or a
+  // function giving it in the language of the moment).
   function refuse(text) {
     starting = false;
-    appendReport(text + '\n');
+    const shown = typeof text === 'function' ? text : () => text;
+    appendReport(shown() + '\n');
+    setNotice(shown, null);
     setState('refused');
   }
 
@@ -816,6 +906,7 @@
         messages.removeChild(messages.lastChild);
         appendReport(why + '\n');
       }
+      setNotice(() => t(series[0].length ? 'stopped' : 'refusedFile'), why !== undefined ? why : '');
       setState('refused');
     }
   }
@@ -828,13 +919,21 @@
     return true;
   }
 
-  async function runFile(file) {
+  // folder: the browser says the dropped thing is a folder.
+  async function runFile(file, folder) {
     resetRun();
+    if (folder) {
+      refuse(() => t('folder')(file.name));
+      return;
+    }
+    setNotice(() => t('loading')(file.name), null);
+    setState('loading');
     let data;
     try {
       data = new Uint8Array(await file.arrayBuffer());
     } catch (e) {
-      refuse(t('readFailed')(file.name, e.message || e));
+      // The browser's reason is its own, in its own language.
+      refuse(() => t('unreadable')(file.name));
       return;
     }
     await run({data: data, name: file.name}, chosenSpeed());
@@ -875,6 +974,8 @@
 
   async function runUrl(url, speed) {
     resetRun();
+    setNotice(() => t('loading')(url), null);
+    setState('loading');
     const data = await fetchOrders(url);
     if (data)
       await run({data: data, name: null}, speed);
@@ -905,8 +1006,10 @@
       return;
     e.preventDefault();
     const f = e.dataTransfer.files[0];
-    if (f && begin())
-      runFile(f);
+    const item = e.dataTransfer.items && e.dataTransfer.items[0];
+    const entry = item && item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
+    if (f && !mustServe && begin())
+      runFile(f, !!(entry && entry.isDirectory));
   });
 
   againButton.addEventListener('click', () => {
@@ -918,16 +1021,21 @@
 
   // --- the test contract: ?orders=URL&speed=N, ?mode=mouse&speed=N ----------
 
+  $('served').hidden = !mustServe;
   setLanguage(firstLanguage());
-  fetchPictures();
-  compileProgram();
+  if (!mustServe) {
+    fetchPictures();
+    compileProgram();
+  }
   resetRun();
   let speed = resetSpeed();
   const params = new URLSearchParams(location.search);
   const shared = tools.sharedScenario ? tools.sharedScenario() : null;  // #orders=… in the address
   if (shared && shared.speed !== null)
     speed = resetSpeed(shared.speed);
-  if (shared && begin()) {
+  if (mustServe)
+    setState('idle');
+  else if (shared && begin()) {
     if (shared.error)
       refuse(shared.error);
     else

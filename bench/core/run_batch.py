@@ -19,7 +19,9 @@ batch = os.path.join(build, "takeaway-batch")
 with tempfile.TemporaryDirectory() as d:
     with open(os.path.join(d, "sales.txt"), "w") as f:
         subprocess.run([sys.executable, os.path.join(here, "gen_orders.py"), "999", "4"], stdout=f, check=True)
-    for name, env in (("UTF-8", {"LC_ALL": "C.UTF-8"}), ("GBK", {"LC_ALL": "C", "LANG": ""})):
+    # GBK under the tests' own GBK locale, which the build makes.
+    gbk = {"LOCPATH": os.path.join(build, "tests", "locale"), "LC_ALL": "zh_CN.GBK"}
+    for name, env in (("UTF-8", {"LC_ALL": "C.UTF-8"}), ("GBK", gbk)):
         times = []
         for _ in range(runs):
             before = resource.getrusage(resource.RUSAGE_CHILDREN)

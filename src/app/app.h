@@ -16,9 +16,9 @@ struct app_program {
     // Reads a --speed value (the kit's reader), the range it keeps besides
     // 0, the range of the window's keys, and how a speed is written.
     bool (*parse_speed)(const char* text, double* factor);
-    double speed_min, speed_max, key_min, key_max;
-    std::string (*speed_text)(double factor);
-    int scale_max;  // the largest --scale (the window program's)
+    double speed_min = 0, speed_max = 0, key_min = 0, key_max = 0;
+    std::string (*speed_text)(double factor) = nullptr;
+    int scale_max = 0;  // the largest --scale (the window program's)
 };
 
 struct app_options {
@@ -39,6 +39,10 @@ constexpr int EXIT_FAILED = CON_FAILED;  // the order file, a file to write, a w
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_EMPTY_BOOK = 3;
 
+// Called at the start of both programs: a file-size limit makes a write
+// fail with its reason (EFBIG) instead of ending the process without a word.
+void app_guard_signals();
+
 // Reads the command line. After --help or --version (printed) it returns 0,
 // after a usage error (one line naming it, then the usage, on standard
 // error) EXIT_USAGE.
@@ -58,8 +62,9 @@ std::string app_data_folder();
 // Recording: opens FILE for the orders of a mouse session (refusing an
 // existing one without --force, and anything but a file or a FIFO); APP_RUN
 // or EXIT_FAILED after a message. A file it made is removed again, while
-// still empty, by an end that comes before app_record_started: once the
-// window is open.
+// still empty, by any end (a signal's too) that comes before
+// app_record_started: once the window is open. An existing file taken with
+// --force is emptied there.
 int app_record_open(const char* file, bool force);
 void app_record_started();
 // Writes one accepted order as a record of the order file, at once. A failed

@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -26,6 +29,19 @@ file_identity from_stat(const struct stat& st)
 void say_waiting(const char* path)
 {
     con_err(("正在等待 " + text_shown(path) + " 的另一端").c_str());
+}
+
+// A pipe of a shell's <(...): its writer, once gone, never comes back.
+bool anonymous_pipe(int fd)
+{
+#if defined(__linux__)
+    constexpr long PIPEFS_MAGIC = 0x50495045;
+    struct statfs fs;
+    return fstatfs(fd, &fs) == 0 && fs.f_type == PIPEFS_MAGIC;
+#else
+    (void)fd;
+    return false;
+#endif
 }
 
 int open_retrying(const char* path, int flags, mode_t mode)
@@ -58,14 +74,70 @@ void remove_temp()
     temp_path[0] = 0;
 }
 
-constexpr int ENDING[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// The file of made_file_watch, and its descriptor (-1: none).
+char made_path[4096];
+int made_fd = -1;
+
+void remove_made()
+{
+    if (made_fd < 0)
+        return;
+    struct stat own, now;
+    // Only while the name still leads to our file, and nothing is in it.
+    if (fstat(made_fd, &own) == 0 && own.st_size == 0 && lstat(made_path, &now) == 0 &&
+        now.st_dev == own.st_dev && now.st_ino == own.st_ino)
+        unlink(made_path);
+    made_fd = -1;
+}
+
+void remove_ours()
+{
+    remove_temp();
+    remove_made();
+}
+
+// Every signal whose default ends the process and that a handler can catch.
+constexpr int ENDING[] = {
+    SIGINT,    SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
+    SIGPROF,   SIGIO,   SIGSYS, SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV,
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+};
 
 void on_ending(int sig)
 {
-    if (temp_path[0])
-        unlink(temp_path);
+    remove_ours();
     signal(sig, SIG_DFL);
     raise(sig);
+}
+
+// The ending signals, to be held off while the temporary file gets its name.
+sigset_t ending_set()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : ENDING)
+        sigaddset(&set, sig);
+#if defined(SIGRTMIN)
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
+        sigaddset(&set, sig);
+#endif
+    return set;
+}
+
+void catch_ending(int sig)
+{
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
+        return;  // ignored by the caller's choice, or someone's handler (a sanitizer's)
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = on_ending;
+    sigaction(sig, &sa, nullptr);
 }
 
 void catch_endings()
@@ -74,20 +146,27 @@ void catch_endings()
     if (caught)
         return;
     caught = true;
-    con_at_end(remove_temp);
-    for (int sig : ENDING) {
-        struct sigaction old;
-        sigaction(sig, nullptr, &old);
-        if (old.sa_handler == SIG_IGN)
-            continue;  // the caller's choice stands
-        struct sigaction sa {};
-        sigemptyset(&sa.sa_mask);
-        sa.sa_handler = on_ending;
-        sigaction(sig, &sa, nullptr);
+    con_at_end(remove_ours);
+    for (int sig : ENDING)
+        catch_ending(sig);
+#if defined(SIGRTMIN)
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
+        catch_ending(sig);
+#endif
+}
+
+// The name of the temporary file beside base: no longer than a name may be,
+// cut at a character's edge.
+std::string temp_name(const std::string& base)
+{
+    constexpr std::size_t ADDED = sizeof "..XXXXXX" - 1;
+    std::size_t keep = base.size();
+    if (keep + ADDED > NAME_MAX) {
+        keep = NAME_MAX - ADDED;
+        while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
+            keep--;
     }
-    // A file-size limit makes the write fail (EFBIG, told as such) instead of
-    // ending the process with a core.
-    signal(SIGXFSZ, SIG_IGN);
+    return "." + base.substr(0, keep) + ".XXXXXX";
 }
 
 }  // namespace
@@ -109,6 +188,19 @@ bool same_file(const file_identity& a, const file_identity& b)
     return a.known && b.known && a.dev == b.dev && a.ino == b.ino;
 }
 
+int standard_stream(const file_identity& file)
+{
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO})
+        if (same_file(file, identity_of_fd(fd)))
+            return fd;
+    return -1;
+}
+
+void app_guard_signals()
+{
+    signal(SIGXFSZ, SIG_IGN);
+}
+
 std::FILE* open_reading(const char* path)
 {
     // Opening without waiting, to learn whether a FIFO has a writer: a read
@@ -126,7 +218,7 @@ std::FILE* open_reading(const char* path)
         while (r < 0 && errno == EINTR);
         if (r == 1) {
             first = c;
-        } else if (r == 0) {
+        } else if (r == 0 && !anonymous_pipe(fd)) {
             close(fd);
             say_waiting(path);
             fd = open_retrying(path, O_RDONLY | O_CLOEXEC, 0);
@@ -182,26 +274,41 @@ std::FILE* replacing_open(const char* path)
                          ? std::string(real)
                          : final_path.substr(0, end + 1) + real;
     }
+    if (lstat(final_path.c_str(), &ls) == 0 && S_ISLNK(ls.st_mode)) {
+        errno = ELOOP;  // links that never end in a file
+        return nullptr;
+    }
     std::size_t slash = final_path.rfind('/');
     std::string folder = slash == std::string::npos ? "." : final_path.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? final_path : final_path.substr(slash + 1);
-    std::string temp = (slash == std::string::npos ? "" : folder) + "." + base + ".XXXXXX";
+    std::string temp = (slash == std::string::npos ? "" : folder) + temp_name(base);
     if (temp.size() >= sizeof temp_path) {
         errno = ENAMETOOLONG;
         return nullptr;
     }
     catch_endings();
+    // No signal handler sees the name half made.
+    sigset_t ending = ending_set(), before;
+    sigprocmask(SIG_BLOCK, &ending, &before);
     std::memcpy(temp_path, temp.c_str(), temp.size() + 1);
     int fd = mkostemp(temp_path, O_CLOEXEC);
-    if (fd < 0) {
+    int made_errno = errno;
+    if (fd < 0)
         temp_path[0] = 0;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (fd < 0) {
+        errno = made_errno;
         return nullptr;
     }
-    // The replacement keeps the old file's permissions, or gets a new file's.
+    // The replacement keeps the old file's owner, group and permissions where
+    // this process may give them, or gets a new file's; never a set-id or
+    // sticky bit, and never more for a group it could not keep.
     struct stat st;
     mode_t mode;
     if (stat(final_path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
+        mode = st.st_mode & 0777;
+        if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, uid_t(-1), st.st_gid) != 0)
+            mode = (mode & ~mode_t(S_IRWXG)) | (((mode & S_IRWXO) << 3) & mode);
     } else {
         mode_t mask = umask(0);
         umask(mask);
@@ -216,6 +323,25 @@ std::FILE* replacing_open(const char* path)
         errno = err;
     }
     return temp_file;
+}
+
+void made_file_watch(int fd, const char* path)
+{
+    // The file itself, where a link that led nowhere made it.
+    char real[PATH_MAX];
+    if (realpath(path, real))
+        path = real;
+    std::size_t n = std::strlen(path);
+    if (n >= sizeof made_path)
+        return;  // no name that long was ever opened
+    catch_endings();
+    std::memcpy(made_path, path, n + 1);
+    made_fd = fd;
+}
+
+void made_file_kept()
+{
+    made_fd = -1;
 }
 
 bool replacing_commit()

@@ -17,20 +17,30 @@ struct file_identity {
 file_identity identity_of_fd(int fd);
 file_identity identity_of_path(const char* path);
 bool same_file(const file_identity& a, const file_identity& b);
+// STDOUT_FILENO or STDERR_FILENO when file is that stream's, else -1: an
+// output there is written through it as it goes, in order with the rest.
+int standard_stream(const file_identity& file);
 
 // The file the orders were read from (standard input's for "-").
 extern file_identity orders_identity;
 
 // Opens path for reading as cat would: a FIFO without a writer gets one line
-// on standard error and is then waited for. nullptr with errno on failure.
+// on standard error and is then waited for; a shell's pipe whose writer has
+// gone is at its end. nullptr with errno on failure.
 std::FILE* open_reading(const char* path);
 // Opens path for writing (flags: O_CREAT, O_EXCL, O_TRUNC as wanted) the
 // same way: a FIFO without a reader is said and waited for. -1 and errno on
 // failure.
 int open_writing(const char* path, int flags, mode_t mode);
 
+// A file this run made at path, open on fd: removed again, while still empty
+// and still under its name, by any end of the program (SIGKILL aside) that
+// comes before made_file_kept, so that a failed start leaves nothing behind.
+void made_file_watch(int fd, const char* path);
+void made_file_kept();
+
 // An output file that replaces `path` only when it is committed: the bytes go
-// to a temporary file in path's folder, which an ended program removes
-// unless commit renamed it over path. One at a time.
+// to a temporary file in path's folder, which any end of the program but
+// SIGKILL removes unless commit renamed it over path. One at a time.
 std::FILE* replacing_open(const char* path);  // nullptr with errno on failure
 bool replacing_commit();                      // false with errno: nothing replaced

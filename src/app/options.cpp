@@ -85,6 +85,8 @@ const char WINDOW_HELP[] =
     "窗口中的按键（只改变速度，不改变模拟）：空格 暂停或继续；+ 速度加倍；- 速度减半\n"
     "（@KEY_MIN@ × 到 @KEY_MAX@ ×）；. 或 → 播放到本时间单位结束再暂停；H 或 ? 显示帮助。\n"
     "\n"
+    "输出用 UTF-8；区域设置的字符集是 GBK、GB18030 或 GB2312 时用 GBK。\n"
+    "\n"
     "退出状态：\n"
     "  0  运行结束（按任意键之后），或窗口被关闭\n"
     "  1  订单文件读不了或不合规则，写入失败，或无法打开窗口\n"
@@ -114,6 +116,8 @@ const char WINDOW_HELP[] =
     "and resumes, + doubles the speed, - halves it (from @KEY_MIN@ × to @KEY_MAX@ ×),\n"
     ". or the right arrow plays to the end of the tick and pauses, H or ? shows the help.\n"
     "\n"
+    "Output is UTF-8, or GBK where the locale's codeset is GBK, GB18030 or GB2312.\n"
+    "\n"
     "Exit status:\n"
     "  0  the run ended (after the key press), or the window was closed\n"
     "  1  the order file cannot be read or breaks a rule, a write failed, or no window\n"
@@ -133,6 +137,8 @@ const char BATCH_HELP[] =
     "  -h, --help         显示本帮助并退出\n"
     "  -V, --version      显示版本并退出\n"
     "      --             其后的参数都不是选项\n"
+    "\n"
+    "输出用 UTF-8；区域设置的字符集是 GBK、GB18030 或 GB2312 时用 GBK。\n"
     "\n"
     "退出状态：\n"
     "  0  运行结束\n"
@@ -154,6 +160,8 @@ const char BATCH_HELP[] =
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "      --             the arguments after it are not options\n"
+    "\n"
+    "Output is UTF-8, or GBK where the locale's codeset is GBK, GB18030 or GB2312.\n"
     "\n"
     "Exit status:\n"
     "  0  the run ended\n"
@@ -317,11 +325,16 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
                 o->speed_set = true;
                 break;
             case OPT_RECORD:
-                o->record = optarg;
-                o->mouse = true;  // only a mouse session has orders to record
-                break;
             case OPT_STATS:
-                o->stats = optarg;
+                if (!*optarg)
+                    return usage_error(p, "选项 " + quoted(name) + " 的值 " + quoted(optarg) +
+                                              " 无效：文件名不能是空的");
+                if (opt == OPT_STATS) {
+                    o->stats = optarg;
+                } else {
+                    o->record = optarg;
+                    o->mouse = true;  // only a mouse session has orders to record
+                }
                 break;
             case OPT_SCALE:
                 if (!whole_number(optarg, 1, p.scale_max, &o->scale))
@@ -340,6 +353,8 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
         o->orders = argv[optind];
     if (optind + 1 < argc)
         return usage_error(p, "多余的参数 " + quoted(argv[optind + 1]) + "：只能给一个订单文件");
+    if (o->orders && !*o->orders)
+        return usage_error(p, "订单文件名 " + quoted(o->orders) + " 无效：文件名不能是空的");
     if (o->orders && std::strcmp(o->orders, "-") == 0 && p.window)
         return usage_error(p, "订单文件 “-”（标准输入）只属于 takeaway-batch");
     if (o->orders && o->record)

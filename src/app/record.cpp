@@ -19,21 +19,12 @@ namespace {
 int record_fd = -1;
 std::string record_name;  // as messages show it
 
-// A file this run made, to be removed again if the window never opens:
-// a failed start leaves nothing behind.
-std::string made_path;
-bool started = false;
+// An existing file taken with --force: emptied only once the window is open.
+bool empty_once_started = false;
 
-void remove_if_unused()
+[[noreturn]] void record_failed(int err)
 {
-    if (started || made_path.empty() || record_fd < 0)
-        return;
-    struct stat own, now;
-    // Only while the name still leads to our file, and nothing is in it.
-    if (fstat(record_fd, &own) == 0 && own.st_size == 0 && lstat(made_path.c_str(), &now) == 0 &&
-        now.st_dev == own.st_dev && now.st_ino == own.st_ino)
-        unlink(made_path.c_str());
-    made_path.clear();
+    con_fail(("写入录制文件 " + record_name + " 失败").c_str(), err != 0 ? err : EIO);
 }
 
 }  // namespace
@@ -50,8 +41,16 @@ int app_record_open(const char* file, bool force)
     bool existed = stat(file, &st) == 0;
     if (existed && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode))
         return refuse(S_ISDIR(st.st_mode) ? "是一个文件夹" : "不是普通文件，也不是 FIFO");
-    // Without --force an existing file, even a link to one, is never touched.
-    record_fd = open_writing(file, O_CREAT | (force ? O_TRUNC : O_EXCL), 0644);
+    if (existed && (record_fd = standard_stream({true, st.st_dev, st.st_ino})) >= 0)
+        return APP_RUN;  // written as it goes, between the report's lines
+    // Without --force an existing file, even a link to one, is never touched;
+    // with it, one is opened as it is, and emptied once the window is open.
+    record_fd = open_writing(file, O_CREAT | O_EXCL, 0644);
+    bool made = record_fd >= 0;
+    if (!made && errno == EEXIST && force) {
+        record_fd = open_writing(file, O_CREAT, 0644);
+        made = record_fd >= 0 && !existed;  // through a link that led nowhere
+    }
     if (record_fd < 0) {
         int err = errno;
         return refuse(std::string(con_reason(err)) +
@@ -62,16 +61,17 @@ int app_record_open(const char* file, bool force)
         record_fd = -1;
         return refuse("不是普通文件，也不是 FIFO");
     }
-    if (!existed || !force) {
-        made_path = file;
-        con_at_end(remove_if_unused);
-    }
+    if (made)
+        made_file_watch(record_fd, file);  // a failed start leaves nothing behind
+    empty_once_started = !made && S_ISREG(st.st_mode);
     return APP_RUN;
 }
 
 void app_record_started()
 {
-    started = true;
+    made_file_kept();
+    if (empty_once_started && ftruncate(record_fd, 0) != 0)
+        record_failed(errno);
 }
 
 void app_record_order(const order_entry& e)
@@ -83,14 +83,20 @@ void app_record_order(const order_entry& e)
     char line[96];
     int n = std::snprintf(line, sizeof line, "%d %d %d %d %d %d\n", e.id, e.time, e.restaurant_row,
                           e.restaurant_col, e.diner_row, e.diner_col);
-    const char* p = line;
-    while (n > 0) {
-        ssize_t w = write(record_fd, p, std::size_t(n));
+    std::size_t size = std::size_t(n), done = 0;
+    while (done < size) {
+        ssize_t w = write(record_fd, line + done, size - done);
         if (w < 0 && errno == EINTR)
             continue;
-        if (w <= 0)
-            con_fail(("写入录制文件 " + record_name + " 失败").c_str(), w < 0 ? errno : EIO);
-        p += w;
-        n -= int(w);
+        if (w <= 0) {
+            int err = w < 0 ? errno : EIO;
+            // A line cut short would play back as another order: it goes.
+            struct stat st;
+            off_t end = lseek(record_fd, 0, SEEK_CUR);
+            if (done > 0 && end >= off_t(done) && fstat(record_fd, &st) == 0 && S_ISREG(st.st_mode))
+                (void)!ftruncate(record_fd, end - off_t(done));
+            record_failed(err);
+        }
+        done += std::size_t(w);
     }
 }

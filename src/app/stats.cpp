@@ -23,6 +23,9 @@ bool stats_replaces = false;  // a regular file, put in place at the end
 
 [[noreturn]] void stats_failed(int err)
 {
+    // What the report made so far goes out whole before the message.
+    if (stats != stdout)
+        std::fflush(stdout);
     con_fail(("写入统计文件 " + stats_name + " 失败").c_str(), err != 0 ? err : EIO);
 }
 
@@ -46,16 +49,24 @@ int app_stats_open(const char* file)
         con_err(("无法写入统计文件 " + stats_name + "：" + why).c_str());
         return EXIT_FAILED;
     };
+    struct stat st;
+    bool exists = out ? fstat(STDOUT_FILENO, &st) == 0 : stat(file, &st) == 0;
+    // A loop of links, a folder that may not be searched: no file to write.
+    if (!exists && errno != ENOENT)
+        return refuse(con_reason(errno));
+    file_identity target;
+    if (exists)
+        target = {true, st.st_dev, st.st_ino};
     // The orders are never overwritten, whatever name leads to their file.
-    file_identity target = out ? identity_of_fd(STDOUT_FILENO) : identity_of_path(file);
     if (same_file(target, orders_identity))
         return refuse("它就是订单文件 " + text_shown(order_file) + "，统计不会覆盖订单");
-    struct stat st;
-    if (out) {
-        stats = stdout;  // written as it goes, between the reports
-    } else if (stat(file, &st) != 0 || S_ISREG(st.st_mode)) {
+    int stream = out ? STDOUT_FILENO : standard_stream(target);
+    if (stream >= 0) {
+        // Standard output or error under any name (a redirection's own file
+        // included): written as it goes, between the reports, nothing replaced.
+        stats = stream == STDOUT_FILENO ? stdout : stderr;
+    } else if (!exists || S_ISREG(st.st_mode)) {
         // A file: the run's rows replace it only once the run has ended.
-        bool exists = target.known;
         // Replacing is no way round a file the user may not write.
         if (exists && access(file, W_OK) != 0)
             return refuse(con_reason(errno));
@@ -66,7 +77,7 @@ int app_stats_open(const char* file)
             return refuse(std::string("无法在它的文件夹里建立临时文件（") + con_reason(errno) +
                           "），统计要先写在那里");
     } else {
-        // A pipe, a device, /dev/stdout: written as it goes.
+        // A pipe, a device: written as it goes.
         int fd = open_writing(file, O_CREAT | O_TRUNC, 0666);
         stats = fd >= 0 ? fdopen(fd, "w") : nullptr;
         if (fd >= 0 && !stats)
@@ -116,7 +127,7 @@ void app_stats_close()
     errno = 0;
     if (std::fflush(f) != 0 || std::ferror(f))
         stats_failed(errno);
-    if (f != stdout && std::fclose(f) != 0)
+    if (f != stdout && f != stderr && std::fclose(f) != 0)
         stats_failed(errno);
 }
 

@@ -1,26 +1,22 @@
-// The terminal: text encoding of everything printed, and the key-press wait.
+// The terminal's output: every text printed, in the encoding the locale asks
+// for, and the end of the program when a write fails. The key-press wait is in
+// console_key.cpp.
 #include "console/console.h"
 
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
-#include <poll.h>
-#include <pthread.h>
-#include <termios.h>
-#include <time.h>
-
 #include <unistd.h>
-#include <atomic>
-#include <csignal>
-#include <cstdint>
-#include <initializer_list>
 
-#include <strings.h>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -28,28 +24,35 @@ namespace {
 bool utf8 = true;
 iconv_t to_gbk = iconv_t(-1);
 
-bool names_utf8(const char* codeset)
+// The codesets that ask for GBK, as a locale's name or nl_langinfo gives
+// them: compared as glibc compares codesets, letters and digits alone and
+// case aside ("gb2312", "GB-2312").
+bool names_gbk(const char* codeset, std::size_t n)
 {
-    return strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;
+    char plain[16];
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n && codeset[i]; i++) {
+        char c = codeset[i];
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            continue;
+        if (k + 1 == sizeof plain)
+            return false;
+        plain[k++] = char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    plain[k] = 0;
+    return std::strcmp(plain, "gbk") == 0 || std::strcmp(plain, "gb18030") == 0 ||
+           std::strcmp(plain, "gb2312") == 0;
 }
 
 // When the named locale is not installed, setlocale fails; the name still
-// tells what the user's terminal speaks.
-bool env_says_utf8()
+// tells what the user's terminal speaks ("zh_CN.GBK", "zh_CN.gb18030@x").
+bool env_says_gbk()
 {
     for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* v = std::getenv(var);
         if (v && *v) {
             const char* dot = std::strchr(v, '.');
-            if (!dot)
-                return false;
-            char codeset[32];
-            std::size_t n = std::strcspn(dot + 1, "@");
-            if (n >= sizeof codeset)
-                return false;
-            std::memcpy(codeset, dot + 1, n);
-            codeset[n] = 0;
-            return names_utf8(codeset);
+            return dot && names_gbk(dot + 1, std::strcspn(dot + 1, "@"));
         }
     }
     return false;
@@ -168,135 +171,6 @@ void write_converted(std::FILE* stream, const char* text, std::size_t len)
     iconv_gbk(text, len, [&](const char* p, std::size_t k) { put(stream, p, k); });
 }
 
-// The key-press wait: the terminal's own modes, and the raw ones of the wait.
-// Both are set from signal handlers, so only through async-signal-safe calls.
-termios saved_tty, raw_tty;
-volatile sig_atomic_t tty_raw = 0;  // raw_tty is in force
-volatile sig_atomic_t waiting = 0;  // inside the wait: raw is wanted
-
-// After the first byte of a key, the rest of its sequence (an arrow key's
-// escape sequence, a character's other bytes) arrives within this time.
-constexpr int KEY_REST_MS = 50;
-
-void restore_tty()
-{
-    if (tty_raw) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved_tty);
-        tty_raw = 0;
-    }
-}
-
-void set_raw()
-{
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_tty) == 0)
-        tty_raw = 1;
-}
-
-// The signals that end a program, and what ends the wait for a while.
-constexpr int ENDING[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-struct sigaction old_ending[4], old_tstp, old_cont;
-
-void unblock(int sig)
-{
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-}
-
-// The terminal as it was, then the end the signal would have brought.
-void on_ending(int sig)
-{
-    restore_tty();
-    signal(sig, SIG_DFL);
-    unblock(sig);
-    raise(sig);
-}
-
-void on_tstp(int)
-{
-    int saved_errno = errno;
-    restore_tty();
-    struct sigaction own;
-    sigaction(SIGTSTP, nullptr, &own);
-    signal(SIGTSTP, SIG_DFL);
-    unblock(SIGTSTP);
-    raise(SIGTSTP);  // stops here until SIGCONT
-    sigaction(SIGTSTP, &own, nullptr);
-    if (waiting)
-        set_raw();  // also when nothing stopped us (an orphaned process group)
-    errno = saved_errno;
-}
-
-void on_cont(int)
-{
-    int saved_errno = errno;
-    if (waiting)
-        set_raw();
-    errno = saved_errno;
-}
-
-// Takes sig unless the program was started with it ignored (nohup, a
-// background job of a shell without job control): that choice stands.
-void catch_signal(int sig, void (*handler)(int), int flags, struct sigaction* old)
-{
-    sigaction(sig, nullptr, old);
-    if (old->sa_handler == SIG_IGN && sig != SIGCONT)
-        return;
-    struct sigaction sa {};
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = flags;
-    sa.sa_handler = handler;
-    sigaction(sig, &sa, nullptr);
-}
-
-void catch_signals()
-{
-    for (int i = 0; i < 4; i++)
-        catch_signal(ENDING[i], on_ending, 0, &old_ending[i]);
-    catch_signal(SIGTSTP, on_tstp, SA_RESTART, &old_tstp);
-    catch_signal(SIGCONT, on_cont, SA_RESTART, &old_cont);
-}
-
-void release_signals()
-{
-    for (int i = 0; i < 4; i++)
-        sigaction(ENDING[i], &old_ending[i], nullptr);
-    sigaction(SIGTSTP, &old_tstp, nullptr);
-    sigaction(SIGCONT, &old_cont, nullptr);
-}
-
-std::int64_t now_ms()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-// Waits for one whole key in raw mode: its first byte, whatever follows within
-// KEY_REST_MS, and then nothing more: the rest of a pasted text or of a
-// sequence cut short is dropped, so that none of it reaches the shell.
-void wait_key()
-{
-    unsigned char buf[64];
-    ssize_t r;
-    do
-        r = read(STDIN_FILENO, buf, 1);
-    while (r < 0 && errno == EINTR);
-    if (r > 0) {
-        std::int64_t end = now_ms() + KEY_REST_MS;
-        for (std::int64_t left = KEY_REST_MS; left > 0; left = end - now_ms()) {
-            pollfd p{STDIN_FILENO, POLLIN, 0};
-            int ready = poll(&p, 1, int(left));
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready <= 0 || read(STDIN_FILENO, buf, sizeof buf) <= 0)
-                break;
-        }
-    }
-    tcflush(STDIN_FILENO, TCIFLUSH);
-}
-
 }  // namespace
 
 void con_guard_streams()
@@ -320,10 +194,14 @@ void con_init()
         std::at_quick_exit(check_at_quick_exit);
         hooked = true;
     }
-    if (std::setlocale(LC_CTYPE, ""))
-        utf8 = names_utf8(nl_langinfo(CODESET));
-    else
-        utf8 = env_says_utf8();
+    // GBK only where the locale asks for it; every other one, C and POSIX
+    // and no locale at all included, gets UTF-8, as today's terminals speak.
+    if (std::setlocale(LC_CTYPE, "")) {
+        const char* codeset = nl_langinfo(CODESET);
+        utf8 = !names_gbk(codeset, std::strlen(codeset));
+    } else {
+        utf8 = !env_says_gbk();
+    }
     if (!utf8 && to_gbk == iconv_t(-1))
         to_gbk = iconv_open("GBK", "UTF-8");
 }
@@ -413,38 +291,4 @@ void con_fail(const char* what, int err)
         std::snprintf(line, sizeof line, "%s：%s", what, con_reason(err));
     con_err(line);
     std::quick_exit(CON_FAILED);
-}
-
-void con_pause()
-{
-    con_out(CON_PROMPT);
-    con_flush();
-    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_tty) == 0) {
-        raw_tty = saved_tty;
-        raw_tty.c_lflag &= ~tcflag_t(ICANON | ECHO);
-        raw_tty.c_cc[VMIN] = 1;
-        raw_tty.c_cc[VTIME] = 0;
-        static bool hooked = false;
-        if (!hooked) {
-            // Closing the window ends the process by quick_exit, even now.
-            std::at_quick_exit(restore_tty);
-            std::atexit(restore_tty);
-            hooked = true;
-        }
-        catch_signals();
-        waiting = 1;
-        // Keys typed during the run are no answer: the prompt waits for one
-        // pressed after it, so that the last report can be read.
-        tcflush(STDIN_FILENO, TCIFLUSH);
-        set_raw();
-        wait_key();
-        waiting = 0;
-        restore_tty();
-        release_signals();
-    } else {
-        unsigned char c;
-        (void)!read(STDIN_FILENO, &c, 1);  // returns at once at end of input
-    }
-    con_out("\n");
-    con_flush();
 }

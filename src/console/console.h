@@ -1,7 +1,8 @@
 // The terminal: every text the program prints passes through here.
 //
-// Texts are held in UTF-8. They reach the terminal in GBK, unless the user's
-// locale uses UTF-8, when they pass unchanged.
+// Texts are held in UTF-8 and reach the terminal unchanged, unless the
+// user's locale asks for GBK (its codeset is GBK, GB18030 or GB2312): then
+// they are converted to GBK.
 #pragma once
 
 #include <cstddef>

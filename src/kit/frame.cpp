@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,9 +147,6 @@ void draw_op_whole(const Op& op, const List& l, const Surface& s)
 constexpr std::size_t MAX_OPS = 4096;
 // The damage is kept as at most this many rectangles.
 constexpr std::size_t MAX_RECTS = 16;
-// A line is recorded in bands this long along its main axis, so that a long
-// diagonal changes only the boxes along it.
-constexpr int BAND = 48;
 
 Rect bounds;  // the surface: 0, 0, width, height
 // The lists: the frame being drawn, the newest frame presented while it
@@ -408,137 +406,30 @@ void op_fill(int x, int y, int w, int h, color_t c)
     add(Op{.kind = Op::fill, .box = clip_box(bounds, x, y, w, h), .c1 = c & 0xFFFFFF});
 }
 
-namespace {
-
-// A line recorded lately, with the runs of each of its bands, so that a
-// line from the same start along the same ray (a drag whose end moves along
-// the line, or stays) takes the bands that cannot have changed from here
-// instead of working their pixels out again.
-struct LineMemo {
-    struct Band {
-        int from = 0, to = 0;  // along the main axis
-        std::uint32_t at = 0, count = 0;
-    };
-    bool valid = false;
-    Rect within{};  // the surface it was recorded on
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    float width = 0;
-    std::vector<Band> bands;  // in the order of from
-    std::vector<Run> runs;
-
-    bool same_line(int ax, int ay, int bx, int by, float pen) const
-    {
-        return valid && within == bounds && x1 == ax && y1 == ay && x2 == bx && y2 == by &&
-               width == pen;
-    }
-    bool same_ray(int ax, int ay, int bx, int by, float pen) const
-    {
-        return valid && within == bounds && x1 == ax && y1 == ay && width == pen &&
-               lines_share_ray(ax, ay, x2, y2, bx, by, pen);
-    }
-};
-// The lines of the last frames, a frame's worth where a few lines are
-// drawn (the drag line, a test scene), and the next one to give way.
-constexpr std::size_t MEMOS = 16;
-LineMemo* memos = new LineMemo[MEMOS];
-std::size_t memo_next = 0;
-
-}  // namespace
-
 void op_line(int x1, int y1, int x2, int y2, float width, color_t c)
 {
-    Rect whole = line_box(bounds, x1, y1, x2, y2, width);
-    if (whole.empty())
-        return;
-    // Bands across the main axis at fixed edges, so that a line whose end
-    // moves changes only the bands near that end. The pixels of a band lie
-    // within half the pen of the part of the segment that lies across the
-    // band widened by half the pen: that part's box, widened by the pen,
-    // bounds the band's rows or columns across.
-    double r = std::max(1.0, double(width)) / 2;
-    double dx = double(x2) - x1, dy = double(y2) - y1;
-    bool steep = std::abs(dy) >= std::abs(dx);
-    int m0 = steep ? whole.y : whole.x, m1 = steep ? whole.bottom() : whole.right();
-    int olo = steep ? whole.x : whole.y, ohi = steep ? whole.right() : whole.bottom();
-    // The other coordinate of the segment where the main one is t.
-    auto across = [&](double t) {
-        double main = steep ? dy : dx;
-        double k = main == 0 ? 0 : std::clamp((t - (steep ? y1 : x1)) / main, 0.0, 1.0);
-        return steep ? x1 + k * dx : y1 + k * dy;
-    };
+    const LineBands& bands = line_bands(bounds, x1, y1, x2, y2, width);
     Op op{
         .kind = Op::line, .x = x1, .y = y1, .x2 = x2, .y2 = y2, .width = width, .c1 = c & 0xFFFFFF};
-    static std::vector<Run>& band = *new std::vector<Run>;  // one band's runs, reused
-    static LineMemo& next = *new LineMemo;
-    // The same line, else one along the same ray, whose place the line
-    // takes; else the place next in turn.
-    std::size_t found = MEMOS;
-    bool same_line = false, same_ray = false;
-    for (std::size_t i = 0; i < MEMOS && !same_line; ++i) {
-        if (memos[i].same_line(x1, y1, x2, y2, width)) {
-            found = i;
-            same_line = true;
-        } else if (!same_ray && memos[i].same_ray(x1, y1, x2, y2, width)) {
-            found = i;
-            same_ray = true;
-        }
-    }
-    if (found == MEMOS) {
-        found = memo_next;
-        memo_next = (memo_next + 1) % MEMOS;
-    }
-    LineMemo& memo = memos[found];
-    const LineMemo& m = memo;
-    auto old = m.bands.begin();
-    next.bands.clear();
-    next.runs.clear();
-    for (int from = m0; from < m1;) {
-        int to = std::min(m1, (from / BAND + 1) * BAND);
-        band.clear();
-        while (old != m.bands.end() && old->from < from)
-            ++old;
-        if ((same_line || (same_ray && line_short_of_ends(x1, y1, x2, y2, width, from, to) &&
-                           line_short_of_ends(x1, y1, m.x2, m.y2, width, from, to))) &&
-            old != m.bands.end() && old->from == from && old->to == to) {
-            const Run* runs = m.runs.data() + old->at;
-            band.assign(runs, runs + old->count);
-        } else {
-            double o0 = across(from - r), o1 = across(to - 1 + r);
-            int lo = int(std::max(double(olo), std::floor(std::min(o0, o1) - r)));
-            int hi = int(std::min(double(ohi), std::ceil(std::max(o0, o1) + r) + 1));
-            Rect clip =
-                steep ? Rect{lo, from, hi - lo, to - from} : Rect{from, lo, to - from, hi - lo};
-            line_runs(clip, x1, y1, x2, y2, width, &band);
-        }
-        next.bands.push_back(
-            LineMemo::Band{from, to, std::uint32_t(next.runs.size()), std::uint32_t(band.size())});
-        next.runs.insert(next.runs.end(), band.begin(), band.end());
-        from = to;
-        if (band.empty())
+    for (const LineBands::Band& b : bands.bands) {
+        if (b.count == 0)
             continue;
+        const Run* band = bands.runs.data() + b.at;
         int left = band[0].x0, right = band[0].x1;
-        for (const Run& run : band) {
+        for (const Run& run : std::span(band, b.count)) {
             left = std::min(left, run.x0);
             right = std::max(right, run.x1);
         }
         Op part = op;
-        part.box = Rect{left, band.front().y, right - left, band.back().y + 1 - band.front().y};
+        part.box = Rect{left, band[0].y, right - left, band[b.count - 1].y + 1 - band[0].y};
         List* l = adding(part.box);
         if (!l)
             continue;
         part.at = std::uint32_t(l->runs.size());
-        part.count = std::uint32_t(band.size());
-        l->runs.insert(l->runs.end(), band.begin(), band.end());
+        part.count = b.count;
+        l->runs.insert(l->runs.end(), band, band + b.count);
         l->ops.push_back(part);
     }
-    std::swap(memo, next);
-    memo.valid = true;
-    memo.within = bounds;
-    memo.x1 = x1;
-    memo.y1 = y1;
-    memo.x2 = x2;
-    memo.y2 = y2;
-    memo.width = width;
 }
 
 void op_disc(int cx, int cy, float radius, color_t c)
@@ -577,6 +468,14 @@ void op_text(int face, int x, int y, int w, int h, const char* utf8, color_t c, 
     l->ops.push_back(op);
 }
 
+std::int64_t program_slot_ns = 0;
+
+std::int64_t display_interval()
+{
+    std::int64_t i = platform::display_interval_ns();
+    return i > 0 ? i : program_slot_ns;
+}
+
 long long present(std::int64_t slot)
 {
     if (!opened)
@@ -586,7 +485,7 @@ long long present(std::int64_t slot)
         // A frame due sooner than the display shows one waits in ready,
         // in place of any frame waiting there, until a put is due.
         std::int64_t interval =
-            watch && watch->interval_ns >= 0 ? watch->interval_ns : platform::display_interval_ns();
+            watch && watch->interval_ns >= 0 ? watch->interval_ns : display_interval();
         bool skip =
             slot < interval && put_once && platform::now_ns() - last_put < interval - slot / 2;
         continues = true;

@@ -187,10 +187,12 @@ void initgraph(int width, int height, int)
 // display's interval), the count starts afresh.
 void delay_fps(int fps)
 {
+    if (fps > 0)
+        program_slot_ns = 1'000'000'000 / fps;
     std::int64_t period = slot_ns(fps);
     if (period > 0) {
         std::int64_t now = pace_clock();
-        std::int64_t interval = platform::display_interval_ns();
+        std::int64_t interval = display_interval();
         if (!paced) {
             next_slot = now + period;
             paced = true;

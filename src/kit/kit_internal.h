@@ -63,6 +63,18 @@ bool lines_share_ray(int x1, int y1, int xa, int ya, int xb, int yb, float width
 // main axis of the line lies more than half the pen short of its end.
 bool line_short_of_ends(int x1, int y1, int x2, int y2, float width, int from, int to);
 void fill_runs(const Surface& s, const Rect& clip, const Run* runs, std::size_t count, color_t c);
+// The runs of thick_line on bounds, band by band across its main axis
+// (line_bands.cpp): every band in order, an empty one with no runs. Valid
+// until the next call.
+struct LineBands {
+    struct Band {
+        int from = 0, to = 0;             // along the main axis
+        std::uint32_t at = 0, count = 0;  // its runs in runs
+    };
+    std::vector<Band> bands;  // in the order of from
+    std::vector<Run> runs;
+};
+const LineBands& line_bands(const Rect& bounds, int x1, int y1, int x2, int y2, float width);
 void disc(const Surface& s, const Rect& clip, int cx, int cy, float radius, color_t c);
 void pie(const Surface& s, const Rect& clip, int x, int y, int start_angle, int end_angle,
          int radius, float width, color_t outline, color_t inside);
@@ -100,6 +112,10 @@ void frames_open(int width, int height);  // at initgraph
 // or the next present that puts). Returns the frame's number, counted
 // from 1.
 long long present(std::int64_t slot);
+// The display's interval as the platform knows it, or else one frame slot
+// of the program's own at 1 x: the rate its frames are made for.
+std::int64_t display_interval();
+extern std::int64_t program_slot_ns;  // from delay_fps; 0 before its first frame
 // Whether presenting the current list would change nothing: it draws what
 // the newest frame presented draws (the one on the window, or the one
 // waiting for its put).

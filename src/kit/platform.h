@@ -1,7 +1,11 @@
 // The platform seam: everything the kit needs from a platform, and the few
 // things a platform calls back. One backend implements it (src/kit/sdl/ for
-// SDL2 on X11 or Wayland; a browser page is another); the rest of the kit is
-// portable C++ that includes no platform header.
+// SDL2 on X11 or Wayland; a browser page is another); the rest of the kit
+// includes no header of a window system, a graphics library or a browser.
+// It is C++ on POSIX, which every platform here has (a page through
+// Emscripten's C library): files read by descriptor (the pictures), stdio's
+// __fpending and ftrylockfile with poll (the output flushed at a close), and
+// signals (the held-frame aid's SIGUSR1).
 //
 // A platform is two seams: this one for the window, and src/console/console.h
 // for the terminal (the report, the messages, the key-press wait; the page
@@ -142,9 +146,11 @@ bool put(const Surface& frame, const Rect* rects, int count);
 // "frame N is shown" may take a screenshot at once.
 void flush();
 
-// How often the display shows a new picture, in nanoseconds: when frames
+// How often the display shows a new picture, in nanoseconds, as the
+// platform measured or was told it; 0 when it does not know. When frames
 // come faster (high speeds, no waits), the kit puts at most one of them per
-// interval, the newest, and the others only go into its lists.
+// interval (or, when it is not known, per frame slot of the program's at
+// 1 x), the newest, and the others only go into its lists. Any thread.
 std::int64_t display_interval_ns();
 
 // Whether the kit draws the program's signs (the pause sign, the help, the

@@ -92,7 +92,7 @@ TEST(HostileFiles, MessagesFollowTheTerminalsEncoding)
 {
     std::filesystem::path dir = scratch("encoding");
     write_file(dir / "sales.txt", "1 0 2 4 10 12 2 0 2 5");
-    run_result r = run_in(TAKEAWAY_BATCH, dir, {"LC_ALL=C", "LANG=", "LC_CTYPE="});
+    run_result r = run_in(TAKEAWAY_BATCH, dir, gbk_locale());
     EXPECT_EQ(r.status, 1);
     // "sales.txt 第 1 行：" in GBK
     EXPECT_EQ(r.err.rfind("sales.txt \xB5\xDA 1 \xD0\xD0\xA3\xBA", 0), 0u) << r.err;

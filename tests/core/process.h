@@ -65,6 +65,12 @@ inline run_result run_in(const std::string& program, const std::filesystem::path
     return r;
 }
 
+// The settings of a real GBK locale: the tests' own (tests/CMakeLists.txt).
+inline std::vector<std::string> gbk_locale()
+{
+    return {"LOCPATH=" TAKEAWAY_TEST_LOCALES, "LC_ALL=zh_CN.GBK"};
+}
+
 // A fresh empty folder for one test.
 inline std::filesystem::path scratch(const std::string& name)
 {

@@ -145,11 +145,43 @@ TEST_F(Batch, OneOrderRunsToItsDeliveryInBothEncodings)
     EXPECT_EQ(utf8.out.substr(utf8.out.size() - std::strlen(TICK13)), TICK13);
     EXPECT_EQ(utf8.out.find("时间：14"), std::string::npos);
 
-    run_result gbk = run_in(TAKEAWAY_BATCH, dir, {"LC_ALL=C", "LANG=", "LC_CTYPE="});
+    run_result gbk = run_in(TAKEAWAY_BATCH, dir, gbk_locale());
     EXPECT_EQ(gbk.status, 0);
     EXPECT_NE(gbk.out.find(unhex(TICK6_GBK)), std::string::npos);
     std::string t13 = unhex(TICK13_GBK);
     EXPECT_EQ(gbk.out.substr(gbk.out.size() - t13.size()), t13);
+}
+
+// GBK only where the locale asks for it, by its codeset when the locale is
+// installed, by its name when it is not; UTF-8 everywhere else.
+TEST_F(Batch, TheLocaleChoosesGbkOnlyByItsCodeset)
+{
+    write_file(dir / "sales.txt", "1 0 2 4 10 12\n");
+    const struct {
+        std::vector<std::string> env;
+        bool gbk;
+    } cases[] = {
+        {gbk_locale(), true},
+        {{"LC_ALL=C"}, false},
+        {{"LC_ALL=POSIX"}, false},
+        {{"LC_ALL=", "LC_CTYPE=", "LANG="}, false},
+        {{"LC_ALL=C.UTF-8"}, false},
+        {{"LC_ALL=en_US.ISO-8859-1"}, false},
+        {{"LC_ALL=zh_TW.BIG5"}, false},
+        {{"LOCPATH=/nonexistent", "LC_ALL=zh_CN.gb18030"}, true},
+        {{"LOCPATH=/nonexistent", "LC_ALL=", "LC_CTYPE=", "LANG=zh_CN.GB-2312@x"}, true},
+        {{"LOCPATH=/nonexistent", "LC_ALL=", "LC_CTYPE=zh_CN.gbk", "LANG=C.UTF-8"}, true},
+        {{"LOCPATH=/nonexistent", "LC_ALL=", "LC_CTYPE=zh_CN", "LANG=zh_CN.GBK"}, false},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& e : c.env)
+            shown += e + " ";
+        SCOPED_TRACE(shown);
+        run_result r = run_in(TAKEAWAY_BATCH, dir, c.env);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find(c.gbk ? unhex(TICK6_GBK) : std::string(TICK6)), std::string::npos);
+    }
 }
 
 TEST_F(Batch, RefusesWithoutPrintingAReport)

@@ -69,6 +69,12 @@ USAGE_ERRORS = [
      "takeaway: --record 录制鼠标派单，不能和订单文件 “sales.txt” 一起用"),
     (W, ["--mouse", "sales.txt"], 2, "takeaway: --mouse 不能和订单文件 “sales.txt” 一起用"),
     (W, ["--force"], 2, "takeaway: --force 只和 --record 一起用"),
+    # An empty name is no file: refused before anything runs.
+    (B, ["--stats", ""], 2, "takeaway-batch: 选项 “--stats” 的值 “” 无效：文件名不能是空的"),
+    (B, ["--stats="], 2, "takeaway-batch: 选项 “--stats” 的值 “” 无效：文件名不能是空的"),
+    (W, ["--record", ""], 2, "takeaway: 选项 “--record” 的值 “” 无效：文件名不能是空的"),
+    (B, [""], 2, "takeaway-batch: 订单文件名 “” 无效：文件名不能是空的"),
+    (W, ["--", ""], 2, "takeaway: 订单文件名 “” 无效：文件名不能是空的"),
     # Errors of the world, not of the line: status 1, nothing started.
     (B, ["nothere.txt"], 1, "找不到订单文件 nothere.txt"),
     # (U+009B and U+202E as characters; ED A0 80, a surrogate, as raw bytes)
@@ -213,8 +219,10 @@ class CommandLine(unittest.TestCase):
         self.assertNotIn("接单数：1".encode(), out, "no order of sales.txt was placed")
 
     def test_record_means_mouse_mode(self):
-        """--record records a mouse session, even beside a sales.txt."""
-        with harness.Session(sales=ONE, args=["--record", "r.txt", "--speed", "999.99999"]) as s:
+        """--record records a mouse session, even beside a sales.txt, and
+        with --force into it: emptied once the window is open."""
+        with harness.Session(sales=ONE, args=["--record", "sales.txt", "--force", "--speed",
+                                              "999.99999"]) as s:
             mark = "时间：20\n".encode()
             s._wait(lambda: mark in s.out, "the report of tick 20")
             # The speed as set, to the title's rule (999.99999 rounds to 1000).
@@ -225,7 +233,7 @@ class CommandLine(unittest.TestCase):
             s.close_window()
             status = s.wait_exit()
             out = s.output()
-            with open(os.path.join(s.folder, "r.txt")) as f:
+            with open(os.path.join(s.folder, "sales.txt")) as f:
                 recorded = f.read()
         self.assertEqual(status, 0)
         self.assertNotIn("接单数：1".encode(), out, "no order of sales.txt was placed")
@@ -237,18 +245,24 @@ class CommandLine(unittest.TestCase):
         env = dict(os.environ, LC_ALL="C.UTF-8", TAKEAWAY_SPEED="0")
         for k in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TAKEAWAY_HOLD"):
             env.pop(k, None)
-        with open(os.path.join(folder, "kept.txt"), "w"):
+        with open(os.path.join(folder, "empty.txt"), "w"):
             pass  # an empty file of the user's
+        with open(os.path.join(folder, "kept.txt"), "w") as f:
+            f.write(ONE)
+        os.symlink("through-link.txt", os.path.join(folder, "link.txt"))  # leads nowhere yet
         for args in (["--record", "new.txt"], ["--record", "new.txt", "--force"],
-                     ["--record", "kept.txt", "--force"]):
+                     ["--record", "empty.txt", "--force"], ["--record", "kept.txt", "--force"],
+                     ["--record", "link.txt", "--force"]):
             with self.subTest(args=args):
                 r = subprocess.run([os.path.join(harness.BUILD, W)] + args, cwd=folder, env=env,
                                    stdin=subprocess.DEVNULL, capture_output=True,
                                    timeout=harness.TIMEOUT)
                 self.assertEqual(r.returncode, 1)
                 self.assertIn("无法打开图形窗口", r.stderr.decode())
-                self.assertEqual(sorted(os.listdir(folder)), ["kept.txt"],
+                self.assertEqual(sorted(os.listdir(folder)), ["empty.txt", "kept.txt", "link.txt"],
                                  "nothing made, nothing of the user's removed")
+                with open(os.path.join(folder, "kept.txt")) as f:
+                    self.assertEqual(f.read(), ONE, "--force empties only for a window")
 
 
 if __name__ == "__main__":

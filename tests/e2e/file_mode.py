@@ -101,7 +101,7 @@ class FileMode(unittest.TestCase):
                         p = shot.pixel(x, y)
                         if 760 <= x < 960 and 160 <= y < 560:
                             inside += dark(p)
-                        elif p != (255, 255, 255):
+                        elif p != harness.rgb(0xFFFFFF):
                             outside += 1
                 self.assertGreater(inside, 1000, "dark pixels of the text in the panel box")
                 self.assertEqual(outside, 0, "drawn pixels right of the town, outside the box")

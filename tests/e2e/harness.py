@@ -40,16 +40,22 @@ def _own_group_dying_with_us():
     _libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
-def start_xvfb(screen=SCREEN, options=()):
-    """A private X server with a screen of screen ("WxH", 24 bits) and the
-    further Xvfb options given; returns the process and its display (":N").
-    Xvfb picks a free display itself and tells it through a pipe, so several
+def x_depth():
+    """The depth of the test's X servers: TAKEAWAY_X_DEPTH (8, 15, 16, 24 or
+    30), 24 when unset. The screenshots then hold what the depth can show."""
+    return int(os.environ.get("TAKEAWAY_X_DEPTH") or 24)
+
+
+def start_xvfb(screen=SCREEN, options=(), depth=None):
+    """A private X server with a screen of screen ("WxH"), of depth bits
+    (x_depth() when None), and the further Xvfb options given; returns the
+    process and its display (":N"). Xvfb picks a free display itself and tells it through a pipe, so several
     may run at once. The server has its own process group, which a test ends
     with os.killpg, and dies with the tests however they end."""
     r, w = os.pipe()
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(w), "-screen", "0", screen + "x24", "-nolisten", "tcp",
-         *options],
+        ["Xvfb", "-displayfd", str(w), "-screen", "0", "%sx%d" % (screen, depth or x_depth()),
+         "-nolisten", "tcp", *options],
         pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
         preexec_fn=_own_group_dying_with_us)
     os.close(w)
@@ -80,6 +86,12 @@ def take_arguments():
         sys.exit("usage: %s BUILD-DIR SOURCE-DIR X-HELPER" % sys.argv[0])
     BUILD, SOURCE, CLOSER = (os.path.abspath(a) for a in sys.argv[1:4])
     del sys.argv[1:4]
+
+
+def gbk_locale():
+    """The settings of a real GBK locale: the tests' own, made by the build
+    (tests/CMakeLists.txt) in BUILD/tests/locale."""
+    return {"LOCPATH": os.path.join(BUILD, "tests", "locale"), "LC_ALL": "zh_CN.GBK"}
 
 
 def read_shared(folder):
@@ -120,11 +132,35 @@ def frame_number(tick, phase, n):
 
 # --- pictures -----------------------------------------------------------------
 
+# Each depth's bits of red, green and blue as Xvfb's true colour visuals have
+# them; a 30-bit visual has more than a picture's 8, which read back as they were.
+VISUAL_BITS = {8: (3, 3, 2), 15: (5, 5, 5), 16: (5, 6, 5), 24: (8, 8, 8), 30: (8, 8, 8)}
+
+
+def seen(data, depth=None):
+    """RGB bytes as a window on the X servers of depth (x_depth() when None)
+    shows them: each channel cut to the visual's bits for it."""
+    bits = VISUAL_BITS[depth or x_depth()]
+    data = bytes(data)
+    if bits == (8, 8, 8):
+        return data
+    out = bytearray(data)
+    for c, b in enumerate(bits):
+        out[c::3] = data[c::3].translate(_CUT[b])
+    return bytes(out)
+
+
+# For each number of bits, the byte values cut to their top bits.
+_CUT = {b: bytes(v & (0xFF << (8 - b)) & 0xFF for v in range(256)) for b in range(1, 9)}
+
+
 class Picture:
-    """RGB pixels, row by row, three bytes each."""
+    """RGB pixels, row by row, three bytes each, in the colours the test's X
+    server shows (seen): what a test expects and what it takes from the
+    window compare alike at every depth."""
 
     def __init__(self, width, height, data):
-        self.width, self.height, self.data = width, height, bytes(data)
+        self.width, self.height, self.data = width, height, seen(data)
 
     def pixel(self, x, y):
         i = 3 * (y * self.width + x)
@@ -511,7 +547,7 @@ def geometry():
 
 def rgb(colour):
     """A 0xRRGGBB number as the (r, g, b) of a screenshot's pixel."""
-    return (colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF)
+    return tuple(seen(bytes((colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF))))
 
 
 def boxes():

@@ -12,7 +12,7 @@ import unittest
 import harness
 from harness import frame_number
 
-BLUE, PURPLE, GREEN = (0x00, 0x00, 0xA8), (0x80, 0x32, 0x80), (0x00, 0xA8, 0x00)
+BLUE, PURPLE, GREEN = harness.rgb(0x0000A8), harness.rgb(0x803280), harness.rgb(0x00A800)
 STARTED, DRAGGING, RELEASED, LAST = 2, 40, 90, frame_number(4, 0, 50)
 
 

@@ -56,8 +56,8 @@ class Pictures(unittest.TestCase):
         shot = self.shots[NEXT_TICK]
         for x, y in [(370, 309), (370, 330)]:
             self.assertEqual(shot.pixel(x, y), (0, 0, 0), "a rider's pixel at (%d, %d)" % (x, y))
-            self.assertEqual(shot.pixel(x + 1, y), (255, 255, 255))
-            self.assertEqual(shot.pixel(x, y + 1), (255, 255, 255))
+            self.assertEqual(shot.pixel(x + 1, y), harness.rgb(0xFFFFFF))
+            self.assertEqual(shot.pixel(x, y + 1), harness.rgb(0xFFFFFF))
         self.assertEqual(self.status, 0)
 
 

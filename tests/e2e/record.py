@@ -6,6 +6,7 @@ session's reports tick for tick."""
 
 import os
 import subprocess
+import sys
 import unittest
 
 import harness
@@ -73,19 +74,61 @@ class Record(unittest.TestCase):
         self.assertIn("接单数：3".encode(), ours[-1], "the third order is placed in tick 7")
 
     def test_a_failed_write_ends_the_session(self):
-        # A record is a regular file (a device is refused): this one may not
-        # grow, and the write fails rather than the process ending on SIGXFSZ.
-        held = frame_number(1, 0, 5)
-        script = 'trap "" XFSZ; ulimit -f 0; exec "$0" "$@"'
+        """A record that may not grow: the write fails with its reason, the
+        process is not ended by SIGXFSZ, and a line cut short is taken back,
+        so that the record never plays back an order that was not taken."""
         program = os.path.join(harness.BUILD, "takeaway")
-        with harness.Session(program="sh", args=["-c", script, program, "--record", "r.txt"],
-                             hold=[held]) as s:
+        # Under a file-size limit of so many bytes, with SIGXFSZ at its default.
+        limited = ("import os, resource, signal, sys\n"
+                   "signal.signal(signal.SIGXFSZ, signal.SIG_DFL)\n"
+                   "n = int(sys.argv[1])\n"
+                   "resource.setrlimit(resource.RLIMIT_FSIZE, (n, n))\n"
+                   "os.execv(sys.argv[2], sys.argv[2:])\n")
+        plan = [(frame_number(1, 0, 5), (point(2, 4), point(10, 12))),
+                (frame_number(3, 0, 5), (point(16, 0), point(0, 16)))]
+        # the limit, the drags before the failure, what the record then holds
+        for limit, drags, held in ((0, 1, ""), (20, 2, "1 1 2 4 10 12\n")):
+            with self.subTest(limit=limit):
+                with harness.Session(program=sys.executable,
+                                     args=["-c", limited, str(limit), program, "--record",
+                                           "r.txt"], hold=[f for f, _ in plan[:drags]]) as s:
+                    for frame, (frm, to) in plan[:drags]:
+                        s.wait_held(frame)
+                        drag(s, frm, to)
+                        s.resume()
+                    status = s.wait_exit()
+                    err = [l for l in s.err_lines if not l.startswith("takeaway: held frame")]
+                    with open(os.path.join(s.folder, "r.txt")) as f:
+                        recorded = f.read()
+                self.assertEqual((status, err), (1, ["写入录制文件 r.txt 失败：文件太大"]))
+                self.assertEqual(recorded, held)
+
+    def test_recording_onto_standard_output(self):
+        """--record /dev/stdout with an append: the records go out between the
+        report's lines, and what the file held stays, --force or not."""
+        script = 'echo earlier >out.txt; exec "$0" "$@" >>out.txt'
+        program = os.path.join(harness.BUILD, "takeaway")
+        held = frame_number(1, 0, 5)
+        last = frame_number(4, 0, 0)
+        with harness.Session(program="sh", args=["-c", script, program, "--record",
+                                                 "/dev/stdout", "--force"],
+                             hold=[held, last]) as s:
+            out = os.path.join(s.folder, "out.txt")
             s.wait_held(held)
             drag(s, point(2, 4), point(10, 12))
             s.resume()
+            s.wait_held(last)
+            s.close_window()
             status = s.wait_exit()
-            err = [l for l in s.err_lines if not l.startswith("takeaway: held frame")]
-        self.assertEqual((status, err), (1, ["写入录制文件 r.txt 失败：文件太大"]))
+            with open(out, "rb") as f:
+                lines = f.read().splitlines(keepends=True)
+        self.assertEqual(status, 0)
+        self.assertEqual(lines[:2], [b"earlier\n", "时间：0\n".encode()])
+        record = b"1 1 2 4 10 12\n"
+        self.assertEqual(lines.count(record), 1)
+        # Taken during tick 1: written after tick 0's report, before tick 1's.
+        self.assertLess(lines.index("骑手2位置：8，9；停靠：；\n".encode()), lines.index(record))
+        self.assertLess(lines.index(record), lines.index("时间：1\n".encode()))
 
 
 if __name__ == "__main__":

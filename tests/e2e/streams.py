@@ -93,12 +93,13 @@ class Streams(unittest.TestCase):
     def as_nobody_path(self, program):
         return os.path.join(self.public, "bin", program)
 
-    def shell(self, program, args, redirect, stdout=subprocess.PIPE):
-        """Runs the program with a shell redirection of its standard streams."""
-        return subprocess.run(["sh", "-c", 'exec "$0" "$@" ' + redirect, path(program)] + args,
-                              cwd=self.folder, env=self.env, stdin=subprocess.DEVNULL,
-                              stdout=stdout, stderr=subprocess.PIPE, preexec_fn=ignore_sigpipe,
-                              timeout=harness.TIMEOUT)
+    def shell(self, program, args, redirect, stdout=subprocess.PIPE, cwd=None, before=""):
+        """Runs the program with a shell redirection of its standard streams,
+        after the shell's command `before`."""
+        return subprocess.run(["sh", "-c", before + 'exec "$0" "$@" ' + redirect, path(program)] +
+                              args, cwd=cwd or self.folder, env=self.env,
+                              stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
+                              preexec_fn=ignore_sigpipe, timeout=harness.TIMEOUT)
 
     def test_streams_in_file_mode(self):
         done = {W: self.report + harness.PROMPT + b"\n", B: self.report}
@@ -124,13 +125,28 @@ class Streams(unittest.TestCase):
                         self.assertEqual(r.stdout, done[program])
 
     def test_batch_only_outputs(self):
-        for args, redirect, err in [
-                (["--summary"], ">/dev/full", FULL),
-                (["--stats", "/dev/full"], "", "写入统计文件 /dev/full 失败：设备上没有空间了"),
-                (["--stats", "s.csv"], ">&-", CLOSED)]:
+        # arguments, redirection, message, whether the whole report still goes out
+        for args, redirect, err, whole in [
+                (["--summary"], ">/dev/full", FULL, False),
+                (["--stats", "/dev/full"], "", "写入统计文件 /dev/full 失败：设备上没有空间了", True),
+                (["--stats", "s.csv"], ">&-", CLOSED, False)]:
             with self.subTest(args=args, redirect=redirect):
                 r = self.shell(B, args, redirect)
                 self.assertEqual((r.returncode, r.stderr.decode()), (1, err + "\n"))
+                if whole:
+                    self.assertEqual(r.stdout, self.report)
+
+    def test_a_file_size_limit(self):
+        """A report onto a file that may not grow: a failed write with its
+        reason, whatever SIGXFSZ would do."""
+        for program in (W, B):
+            with self.subTest(program=program):
+                r = self.shell(program, [], ">big.txt", before="ulimit -f 1; ")
+                self.assertEqual((r.returncode, r.stderr.decode()),
+                                 (1, "写入标准输出失败：文件太大\n"))
+                with open(os.path.join(self.folder, "big.txt"), "rb") as f:
+                    self.assertEqual(f.read(), self.report[:512])
+                os.unlink(os.path.join(self.folder, "big.txt"))
 
     def test_pipe_nobody_reads(self):
         for program in (W, B):
@@ -302,13 +318,20 @@ class Streams(unittest.TestCase):
                 self.assertEqual(f.read(), "old\n", why)
             self.assertEqual(files_in(folder), ["long.txt", "s.csv"], "no temporary file left")
 
-        # A folder that fills up halfway: the write fails, the old file stays.
+        # A folder that fills up halfway: the write fails, the old file stays,
+        # and the report goes out to the end of the tick it failed in.
         start_over()
+        whole = subprocess.run([path(B), "long.txt"], cwd=folder, env=self.env,
+                               stdin=subprocess.DEVNULL, capture_output=True, check=True,
+                               timeout=harness.TIMEOUT).stdout
         r = subprocess.run([path(B), "--stats", "s.csv", "long.txt"], cwd=folder, env=self.env,
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.PIPE, preexec_fn=limited, timeout=harness.TIMEOUT)
+                           stdin=subprocess.DEVNULL, capture_output=True, preexec_fn=limited,
+                           timeout=harness.TIMEOUT)
         self.assertEqual((r.returncode, r.stderr.decode()),
                          (1, "写入统计文件 s.csv 失败：文件太大\n"))
+        ticks = harness.reports(r.stdout)[1:]
+        self.assertGreater(len(ticks), 100, "the rows of some 4 KiB came before the failure")
+        self.assertEqual(harness.reports(whole)[1:len(ticks) + 1], ticks, "whole reports")
         unchanged("a failed run")
 
         # Ended by a signal mid-run (standard output stalls in a pipe nobody
@@ -366,6 +389,89 @@ class Streams(unittest.TestCase):
                 self.assertEqual(os.readlink(os.path.join(folder, link)), target)
                 with open(os.path.join(folder, target)) as f:
                     self.assertEqual(f.read().splitlines(), rows)
+
+        # Another user's file that this user may write but whose group it may
+        # not give: that group's rights go to its own no further than others'.
+        start_over()
+        os.chown(old, 12345, 12345)
+        os.chmod(old, 0o672)
+        os.chmod(folder, 0o777)
+        r = subprocess.run([self.as_nobody_path(B), "--stats", "s.csv", "long.txt"], cwd=folder,
+                           env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, preexec_fn=as_nobody, timeout=harness.TIMEOUT)
+        os.chmod(folder, 0o700)
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        st = os.stat(old)
+        self.assertEqual((st.st_uid, st.st_gid, oct(st.st_mode & 0o7777)),
+                         (NOBODY, NOBODY, oct(0o622)))
+
+    def test_stats_names_of_every_length(self):
+        """A name as long as a name may be gets its temporary file beside it."""
+        folder = tempfile.mkdtemp(prefix="takeaway-stats-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        with open(os.path.join(folder, "o.txt"), "w") as f:
+            f.write(ONE)
+        for name in ("a" * 248, "b" * 255, "中" * 85, "x" + "中" * 84 + "y"):
+            with self.subTest(bytes=len(name.encode())):
+                for existing in (False, True):
+                    r = subprocess.run([path(B), "--stats", name, "o.txt"], cwd=folder,
+                                       env=self.env, stdin=subprocess.DEVNULL,
+                                       capture_output=True, timeout=harness.TIMEOUT)
+                    self.assertEqual((r.returncode, r.stderr.decode()), (0, ""))
+                    self.assertEqual(files_in(folder), sorted(["o.txt", name]))
+                    with open(os.path.join(folder, name)) as f:
+                        self.assertTrue(f.read().startswith("tick,money,"))
+                os.unlink(os.path.join(folder, name))
+        r = subprocess.run([path(B), "--stats", "c" * 256, "o.txt"], cwd=folder, env=self.env,
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=harness.TIMEOUT)
+        self.assertEqual((r.returncode, r.stdout, files_in(folder)), (1, b"", ["o.txt"]))
+        self.assertEqual(r.stderr.decode(), "无法写入统计文件 %s：%s\n" % ("c" * 256, "名字太长"))
+
+    def test_stats_onto_a_standard_stream(self):
+        """Statistics that are standard output or error by whatever name go
+        out as they are made, each row after its report, and replace nothing:
+        a redirection's file, and what an append found there, stay."""
+        folder = tempfile.mkdtemp(prefix="takeaway-stats-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        with open(os.path.join(folder, "o.txt"), "w") as f:
+            f.write(ONE)
+        csv = self.shell(B, ["--stats", os.path.join(folder, "whole.csv"), "o.txt"], "",
+                         cwd=folder)
+        with open(os.path.join(folder, "whole.csv"), "rb") as f:
+            header, *rows = f.read().splitlines(keepends=True)
+        ticks = harness.reports(csv.stdout)[1:]
+        self.assertEqual(len(rows), len(ticks))
+        mixed = header + b"".join(t + r for t, r in zip(ticks, rows))
+        os.symlink("out.txt", os.path.join(folder, "link.csv"))
+        before = b"earlier\n"
+        # --stats, the redirection, what out.txt holds after it (else the
+        # report alone), what standard error holds
+        cases = [
+            ("/dev/stdout", ">out.txt", mixed, b""),
+            ("/dev/fd/1", ">out.txt", mixed, b""),
+            ("/proc/self/fd/1", ">out.txt", mixed, b""),
+            ("out.txt", ">out.txt", mixed, b""),
+            ("link.csv", ">out.txt", mixed, b""),
+            ("/dev/stdout", ">>out.txt", before + mixed, b""),
+            ("out.txt", ">>out.txt", before + mixed, b""),
+            ("/dev/stderr", ">out.txt 2>&1", mixed, None),
+            ("/dev/stderr", ">out.txt", csv.stdout, header + b"".join(rows)),
+            ("out.txt", "2>out.txt", header + b"".join(rows), None),
+            ("/dev/stdout", ">out.txt 2>&1", mixed, None),
+        ]
+        for stats, redirect, held, err in cases:
+            with self.subTest(stats=stats, redirect=redirect):
+                with open(os.path.join(folder, "out.txt"), "wb") as f:
+                    f.write(before)
+                r = self.shell(B, ["--stats", stats, "o.txt"], redirect, cwd=folder)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                if err is not None:
+                    self.assertEqual(r.stderr, err)
+                if redirect.startswith("2>"):
+                    self.assertEqual(r.stdout, csv.stdout)
+                with open(os.path.join(folder, "out.txt"), "rb") as f:
+                    self.assertEqual(f.read(), held)
+                self.assertEqual(files_in(folder), ["link.csv", "o.txt", "out.txt", "whole.csv"])
 
     def test_stats_to_a_stream_are_written_as_they_go(self):
         whole = self.shell(B, ["--stats", "s.csv"], "")

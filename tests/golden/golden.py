@@ -23,9 +23,13 @@ import harness  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Locale settings under which the terminal gets each encoding.
-LOCALES = {".out": {"LC_ALL": "C.UTF-8"}, ".gbk": {"LC_ALL": "C", "LANG": "", "LC_CTYPE": ""}}
+LOCALES = {".out": {"LC_ALL": "C.UTF-8"}, ".gbk": None}  # .gbk: harness.gbk_locale()
 ENCODING = {".out": "utf-8", ".gbk": "gbk"}
 PARALLEL = 3  # programs in windows at once, each with an X server of its own
+
+
+def locale(suffix):
+    return LOCALES[suffix] or harness.gbk_locale()
 
 
 def read(path):
@@ -74,7 +78,7 @@ class Batch(unittest.TestCase):
                     with open(os.path.join(folder, "sales.txt"), "wb") as f:
                         f.write(sales)
                     done = subprocess.run([os.path.join(harness.BUILD, "takeaway-batch")],
-                                          cwd=folder, env=dict(os.environ, **LOCALES[suffix]),
+                                          cwd=folder, env=dict(os.environ, **locale(suffix)),
                                           capture_output=True, timeout=harness.TIMEOUT)
                 finally:
                     shutil.rmtree(folder, ignore_errors=True)
@@ -85,7 +89,7 @@ class Batch(unittest.TestCase):
 
 def window_run(sales, suffix):
     """The whole console output and the exit status of takeaway in a window."""
-    with harness.Session(sales=sales, program_env=LOCALES[suffix]) as s:
+    with harness.Session(sales=sales, program_env=locale(suffix)) as s:
         status = s.wait_exit()
         return status, s.output(), s.err_lines
 

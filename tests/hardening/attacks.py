@@ -2,6 +2,7 @@
 """Attacks on the real programs from outside: the key-press wait in a real
 pseudo-terminal (keys of several bytes, the signals of a terminal, a stop and
 a continue), order files that never end or would run the tick counter out,
+statistics files ended by every signal, owned by another user or looped,
 speed settings too small or too large to honour, and the X server killed in
 the middle of a run.
 
@@ -13,8 +14,11 @@ its session, so that Ctrl-Z really stops it.
 
 import errno
 import os
+import resource
 import select
 import signal
+import socket
+import stat
 import subprocess
 import sys
 import tempfile
@@ -29,6 +33,16 @@ from order_files import headless_env
 
 ONE_ORDER = "1 0 2 4 10 12\n"
 BATCH = "takeaway-batch"
+# An order every 40 ticks to tick 4000: a report larger than a pipe and the
+# program's buffer together, so that a run nobody reads stalls in its middle.
+LONG_ORDERS = "".join("%d %d 8 8 8 10\n" % (k + 1, 40 * k) for k in range(101))
+# The signals that end a process and can be caught (the realtime ones by
+# their ends).
+ENDING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE, signal.SIGQUIT,
+                  signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGXCPU,
+                  signal.SIGVTALRM, signal.SIGPROF, signal.SIGIO, signal.SIGPWR, signal.SIGABRT,
+                  signal.SIGRTMIN, signal.SIGRTMAX)
+STATS_HEADER = "tick,money,accepted,completed,fined,riders,delivered,fined_ids\n"
 
 # Runs as the session leader of a pseudo-terminal: starts the program as a
 # foreground job and tells on its standard output what becomes of it.
@@ -324,6 +338,128 @@ class Attacks(unittest.TestCase):
         self.assertEqual(got.stderr.decode(), "sales.txt 第 %d 行：第 1 条记录的编号（第 1 个数）“x”不是整数\n"
                          % (lines + 1))
 
+    # --- output files -----------------------------------------------------------------
+
+    def with_stats(self, orders=LONG_ORDERS):
+        """A folder with the orders in o.txt and an old statistics file s.csv."""
+        folder = self.folder()
+        for name, text in (("o.txt", orders), ("s.csv", "old\n")):
+            with open(os.path.join(folder, name), "w") as f:
+                f.write(text)
+        return folder
+
+    def batch(self, folder, args, **kw):
+        return subprocess.run([os.path.join(harness.BUILD, BATCH)] + args, cwd=folder,
+                              env=dict(os.environ, LC_ALL="C.UTF-8"), stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=harness.TIMEOUT, **kw)
+
+    def ended_mid_run(self, sig):
+        """Ended by sig while its statistics are in their temporary file: the
+        folder shows what was there before, the old file as it was."""
+        folder = self.with_stats()
+        before = sorted(os.listdir(folder))
+
+        def defaults():
+            signal.signal(sig, signal.SIG_DFL)
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+        p = subprocess.Popen([os.path.join(harness.BUILD, BATCH), "--stats", "s.csv", "o.txt"],
+                             cwd=folder, env=dict(os.environ, LC_ALL="C.UTF-8"),
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, preexec_fn=defaults)
+        try:
+            # Its output then stalls in the pipe, with the run half done.
+            self.assertEqual(p.stdout.read(len("时间：0\n".encode())), "时间：0\n".encode())
+            temps = [n for n in os.listdir(folder) if n.startswith(".s.csv.")]
+            self.assertEqual(len(temps), 1, "the rows go to a temporary file")
+            os.kill(p.pid, sig)
+            self.assertEqual(p.wait(timeout=harness.TIMEOUT), -sig)
+        finally:
+            p.kill()
+            p.communicate()
+        self.assertEqual(sorted(os.listdir(folder)), before)
+        with open(os.path.join(folder, "s.csv")) as f:
+            self.assertEqual(f.read(), "old\n")
+
+    def another_users_file(self, mode):
+        """As root, --stats over another user's file: the new file is that
+        user's, with its permissions but no set-id or sticky bit."""
+        if os.getuid() != 0:
+            self.skipTest("only root may give a file to another user")
+        folder = self.with_stats(ONE_ORDER)
+        old = os.path.join(folder, "s.csv")
+        os.chown(old, 12345, 12346)
+        os.chmod(old, mode)
+        r = self.batch(folder, ["--stats", "s.csv", "o.txt"])
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        st = os.stat(old)
+        self.assertEqual((st.st_uid, st.st_gid, oct(stat.S_IMODE(st.st_mode))),
+                         (12345, 12346, oct(mode & 0o777)))
+        with open(old) as f:
+            self.assertEqual(f.readline(), STATS_HEADER)
+
+    def stats_refused(self, links, reason):
+        """--stats s.csv refused with the reason, and nothing changed."""
+        folder = self.with_stats(ONE_ORDER)
+        os.unlink(os.path.join(folder, "s.csv"))
+        for name, target in links:
+            os.symlink(target, os.path.join(folder, name))
+        before = sorted(os.listdir(folder))
+        r = self.batch(folder, ["--stats", "s.csv", "o.txt"])
+        self.assertEqual((r.returncode, r.stdout, r.stderr.decode()),
+                         (1, b"", "无法写入统计文件 s.csv：%s\n" % reason))
+        self.assertEqual(sorted(os.listdir(folder)), before)
+        for name, target in links:
+            self.assertEqual(os.readlink(os.path.join(folder, name)), target)
+
+    def ended_before_the_window(self, sig):
+        """Ended by sig while the window is still opening (an X server that
+        takes the connection and never answers): the record it made goes."""
+        with socket.socket() as server:
+            server.bind(("127.0.0.1", 0))
+            server.listen()
+            port = server.getsockname()[1]
+            if port < 6000:
+                self.skipTest("no port above 6000 to be display %d" % (port - 6000))
+            folder = self.folder()
+            env = dict(os.environ, LC_ALL="C.UTF-8", DISPLAY="127.0.0.1:%d" % (port - 6000))
+            for k in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TAKEAWAY_HOLD"):
+                env.pop(k, None)
+
+            def defaults():
+                signal.signal(sig, signal.SIG_DFL)
+                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+            p = subprocess.Popen([hostile.program(), "--record", "new.txt"], cwd=folder, env=env,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE, preexec_fn=defaults)
+            try:
+                server.settimeout(harness.TIMEOUT)
+                client, _ = server.accept()  # the program is opening its window
+                self.assertEqual(os.listdir(folder), ["new.txt"], "the record is made first")
+                os.kill(p.pid, sig)
+                self.assertEqual(p.wait(timeout=harness.TIMEOUT), -sig, p.stderr.read())
+                client.close()
+            finally:
+                p.kill()
+                p.communicate()
+        self.assertEqual(os.listdir(folder), [])
+
+    def writer_gone(self, written):
+        """The order file is a shell's pipe whose writer has gone, as in
+        takeaway-batch <(...): read to its end, never waited for."""
+        folder = self.folder()
+        read, write = os.pipe()
+        os.write(write, written.encode())
+        os.close(write)
+        try:
+            r = self.batch(folder, ["/dev/fd/%d" % read], pass_fds=(read,))
+        finally:
+            os.close(read)
+        err = "" if written else "/dev/fd/%d 里没有订单：这次运行永远不会结束\n" % read
+        self.assertEqual((r.returncode, r.stderr.decode()), (0 if written else 3, err))
+        self.assertTrue(r.stdout.startswith("时间：0\n".encode()))
+
     # --- speed settings ---------------------------------------------------------------
 
     def bad_speed(self, value):
@@ -399,6 +535,25 @@ class Attacks(unittest.TestCase):
          "第 1 行：第 1 条记录的时间（第 2 个数）是 2147483646，应不大于 2000000000"),
         ("the latest time", runs, b"1 2000000000 2 4 10 12\n"),
         ("the earliest time", runs, b"1 -2147483648 2 4 10 12\n"),
+        # output files
+        *zip(["%s while the statistics are written" % sig.name for sig in ENDING_SIGNALS],
+             [ended_mid_run] * len(ENDING_SIGNALS), ENDING_SIGNALS),
+        ("SIGINT while the window opens, with --record", ended_before_the_window, signal.SIGINT),
+        ("SIGTERM while the window opens, with --record", ended_before_the_window,
+         signal.SIGTERM),
+        ("SIGQUIT while the window opens, with --record", ended_before_the_window,
+         signal.SIGQUIT),
+        ("--stats over another user's setuid file", another_users_file, 0o4771),
+        ("--stats over another user's setuid, setgid file", another_users_file, 0o6777),
+        ("--stats over another user's sticky file", another_users_file, 0o1640),
+        ("--stats a link to itself", stats_refused, [("s.csv", "s.csv")],
+         "符号链接太多层，也许连成了环"),
+        ("--stats a loop of two links", stats_refused, [("s.csv", "t.csv"), ("t.csv", "s.csv")],
+         "符号链接太多层，也许连成了环"),
+        ("--stats through a file as a folder", stats_refused, [("s.csv", "o.txt/s.csv")],
+         "路径中有一段不是文件夹"),
+        ("orders from a pipe whose writer has gone, empty", writer_gone, ""),
+        ("orders from a pipe whose writer has gone", writer_gone, ONE_ORDER),
         # speed settings
         ("speed 1e-12", bad_speed, "1e-12"),
         ("speed 1e-300", bad_speed, "1e-300"),

@@ -80,7 +80,8 @@ class Signs(unittest.TestCase):
                 self.assertEqual(b.js("return document.getElementById('banner').dataset.end"), end)
                 time, money, completed, fined = last_report(out)
                 self.assertEqual(b.js("return document.getElementById('banner').textContent"),
-                                 "%s时间 %d　钱 %d　完成 %d　超时 %d" % (text, time, money, completed, fined))
+                                 "%s时间 %d　钱 %d　完成 %d　超时 %d按任意键结束"
+                                 % (text, time, money, completed, fined))
                 # Help at the prompt: neither the button nor the key that closes it is the prompt's key.
                 b.driver.find_element("id", "help-button").click()
                 self.assertTrue(shown(b, "help"))
@@ -231,8 +232,9 @@ class Signs(unittest.TestCase):
         b.open("?orders=%s&speed=0" % b.server.put("sales.txt", sales))
         b.wait_state("waiting-key")
         text = lambda name: b.js("return document.getElementById(arguments[0]).textContent", name)
-        for lang, step, banner in (("en", "Step", "Run endedtime %d · money %d · completed %d · fined %d"),
-                                   ("zh", "下一步", "正常结束时间 %d　钱 %d　完成 %d　超时 %d")):
+        for lang, step, banner in (("en", "Step", "Run endedtime %d · money %d · completed %d · fined %d"
+                                    "Press any key to end"),
+                                   ("zh", "下一步", "正常结束时间 %d　钱 %d　完成 %d　超时 %d按任意键结束")):
             with self.subTest(lang):
                 b.js("document.documentElement.lang = arguments[0]", lang)
                 self.assertEqual(text("step"), step)

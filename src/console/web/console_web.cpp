@@ -18,13 +18,14 @@ EM_ASYNC_JS(void, wait_key, (), { await Module.waitKey(); });
 
 // One turn of the page's event loop (a message to itself, which no timer
 // clamps): its microtasks show the output so far, then the program goes on.
-// A tick that ends less than a display's interval after the one before (no
-// waits, or a speed near it) takes none: the program's own turn at its next
-// put shows it, and more turns would only slow such a run down.
+// A tick that ends less than a display's interval (as the kit measured it)
+// after the one before (no waits, or a speed near it) takes none: the
+// program's own turn at its next put shows it, and more turns would only slow
+// such a run down.
 EM_ASYNC_JS(void, page_turn, (), {
     const now = performance.now(), gap = now - (Module.lastTickEnd || -Infinity);
     Module.lastTickEnd = now;
-    if (gap < 16)
+    if (gap < Module.displayInterval())
         return;
     await new Promise(function(resolve) {
         var ch = new MessageChannel();

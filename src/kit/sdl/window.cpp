@@ -1,23 +1,27 @@
 // The SDL backend's window: a window thread of its own owns every SDL video
 // and event call (SDL on X11 allows that as long as it is always the same
-// thread). It repaints from the window surface and turns SDL's events into
-// the kit's. A put copies the rectangles into the window surface's pixels;
-// under X11 the program's thread then sends them itself, on a connection of
-// its own, and waits for nothing: one request and no wake-up of the window
-// thread, where SDL's update would wake it and wait for the server's reply.
-// Elsewhere the window thread is woken to show them, and the program's
-// thread does not wait for that either; only a flush waits. Under X11 it
-// also keeps a window destroyed from outside from ending the process
-// through Xlib's default error handler, and says in the program's words
-// when the connection to the server is lost.
+// thread). It turns SDL's events into the kit's and repaints the window
+// from the picture it shows (backend.h) whenever the window asks, a size
+// change included, so that the window never waits for the program's next
+// put to show again what it showed.
+//
+// A put copies the changed rectangles into that picture and hands them on
+// to the window's pixels: under X11, where it fits, the program's own X put
+// (x_put.cpp), which the program's thread sends itself; elsewhere SDL's
+// window surface, converted into from the kit's pixels where its format is
+// another (15 and 16 bits), which the window thread is woken to show. The
+// program's thread waits for neither; only a flush waits. Under X11 it also
+// keeps a window destroyed from outside from ending the process through
+// Xlib's default error handler, and says in the program's words when the
+// connection to the server is lost.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -25,30 +29,39 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/text.h"  // the reasons of failed calls
 #include "kit/platform.h"
+#include "kit/sdl/backend.h"
 
 namespace kit {
-namespace {
 
+namespace sdl {
 // Everything here outlives main: the window thread runs until the process
 // ends.
-std::mutex& mu = *new std::mutex;  // the window surface and the requests below
+std::mutex& mu = *new std::mutex;
+Shown& shown = *new Shown;
+}  // namespace sdl
+
+namespace {
+
+using sdl::mu;
+using sdl::shown;
+
 std::condition_variable& put_cv = *new std::condition_variable;
-SDL_Surface* surface = nullptr;  // the window surface; its pixels are the frame on the window
-bool lost = true;                // surface does not hold the last frame put
-std::vector<SDL_Rect>& to_put = *new std::vector<SDL_Rect>;  // rectangles to put
+SDL_Surface* surface = nullptr;  // SDL's window surface, when the window shows through it
+std::vector<Rect>& to_put = *new std::vector<Rect>;  // window rectangles to update
 long long put_asked = 0, put_done = 0;
 std::string& title = *new std::string;  // to be set on the window
 bool title_asked = false;
-bool warned = false;  // a failed put was reported
+bool warned = false;  // a failed update was reported
 // Scaled: every pixel of the kit's frame shows as scale x scale.
 int scale = 1;
+// The display's interval; 0 while the display does not say (Xvfb's do not).
+std::atomic<std::int64_t> interval{0};
 
 Uint32 wake_event = 0;  // ours, from SDL_RegisterEvents
 std::atomic<bool> wake_pending{false};
@@ -57,6 +70,8 @@ std::atomic<bool> wake_pending{false};
 // for every event queued while it waits: each mouse movement and each frame
 // would cost the server and this thread that much again.
 int wake_fd = -1;
+// A moving mouse's events wait for the next put no longer than this.
+constexpr std::int64_t QUIET_MAX_NS = 20'000'000;
 
 std::mutex& start_mu = *new std::mutex;
 std::condition_variable& start_cv = *new std::condition_variable;
@@ -67,12 +82,6 @@ std::string& start_error = *new std::string;
 Display* x_display = nullptr;
 Window x_window = 0;
 std::atomic<bool> x_gone{false};  // the window was destroyed from outside
-// The program's thread's own connection for its puts, with its context and
-// the window surface's pixels described to Xlib; none when the window's
-// visual is not the surface's XRGB8888.
-Display* put_display = nullptr;
-GC put_gc = nullptr;
-XImage put_image{};
 int (*sdl_x_handler)(Display*, XErrorEvent*) = nullptr;
 
 // Errors about our window once it is gone (or that tell it is gone) are
@@ -113,58 +122,6 @@ void wake()
         wake_pending = false;  // the waiting side asks again
 }
 
-unsigned button_flag(Uint8 b)
-{
-    switch (b) {
-        case SDL_BUTTON_LEFT:
-            return MOUSE_LEFT;
-        case SDL_BUTTON_RIGHT:
-            return MOUSE_RIGHT;
-        case SDL_BUTTON_MIDDLE:
-            return MOUSE_MIDDLE;
-        case SDL_BUTTON_X1:
-            return MOUSE_BACK;
-        case SDL_BUTTON_X2:
-            return MOUSE_FORWARD;
-        default:
-            return 0;
-    }
-}
-
-unsigned held_flags(Uint32 state)
-{
-    unsigned f = 0;
-    for (Uint8 b = SDL_BUTTON_LEFT; b <= SDL_BUTTON_X2; ++b)
-        if (state & SDL_BUTTON(b))
-            f |= button_flag(b);
-    return f;
-}
-
-Key key_of(const SDL_Keysym& k)
-{
-    switch (k.sym) {
-        case SDLK_SPACE:
-            return Key::pause;
-        case SDLK_PLUS:
-        case SDLK_EQUALS:
-        case SDLK_KP_PLUS:
-            return Key::faster;
-        case SDLK_MINUS:
-        case SDLK_KP_MINUS:
-            return Key::slower;
-        case SDLK_PERIOD:
-        case SDLK_RIGHT:
-            return Key::step;
-        case SDLK_h:
-        case SDLK_QUESTION:
-            return Key::help;
-        case SDLK_SLASH:  // '?' on the keyboards that shift it
-            return k.mod & KMOD_SHIFT ? Key::help : Key::other;
-        default:
-            return Key::other;
-    }
-}
-
 void fail_start(const std::string& why)
 {
     std::lock_guard<std::mutex> lock(start_mu);
@@ -184,78 +141,66 @@ void wait_failed(int& failures, const std::string& why)
     SDL_Delay(10);
 }
 
-void closed()
+// SDL's reason, or that it gave none.
+std::string sdl_why()
 {
-    Event e;
-    e.kind = Event::Kind::close;
-    deliver(e);
+    const char* e = SDL_GetError();
+    return e && *e ? e : "SDL 没有说明原因";
 }
 
-void mouse(int x, int y, int kind, unsigned flags)
+// Copies a rectangle of the kit's frame into shown, each pixel as scale x
+// scale, and returns the rectangle of the window it covers. Holds mu.
+Rect take(const Surface& frame, const Rect& r)
 {
-    Event e;
-    e.kind = Event::Kind::mouse;
-    e.mouse = mouse_msg{x, y, kind, flags};
-    deliver(e);
-}
-
-// Window pixels to the kit's: rounding down, also left of or above the window.
-int unscaled(int v)
-{
-    return v >= 0 ? v / scale : -((-v + scale - 1) / scale);
-}
-
-// Copies a rectangle of the kit's frame onto the window surface, each pixel
-// as scale x scale, and returns the rectangle of the window it covers.
-// Holds mu.
-SDL_Rect scale_out(const Surface& frame, const Rect& r)
-{
-    SDL_Rect want{r.x * scale, r.y * scale, r.w * scale, r.h * scale};
-    SDL_Rect fit{0, 0, surface->w, surface->h}, out{0, 0, 0, 0};
-    SDL_IntersectRect(&want, &fit, &out);
-    for (int y = out.y; y < out.y + out.h; ++y) {
-        const std::uint32_t* src = frame.row(y / scale);
-        auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
-                                                     y * surface->pitch);
-        for (int x = out.x; x < out.x + out.w; ++x)
-            dst[x] = src[x / scale];
+    Rect out{r.x * scale, r.y * scale, r.w * scale, r.h * scale};
+    for (int y = out.y; y < out.bottom(); ++y) {
+        const std::uint32_t* from = frame.row(y / scale);
+        std::uint32_t* to = shown.px.data() + std::size_t(y) * std::size_t(shown.w);
+        if (scale == 1)
+            std::memcpy(to + r.x, from + r.x, std::size_t(r.w) * 4);
+        else
+            for (int x = out.x; x < out.right(); ++x)
+                to[x] = from[x / scale];
     }
     return out;
 }
 
-// Takes the window surface afresh (SDL invalidates it on a size change or
-// a failed update), keeping what the old one showed. Holds mu.
+// Converts a rectangle of shown into the window surface. Holds mu.
+void to_surface(const Rect& want)
+{
+    Rect r = intersect(intersect(want, shown.bounds()), Rect{0, 0, surface->w, surface->h});
+    if (r.empty())
+        return;
+    auto* to = static_cast<std::uint8_t*>(surface->pixels) + std::ptrdiff_t(r.y) * surface->pitch +
+               std::ptrdiff_t(r.x) * surface->format->BytesPerPixel;
+    SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, shown.row(r.y) + r.x, shown.w * 4,
+                      surface->format->format, to, surface->pitch);
+}
+
+// Takes the window surface afresh (SDL makes a new one at a size change or
+// a failed update) and draws shown into it. Holds mu.
 void refetch(SDL_Window* window)
 {
-    std::vector<std::uint32_t> keep;
-    int kw = 0, kh = 0;
-    if (surface && !lost) {
-        kw = surface->w;
-        kh = surface->h;
-        keep.resize(std::size_t(kw) * std::size_t(kh));
-        for (int y = 0; y < kh; ++y)
-            std::memcpy(&keep[std::size_t(y) * std::size_t(kw)],
-                        static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch,
-                        std::size_t(kw) * 4);
-    }
     surface = SDL_GetWindowSurface(window);
-    if (surface && surface->format->format != SDL_PIXELFORMAT_RGB888)
-        surface = nullptr;  // not XRGB8888: nothing the kit can draw in
-    lost = true;
     if (!surface)
         return;
     SDL_FillRect(surface, nullptr, 0);
-    if (kw == surface->w && kh == surface->h) {
-        for (int y = 0; y < kh; ++y)
-            std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch,
-                        &keep[std::size_t(y) * std::size_t(kw)], std::size_t(kw) * 4);
-        lost = false;
-    }
+    to_surface(shown.bounds());
 }
 
-// Shows the whole window surface (a repaint). Holds mu.
-void repaint(SDL_Window* window)
+// Shows the whole picture again (an expose, a map, a size change). Holds mu.
+void repaint(SDL_Window* window, bool resized)
 {
+    if (x_put::on()) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        x_put::clear_beyond(w, h);
+        Rect all = shown.bounds();
+        x_put::send(&all, 1);
+        return;
+    }
+    if (resized || !surface)
+        refetch(window);
     if (surface && SDL_UpdateWindowSurface(window) != 0) {
         refetch(window);
         if (surface)
@@ -263,22 +208,26 @@ void repaint(SDL_Window* window)
     }
 }
 
-// Puts what the program's thread asked for. Holds mu.
+// Shows what the program's thread put. Holds mu.
 void put_pending(SDL_Window* window)
 {
     if (put_done == put_asked)
         return;
-    if (surface && !to_put.empty() &&
-        SDL_UpdateWindowSurfaceRects(window, to_put.data(), int(to_put.size())) != 0) {
-        // The surface went stale under us: take it again, with the frame
-        // just drawn, and show it whole.
-        std::string why = SDL_GetError();
+    std::vector<SDL_Rect> rects;
+    for (const Rect& r : to_put)
+        rects.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
+    if (!surface || (!rects.empty() &&
+                     SDL_UpdateWindowSurfaceRects(window, rects.data(), int(rects.size())) != 0)) {
+        // No surface, or it went stale under us: take it again, with the
+        // picture just put, and show it whole.
+        std::string why = surface ? sdl_why() : "";
         refetch(window);
         if (!surface || SDL_UpdateWindowSurface(window) != 0) {
-            lost = true;
+            surface = nullptr;  // taken again at the next put
             if (!warned) {
                 warned = true;
-                std::string m = "无法更新窗口画面（" + why + "），下一帧重画整个窗口";
+                std::string m = "无法更新窗口画面（" + (why.empty() ? sdl_why() : why) +
+                                "），下一帧重画整个窗口";
                 message(m.c_str());
             }
         }
@@ -307,32 +256,33 @@ void serve(SDL_Window* window)
         SDL_SetWindowTitle(window, t.c_str());
 }
 
+// The display's interval as its mode says.
+void measure_interval(SDL_Window* window)
+{
+    SDL_DisplayMode m;
+    bool known = SDL_GetWindowDisplayMode(window, &m) == 0 && m.refresh_rate > 0;
+    interval = known ? 1'000'000'000 / m.refresh_rate : 0;
+}
+
 void handle(SDL_Window* window, const SDL_Event& e, unsigned& held)
 {
     switch (e.type) {
-        case SDL_QUIT: {
-            closed();
-            break;
-        }
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: {
-                    closed();
+                case SDL_WINDOWEVENT_CLOSE:
+                    sdl::closed();
                     break;
-                }
-                case SDL_WINDOWEVENT_SIZE_CHANGED: {
-                    std::lock_guard<std::mutex> lock(mu);
-                    refetch(window);
-                    repaint(window);
-                    break;
-                }
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_RESTORED: {
                     std::lock_guard<std::mutex> lock(mu);
-                    repaint(window);
+                    repaint(window, e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED);
                     break;
                 }
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                    measure_interval(window);
+                    break;
                 default:
                     break;
             }
@@ -344,40 +294,11 @@ void handle(SDL_Window* window, const SDL_Event& e, unsigned& held)
                     x_gone = true;
             }
             break;
-        case SDL_KEYDOWN: {
-            Event k;
-            k.kind = Event::Kind::key;
-            k.key = key_of(e.key.keysym);
-            deliver(k);
-            break;
-        }
-        case SDL_MOUSEMOTION:
-            mouse(unscaled(e.motion.x), unscaled(e.motion.y), MOUSE_MOVE,
-                  held_flags(e.motion.state));
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            held |= button_flag(e.button.button);
-            SDL_CaptureMouse(SDL_TRUE);  // a release outside still reaches us
-            mouse(unscaled(e.button.x), unscaled(e.button.y), MOUSE_DOWN,
-                  button_flag(e.button.button));
-            break;
-        case SDL_MOUSEBUTTONUP:
-            held &= ~button_flag(e.button.button);
-            // Let go of the mouse only when no button is down on the X
-            // server either: ending our grab also ends the server's own
-            // grab for a press that is already on its way to us, and that
-            // press's release outside the window would then be lost.
-            if (!held && SDL_GetGlobalMouseState(nullptr, nullptr) == 0)
-                SDL_CaptureMouse(SDL_FALSE);
-            mouse(unscaled(e.button.x), unscaled(e.button.y), MOUSE_UP,
-                  button_flag(e.button.button));
-            break;
-        case SDL_MOUSEWHEEL:
-            mouse(unscaled(e.wheel.mouseX), unscaled(e.wheel.mouseY), MOUSE_WHEEL, held);
-            break;
         default:
             if (e.type == wake_event)
                 serve(window);
+            else
+                sdl::input(e, scale, held);
             break;
     }
 }
@@ -409,51 +330,44 @@ bool init_video(std::string* why)
     return false;
 }
 
-// A connection for the program's thread to send its puts on, if the
-// window's visual takes the surface's pixels as they are. Before the window
-// thread says the window is open, so the program's thread finds it ready.
-void open_put_connection()
+// The window's pixels: the program's own X put where the visual is the
+// kit's XRGB8888; else SDL's window surface, converted into; else, for the
+// visuals SDL has no surface for, the program's own X put converting.
+// Says why when none of them can show the window. Holds mu.
+bool take_pixels(SDL_Window* window, std::string* why)
 {
-    Display* d = XOpenDisplay(XDisplayString(x_display));
-    if (!d)
-        return;
-    XWindowAttributes a;
-    // The pixel values go as SDL's own update sends them: any visual of
-    // depth 24 with these masks (Xvfb's is DirectColor).
-    if (!XGetWindowAttributes(d, x_window, &a) || a.depth != 24 || !a.visual ||
-        a.visual->red_mask != 0xFF0000 || a.visual->green_mask != 0xFF00 ||
-        a.visual->blue_mask != 0xFF) {
-        XCloseDisplay(d);
-        return;
+    std::string visual;
+    const char* name = x_display ? XDisplayString(x_display) : nullptr;
+    if (name && x_put::open(name, x_window, false, &visual))
+        return true;
+    surface = SDL_GetWindowSurface(window);
+    if (!surface) {
+        std::string sdl = sdl_why();
+        if (name && x_put::open(name, x_window, true, &visual))
+            return true;
+        *why = visual.empty() ? sdl : "窗口（" + visual + "）无法显示：" + sdl;
+        return false;
     }
-    put_gc = XCreateGC(d, x_window, 0, nullptr);
-    put_image.format = ZPixmap;
-    put_image.byte_order = LSBFirst;  // the pixels as this machine holds them
-    put_image.bitmap_unit = 32;
-    put_image.bitmap_bit_order = LSBFirst;
-    put_image.bitmap_pad = 32;
-    put_image.depth = 24;
-    put_image.bits_per_pixel = 32;
-    put_image.red_mask = a.visual->red_mask;
-    put_image.green_mask = a.visual->green_mask;
-    put_image.blue_mask = a.visual->blue_mask;
-    put_display = d;
+    std::uint32_t black = 0, to = 0;
+    if (SDL_ConvertPixels(1, 1, SDL_PIXELFORMAT_RGB888, &black, 4, surface->format->format, &to,
+                          4) != 0) {
+        *why = std::string("窗口的像素格式 ") + SDL_GetPixelFormatName(surface->format->format) +
+               " 无法转换：" + sdl_why();
+        return false;
+    }
+    return true;
 }
 
-// Sends rectangles of the window surface on the program's own connection,
-// without waiting for the server. Holds mu, so the surface stays.
-void send(const SDL_Rect* rects, std::size_t count)
+// Whether a window of w x h fits the screen; says how it does not in *why.
+bool fits_screen(int w, int h, std::string* why)
 {
-    put_image.width = surface->w;
-    put_image.height = surface->h;
-    put_image.bytes_per_line = surface->pitch;
-    put_image.data = static_cast<char*>(surface->pixels);
-    if (!XInitImage(&put_image))
-        return;
-    for (std::size_t i = 0; i < count; ++i)
-        XPutImage(put_display, x_window, put_gc, &put_image, rects[i].x, rects[i].y, rects[i].x,
-                  rects[i].y, unsigned(rects[i].w), unsigned(rects[i].h));
-    XFlush(put_display);
+    SDL_Rect screen;
+    if (SDL_GetDisplayUsableBounds(0, &screen) != 0 || (w <= screen.w && h <= screen.h))
+        return true;
+    char m[160];
+    std::snprintf(m, sizeof m, "（%d × %d）比屏幕（%d × %d）大", w, h, screen.w, screen.h);
+    *why = m;
+    return false;
 }
 
 void window_main(int width, int height, std::string first_title)
@@ -469,18 +383,24 @@ void window_main(int width, int height, std::string first_title)
         fail_start(why);
         return;
     }
-    if (scale > 1) {
-        SDL_Rect screen;
-        if (SDL_GetDisplayUsableBounds(0, &screen) == 0 &&
-            (width * scale > screen.w || height * scale > screen.h)) {
-            char m[160];
-            std::snprintf(m, sizeof m, "放大 %d 倍的窗口（%d × %d）比屏幕（%d × %d）大", scale,
-                          width * scale, height * scale, screen.w, screen.h);
-            fail_start(m);
+    if (!fits_screen(width * scale, height * scale, &why)) {
+        if (scale > 1) {
+            char m[64];
+            std::snprintf(m, sizeof m, "放大 %d 倍的窗口", scale);
+            fail_start(m + why);
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return;
         }
+        // The town is still of use on a small screen: the window opens.
+        std::string m = "窗口" + why + "，有一部分在屏幕外";
+        message(m.c_str());
     }
+    if (std::string(SDL_GetCurrentVideoDriver()) == "x11")
+        if (unsigned long visual = x_put::true_colour(nullptr)) {
+            char id[32];
+            std::snprintf(id, sizeof id, "%lu", visual);
+            SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id);
+        }
     wake_event = SDL_RegisterEvents(1);
     if (wake_event == Uint32(-1)) {
         fail_start("SDL 没有空余的事件类型");
@@ -490,15 +410,8 @@ void window_main(int width, int height, std::string first_title)
     SDL_Window* window =
         SDL_CreateWindow(first_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          width * scale, height * scale, SDL_WINDOW_SHOWN);
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        if (window)
-            refetch(window);
-    }
-    if (!window || !surface) {
-        fail_start(SDL_GetError());
-        if (window)
-            SDL_DestroyWindow(window);
+    if (!window) {
+        fail_start(sdl_why());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return;
     }
@@ -511,12 +424,19 @@ void window_main(int width, int height, std::string first_title)
         XSetIOErrorHandler(x_lost);
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // for DestroyNotify
         wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        open_put_connection();
     }
     {
         std::lock_guard<std::mutex> lock(mu);
-        repaint(window);
+        shown.w = width * scale;
+        shown.h = height * scale;
+        shown.px.assign(std::size_t(shown.w) * std::size_t(shown.h), 0);
+        if (!take_pixels(window, &why)) {
+            fail_start(why);
+            return;  // the process ends: the window goes with it
+        }
+        repaint(window, false);
     }
+    measure_interval(window);
     {
         std::lock_guard<std::mutex> lock(start_mu);
         start_state = Start::ok;
@@ -525,6 +445,7 @@ void window_main(int width, int height, std::string first_title)
     unsigned held = 0;
     int failures = 0;
     std::int64_t quiet_until = 0;  // until then the display waits for the next put
+    std::int64_t last_wake = 0;    // when the program's thread last woke this one
     bool events = false;           // the display had events since the last put
     SDL_Event e;
     // Under X11: SDL's queue drained, then what the program asked for, then
@@ -535,13 +456,15 @@ void window_main(int width, int height, std::string first_title)
             events = true;
         }
         if (x_gone)
-            closed();
+            sdl::closed();
         std::uint64_t n = 0;
         if (read(wake_fd, &n, sizeof n) == sizeof n) {
             serve(window);
             // Events came since the last put: the display is busy (a moving
-            // mouse), and the next put is near.
-            quiet_until = events ? platform::now_ns() + platform::display_interval_ns() : 0;
+            // mouse), and the next put is near, about as near as this one.
+            std::int64_t now = platform::now_ns();
+            quiet_until = events ? now + std::min(now - last_wake, QUIET_MAX_NS) : 0;
+            last_wake = now;
             events = false;
             continue;
         }
@@ -549,7 +472,7 @@ void window_main(int width, int height, std::string first_title)
             continue;
         // While puts and the display's events both come every frame (a
         // drag), each put wakes this thread: the events wait for the next
-        // put, at most an interval, rather than wake it once more a frame.
+        // put rather than wake it once more a frame.
         std::int64_t quiet = quiet_until - platform::now_ns();
         pollfd fds[2] = {{wake_fd, POLLIN, 0}, {ConnectionNumber(x_display), POLLIN, 0}};
         int ms = quiet > 0 ? int((quiet + 999'999) / 1'000'000) : -1;
@@ -566,7 +489,7 @@ void window_main(int width, int height, std::string first_title)
         failures = 0;
         handle(window, e, held);
         if (x_gone)
-            closed();
+            sdl::closed();
     }
 }
 
@@ -606,38 +529,23 @@ bool put(const Surface& frame, const Rect* rects, int count)
 {
     {
         std::lock_guard<std::mutex> lock(mu);
-        if (!surface)
-            return false;
-        Rect fits = intersect(frame.bounds(), Rect{0, 0, surface->w / scale, surface->h / scale});
-        Rect all = fits;
-        if (lost) {
-            rects = &all;
-            count = 1;
-            lost = false;
-        }
+        std::size_t first = to_put.size();
         for (int i = 0; i < count; ++i) {
-            Rect r = intersect(rects[i], fits);
-            if (r.empty())
-                continue;
-            if (scale > 1) {
-                to_put.push_back(scale_out(frame, r));
-                continue;
-            }
-            for (int y = r.y; y < r.bottom(); ++y)
-                std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch +
-                                std::ptrdiff_t(r.x) * 4,
-                            frame.row(y) + r.x, std::size_t(r.w) * 4);
-            to_put.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
+            Rect r = intersect(rects[i], frame.bounds());
+            if (!r.empty())
+                to_put.push_back(take(frame, r));
         }
-        if (put_display) {
-            send(to_put.data(), to_put.size());
+        if (x_put::on()) {
+            x_put::send(to_put.data(), int(to_put.size()));
             to_put.clear();
             return true;
         }
+        if (surface)
+            for (std::size_t i = first; i < to_put.size(); ++i)
+                to_surface(to_put[i]);
         // Puts the window thread has not got to yet pile up as one.
         if (to_put.size() > 64)
-            to_put.assign(1,
-                          SDL_Rect{fits.x * scale, fits.y * scale, fits.w * scale, fits.h * scale});
+            to_put.assign(1, shown.bounds());
         ++put_asked;
     }
     wake();
@@ -646,11 +554,11 @@ bool put(const Surface& frame, const Rect* rects, int count)
 
 void flush()
 {
-    if (put_display) {
-        XSync(put_display, False);  // the server has drawn every put sent
+    std::unique_lock<std::mutex> lock(mu);
+    if (x_put::on()) {
+        x_put::sync();
         return;
     }
-    std::unique_lock<std::mutex> lock(mu);
     long long mine = put_asked;
     // A wake lost to a full event queue is asked for again.
     while (
@@ -663,7 +571,7 @@ void flush()
 
 std::int64_t display_interval_ns()
 {
-    return 12'500'000;  // 80 frames a second, the program's own rate
+    return interval;
 }
 
 std::int64_t now_ns()

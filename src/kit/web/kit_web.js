@@ -11,8 +11,10 @@ mergeInto(LibraryManager.library, {
   // takeawaySeek(n) plays with no waits to the end of tick n and pauses there.
   // takeawayStop() ends the instance where it waits, quietly: no wait of it
   // returns, so nothing of it runs again (abort() would say so on the console).
+  // The display's interval as measured (ms), for the page's console too.
   $KitWeb__postset: 'Module["takeawayStep"] = function() { _web_step(); };\n' +
       'Module["takeawayStop"] = function() { ABORT = true; };\n' +
+      'Module["displayInterval"] = function() { return KitWeb.interval; };\n' +
       'Module["takeawaySeek"] = function(n) {\n' +
       '  if (!Number.isSafeInteger(n) || n < 0)\n' +
       '    throw new RangeError("takeawaySeek: the tick must be a whole number from 0, not " + n);\n' +
