@@ -892,6 +892,8 @@
 
   function ended(status) {
     flushOut();
+    if (program)
+      program.takeawayStop();  // nothing of it runs again, and its canvas lets it go
     program = null;
     // The program's listeners hold the instance: they go, the last frame stays.
     freshCanvas(true);
