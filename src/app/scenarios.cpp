@@ -14,6 +14,7 @@
 
 #include "app/app.h"
 #include "base/text.h"
+#include "base/words.h"
 #include "console/console.h"
 
 namespace {
@@ -47,7 +48,7 @@ struct reader {
     bool fail(const std::string& what)
     {
         if (error.empty())
-            error = "第 " + std::to_string(line) + " 行：" + what;
+            error = text_printf(tr("line %d: %s"), line, what.c_str());
         return false;
     }
 
@@ -64,7 +65,7 @@ struct reader {
     {
         std::size_t n = std::strlen(word);
         if (s.compare(at, n, word) != 0)
-            return fail("不是 JSON 的值");
+            return fail(tr("not a JSON value"));
         at += n;
         return true;
     }
@@ -93,7 +94,7 @@ struct reader {
         *c = 0;
         for (int k = 0; k < 4; k++, at++) {
             if (at >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[at])))
-                return fail("\\u 后面应有四个十六进制数字");
+                return fail(tr("\\u should be followed by four hexadecimal digits"));
             char d = s[at];
             *c = *c * 16 + std::uint32_t(d <= '9' ? d - '0' : (d | 0x20) - 'a' + 10);
         }
@@ -105,25 +106,26 @@ struct reader {
         at++;  // the opening quote
         for (;;) {
             if (at >= s.size())
-                return fail("字符串没有结束");
+                return fail(tr("a string without its end"));
             unsigned char c = static_cast<unsigned char>(s[at]);
             if (c == '"') {
                 at++;
                 break;
             }
             if (c < 0x20)
-                return fail("字符串里有控制字符（换行要写成 \\n）");
+                return fail(tr("a control character in a string (a line feed is written \\n)"));
             if (c != '\\') {
                 out += char(c);
                 at++;
                 continue;
             }
             if (++at >= s.size())
-                return fail("字符串没有结束");
+                return fail(tr("a string without its end"));
             char e = s[at++];
             const char* plain = std::strchr("\"\\/bfnrt", e);
             if (e != 'u' && (!plain || e == 0))
-                return fail(std::string("未知的转义 \\") + (e >= 0x20 && e < 0x7F ? e : '?'));
+                return fail(
+                    text_printf(tr("an unknown escape \\%c"), e >= 0x20 && e < 0x7F ? e : '?'));
             if (e != 'u') {
                 out += "\"\\/\b\f\n\r\t"[plain - "\"\\/bfnrt"];
                 continue;
@@ -135,10 +137,10 @@ struct reader {
                 std::uint32_t low;
                 if (s.compare(at, 2, "\\u") != 0 || (at += 2, !hex4(&low)) || low < 0xDC00 ||
                     low >= 0xE000)
-                    return fail("\\u 代理对不完整");
+                    return fail(tr("half of a \\u surrogate pair"));
                 u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
             } else if (u >= 0xDC00 && u < 0xE000) {
-                return fail("\\u 代理对不完整");
+                return fail(tr("half of a \\u surrogate pair"));
             }
             utf8(out, u);
         }
@@ -146,7 +148,7 @@ struct reader {
         for (std::size_t k = 0; k < out.size();) {
             int n = text_utf8_len(b + k, out.size() - k);
             if (n == 0)
-                return fail("字符串不是有效的 UTF-8");
+                return fail(tr("a string that is not valid UTF-8"));
             k += std::size_t(n);
         }
         return true;
@@ -161,9 +163,9 @@ struct reader {
         while (at < s.size() && std::isdigit(static_cast<unsigned char>(s[at])))
             at++;
         if (at == digits || at - digits > 9 || (s[digits] == '0' && at - digits > 1))
-            return fail("数应为不超过九位的整数");
+            return fail(tr("a number should be a whole number of at most nine digits"));
         if (at < s.size() && (s[at] == '.' || s[at] == 'e' || s[at] == 'E'))
-            return fail("数应为整数");
+            return fail(tr("a number should be a whole number"));
         v.type = value::NUMBER;
         v.number = std::stoll(s.substr(from, at - from));
         return true;
@@ -174,9 +176,9 @@ struct reader {
         space();
         v.line = line;
         if (at >= s.size())
-            return fail("文件在值之前结束");
+            return fail(tr("the file ends before a value"));
         if (depth > DEPTH_MAX)
-            return fail("嵌套太深");
+            return fail(tr("nested too deep"));
         char c = s[at];
         if (c == '{') {
             v.type = value::OBJECT;
@@ -187,15 +189,16 @@ struct reader {
             for (;;) {
                 space();
                 if (at >= s.size() || s[at] != '"')
-                    return fail("这里应是一个名字（带双引号的字符串）");
+                    return fail(tr("a name (a string in double quotes) should be here"));
                 std::string key;
                 if (!string(key))
                     return false;
                 if (v.get(key.c_str()))
-                    return fail("名字 “" + text_shown(key.c_str()) + "” 出现了两次");
+                    return fail(text_printf(tr("the name %s comes twice"),
+                                            text_quoted(key.c_str()).c_str()));
                 space();
                 if (at >= s.size() || s[at] != ':')
-                    return fail("名字后面应是冒号");
+                    return fail(tr("a colon should follow the name"));
                 at++;
                 v.fields.emplace_back(key, value{});
                 if (!parse(v.fields.back().second, depth + 1))
@@ -207,7 +210,8 @@ struct reader {
                 }
                 if (at < s.size() && s[at] == '}')
                     return at++, true;
-                return fail(at < s.size() ? "这里应是逗号或 }" : "文件在 } 之前结束");
+                return fail(at < s.size() ? tr("a comma or } should be here")
+                                          : tr("the file ends before }"));
             }
         }
         if (c == '[') {
@@ -227,7 +231,8 @@ struct reader {
                 }
                 if (at < s.size() && s[at] == ']')
                     return at++, true;
-                return fail(at < s.size() ? "这里应是逗号或 ]" : "文件在 ] 之前结束");
+                return fail(at < s.size() ? tr("a comma or ] should be here")
+                                          : tr("the file ends before ]"));
             }
         }
         if (c == '"') {
@@ -243,11 +248,13 @@ struct reader {
         }
         if (c == 'n')
             return literal("null");
-        return fail("不是 JSON 的值");
+        return fail(tr("not a JSON value"));
     }
 };
 
-const char* const KIND_NAME[] = {"null", "true 或 false", "数", "字符串", "数组", "对象"};
+const char* const KIND_NAME[] = {tr_mark("null"),     tr_mark("true or false"),
+                                 tr_mark("a number"), tr_mark("a string"),
+                                 tr_mark("an array"), tr_mark("an object")};
 
 // The shape, checked field by field.
 struct shape {
@@ -256,7 +263,7 @@ struct shape {
     bool fail(const value& at, const std::string& what)
     {
         if (error.empty())
-            error = "第 " + std::to_string(at.line) + " 行：" + what;
+            error = text_printf(tr("line %d: %s"), at.line, what.c_str());
         return false;
     }
 
@@ -264,11 +271,12 @@ struct shape {
     {
         const value* v = obj.get(name);
         if (!v) {
-            fail(obj, in + "缺少 “" + name + "”");
+            fail(obj, text_printf(tr("%s lacks “%s”"), in.c_str(), name));
             return nullptr;
         }
         if (v->type != kind) {
-            fail(*v, in + "的 “" + name + "” 应是" + KIND_NAME[kind]);
+            fail(*v,
+                 text_printf(tr("“%s” of %s should be %s"), name, in.c_str(), tr(KIND_NAME[kind])));
             return nullptr;
         }
         return v;
@@ -281,7 +289,8 @@ struct shape {
             for (const char* n : names)
                 known |= k == n;
             if (!known)
-                return fail(v, in + "有未知的名字 “" + text_shown(k.c_str()) + "”");
+                return fail(v, text_printf(tr("%s has an unknown name %s"), in.c_str(),
+                                           text_quoted(k.c_str()).c_str()));
         }
         return true;
     }
@@ -289,14 +298,15 @@ struct shape {
     bool words(const value& obj, const char* name, scenario_text* out, const std::string& in)
     {
         const value* t = need(obj, name, value::OBJECT, in);
-        if (!t || !only(*t, {"zh", "en"}, in + "的 “" + name + "”"))
+        std::string of = text_printf(tr("“%s” of %s"), name, in.c_str());
+        if (!t || !only(*t, {"zh", "en"}, of))
             return false;
-        const value* zh = need(*t, "zh", value::STRING, in + "的 “" + std::string(name) + "”");
-        const value* en = need(*t, "en", value::STRING, in + "的 “" + std::string(name) + "”");
+        const value* zh = need(*t, "zh", value::STRING, of);
+        const value* en = need(*t, "en", value::STRING, of);
         if (!zh || !en)
             return false;
         if (zh->text.empty() || en->text.empty())
-            return fail(*t, in + "的 “" + name + "” 不能是空的");
+            return fail(*t, text_printf(tr("%s cannot be empty"), of.c_str()));
         *out = {zh->text, en->text};
         return true;
     }
@@ -322,9 +332,9 @@ struct shape {
 
     bool one(const value& v, int k, std::vector<scenario>* out)
     {
-        std::string in = "第 " + std::to_string(k + 1) + " 个场景";
+        std::string in = text_printf(tr("scenario %d"), k + 1);
         if (v.type != value::OBJECT)
-            return fail(v, in + "应是对象");
+            return fail(v, text_printf(tr("%s should be an object"), in.c_str()));
         if (!only(v, {"name", "title", "watch", "end", "bookmarks"}, in))
             return false;
         scenario sc;
@@ -332,30 +342,34 @@ struct shape {
         if (!name)
             return false;
         if (!plain_name(name->text))
-            return fail(*name, in + "的名字 “" + text_shown(name->text.c_str()) +
-                                   "” 应为 1 到 40 个小写字母、数字或 -");
+            return fail(*name, text_printf(tr("the name %s of %s should be 1 to 40 small letters, "
+                                              "digits or -"),
+                                           text_quoted(name->text.c_str()).c_str(), in.c_str()));
         for (const scenario& other : *out)
             if (other.name == name->text)
-                return fail(*name, in + "的名字 “" + name->text + "” 已经用过了");
+                return fail(*name,
+                            text_printf(tr("the name %s of %s is taken already"),
+                                        text_quoted(name->text.c_str()).c_str(), in.c_str()));
         sc.name = name->text;
-        in += "（" + sc.name + "）";
+        in = text_printf(tr("scenario %d (%s)"), k + 1, sc.name.c_str());
         if (!words(v, "title", &sc.title, in) || !words(v, "watch", &sc.watch, in))
             return false;
         const value* end = need(v, "end", value::STRING, in);
         if (!end)
             return false;
         if (!one_of(end->text, SCENARIO_ENDS, std::size(SCENARIO_ENDS)))
-            return fail(*end, in + "的 “end” 是 “" + text_shown(end->text.c_str()) +
-                                  "”，应为 normal、bankrupt 或 revoked");
+            return fail(*end, text_printf(tr("“end” of %s is %s: it should be normal, bankrupt or "
+                                             "revoked"),
+                                          in.c_str(), text_quoted(end->text.c_str()).c_str()));
         sc.end = end->text;
         const value* marks = need(v, "bookmarks", value::ARRAY, in);
         if (!marks)
             return false;
         for (std::size_t b = 0; b < marks->items.size(); b++) {
             const value& m = marks->items[b];
-            std::string at = in + "的第 " + std::to_string(b + 1) + " 个书签";
+            std::string at = text_printf(tr("bookmark %d of %s"), int(b + 1), in.c_str());
             if (m.type != value::OBJECT)
-                return fail(m, at + "应是对象");
+                return fail(m, text_printf(tr("%s should be an object"), at.c_str()));
             if (!only(m, {"tick", "what", "zh", "en"}, at))
                 return false;
             const value* tick = need(m, "tick", value::NUMBER, at);
@@ -365,12 +379,14 @@ struct shape {
             if (!tick || !what || !zh || !en)
                 return false;
             if (tick->number < 0)
-                return fail(*tick, at + "的 “tick” 应不小于 0");
+                return fail(*tick, text_printf(tr("“tick” of %s should be 0 or more"), at.c_str()));
             if (!one_of(what->text, BOOKMARK_KINDS, std::size(BOOKMARK_KINDS)))
-                return fail(*what, at + "的 “what” 是 “" + text_shown(what->text.c_str()) +
-                                       "”，应为 hire、fine、delivery 或 end");
+                return fail(*what,
+                            text_printf(tr("“what” of %s is %s: it should be hire, fine, "
+                                           "delivery or end"),
+                                        at.c_str(), text_quoted(what->text.c_str()).c_str()));
             if (zh->text.empty() || en->text.empty())
-                return fail(m, at + "的 “zh” 和 “en” 不能是空的");
+                return fail(m, text_printf(tr("“zh” and “en” of %s cannot be empty"), at.c_str()));
             sc.bookmarks.push_back({int(tick->number), what->text, {zh->text, en->text}});
         }
         out->push_back(std::move(sc));
@@ -390,7 +406,7 @@ bool scenarios_parse(const std::string& text, const std::string& file, std::vect
     if (ok) {
         r.space();
         if (r.at < text.size())
-            ok = r.fail("值之后还有别的内容");
+            ok = r.fail(tr("something more after the value"));
     }
     if (!ok) {
         *error = file + " " + r.error;
@@ -399,10 +415,11 @@ bool scenarios_parse(const std::string& text, const std::string& file, std::vect
     shape sh;
     const value* list = nullptr;
     if (root.type != value::OBJECT)
-        sh.fail(root, "整个文件应是一个对象：{\"scenarios\": [...]}");
-    else if (sh.only(root, {"scenarios"}, "文件") &&
-             (list = sh.need(root, "scenarios", value::ARRAY, "文件")) && list->items.empty())
-        sh.fail(*list, "“scenarios” 里没有场景");
+        sh.fail(root, tr("the whole file should be an object: {\"scenarios\": [...]}"));
+    else if (sh.only(root, {"scenarios"}, tr("the file")) &&
+             (list = sh.need(root, "scenarios", value::ARRAY, tr("the file"))) &&
+             list->items.empty())
+        sh.fail(*list, tr("“scenarios” holds no scenario"));
     if (list)
         for (std::size_t k = 0; k < list->items.size() && sh.error.empty(); k++)
             sh.one(list->items[k], int(k), out);
@@ -428,17 +445,21 @@ bool load(std::vector<scenario>* list, std::string* index_name)
     *index_name = text_shown(path.c_str());
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        con_err(("无法读取场景画廊的索引 " + *index_name + "：" + con_reason(errno)).c_str());
+        con_err(text_printf(tr("cannot read the gallery's index %s: %s"), index_name->c_str(),
+                            con_reason(errno))
+                    .c_str());
         return false;
     }
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad()) {
-        con_err(("读取场景画廊的索引 " + *index_name + " 时出错").c_str());
+        con_err(
+            text_printf(tr("cannot read the gallery's index %s to its end"), index_name->c_str())
+                .c_str());
         return false;
     }
     std::string error;
     if (!scenarios_parse(text, *index_name, list, &error)) {
-        con_err(("场景画廊的索引不合规则：" + error).c_str());
+        con_err(text_printf(tr("the gallery's index breaks a rule: %s"), error.c_str()).c_str());
         return false;
     }
     return true;
@@ -472,10 +493,11 @@ bool app_scenario_file(const char* name, std::string* path)
             *path = gallery_folder() + "/" + s.name + ".txt";
             return true;
         }
-        names += (names.empty() ? "" : "、") + s.name;
+        names += (names.empty() ? "" : tr(", ")) + s.name;
     }
-    con_err(("画廊里没有场景 " + std::string("“") + text_shown(name) + "”（" + index + "）；有：" +
-             names + "。--scenarios 列出它们")
+    con_err(text_printf(tr("the gallery has no scenario %s (%s); it has %s, which --scenarios "
+                           "lists"),
+                        text_quoted(name).c_str(), index.c_str(), names.c_str())
                 .c_str());
     return false;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "base/words.h"
 #include "console/console.h"
 #include "sim/record.h"
 #include "tick.h"
@@ -44,7 +45,9 @@ int app_sweep(const sweep_settings& s)
             con_mute(false);
             if (!ran) {
                 // The generator writes only valid books: this is a fault of the program.
-                con_err(("内部错误：生成的订单文件不合规则：" + std::string(book_error)).c_str());
+                con_err(text_printf(tr("internal error: a generated order file breaks a rule: %s"),
+                                    book_error.c_str())
+                            .c_str());
                 return EXIT_FAILED;
             }
             const tick_record& r = tick_out;

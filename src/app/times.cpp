@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/files.h"
+#include "base/words.h"
 #include "console/console.h"
 
 using namespace sim;
@@ -87,7 +88,8 @@ namespace {
 [[noreturn]] void times_failed(int err)
 {
     std::fflush(stdout);  // the report so far goes out whole before the message
-    con_fail(("写入订单时间文件 " + times_name + " 失败").c_str(), err != 0 ? err : EIO);
+    con_fail(text_printf(tr("writing order times file %s failed"), times_name.c_str()).c_str(),
+             err != 0 ? err : EIO);
 }
 
 }  // namespace
@@ -96,16 +98,19 @@ int app_times_open(const char* file)
 {
     app_times_reset();
     bool out = std::strcmp(file, "-") == 0;
-    times_name = out ? "标准输出" : text_shown(file);
+    times_name = out ? tr("standard output") : text_shown(file);
     auto refuse = [&](const std::string& why) {
-        con_err(("无法写入订单时间文件 " + times_name + "：" + why).c_str());
+        con_err(
+            text_printf(tr("cannot write order times file %s: %s"), times_name.c_str(), why.c_str())
+                .c_str());
         return EXIT_FAILED;
     };
     output_target target;
     if (!output_target_of(file, &target))
         return refuse(con_reason(errno));
     if (same_file(target.identity, orders_identity))
-        return refuse("它就是订单文件 " + text_shown(order_file) + "，订单时间不会覆盖订单");
+        return refuse(text_printf(tr("it is the order file %s, which order times never overwrite"),
+                                  text_shown(order_file).c_str()));
     times_stream = target.stream;
     // What could not be written at the end is refused now, before the run.
     if (times_stream < 0 && target.exists && S_ISDIR(target.st.st_mode))

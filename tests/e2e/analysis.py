@@ -141,14 +141,15 @@ class OrderTimes(unittest.TestCase):
         # Never the order file, never a folder.
         r = batch("--order-times", book, book)
         self.assertEqual(r.returncode, 1)
-        self.assertIn("无法写入订单时间文件 %s：它就是订单文件" % book, r.stderr.decode())
+        self.assertIn("cannot write order times file %s: it is the order file" % book,
+                      r.stderr.decode())
         r = batch("--order-times", folder, book)
         self.assertEqual(r.returncode, 1)
-        self.assertIn("无法写入订单时间文件 %s：" % folder, r.stderr.decode())
+        self.assertIn("cannot write order times file %s: is a folder" % folder, r.stderr.decode())
         # A file that cannot be written fails with its reason, after the run.
         r = batch("--order-times", "/proc/version", book)
         self.assertEqual(r.returncode, 1)
-        self.assertIn("订单时间文件 /proc/version", r.stderr.decode())
+        self.assertIn("order times file /proc/version", r.stderr.decode())
 
 
 class Generator(unittest.TestCase):

@@ -28,9 +28,9 @@ def index():
         return json.load(f)["scenarios"]
 
 
-def batch(*args, program="takeaway-batch", cwd=None):
+def batch(*args, program="takeaway-batch", cwd=None, env=None):
     return subprocess.run([os.path.join(cwd or harness.BUILD, "bin", program)] + list(args),
-                          env=dict(os.environ, LC_ALL="C.UTF-8"), capture_output=True,
+                          env=env or dict(os.environ, LC_ALL="C.UTF-8"), capture_output=True,
                           timeout=harness.TIMEOUT)
 
 
@@ -105,8 +105,13 @@ class Gallery(unittest.TestCase):
         r = batch("--scenario", "nope")
         self.assertEqual(r.returncode, 1)
         names = "、".join(e["name"] for e in index())
-        self.assertIn("画廊里没有场景 “nope”", r.stderr.decode())
-        self.assertIn("有：" + names + "。--scenarios 列出它们", r.stderr.decode())
+        self.assertEqual(r.stderr.decode(), "the gallery has no scenario “nope” (%s); it has %s, "
+                         "which --scenarios lists\n"
+                         % (os.path.join(os.path.realpath(gallery()), "index.json"),
+                            names.replace("、", ", ")))
+        r = batch("--scenario", "nope", env=harness.with_language(os.environ))
+        self.assertTrue(r.stderr.decode().startswith("画廊里没有场景 “nope”（"))
+        self.assertTrue(r.stderr.decode().endswith("）；有：%s。--scenarios 列出它们\n" % names))
         # A copy of the programs with an index of its own.
         root = tempfile.mkdtemp(prefix="takeaway-gallery-")
         try:
@@ -117,24 +122,24 @@ class Gallery(unittest.TestCase):
             os.makedirs(folder)
             where = os.path.join(os.path.realpath(folder), "index.json")
             cases = [
-                (None, "无法读取场景画廊的索引 %s：不存在" % where),
-                ('{"scenarios": [\n  {"name": "a"\n', "index.json 第 3 行：文件在 } 之前结束"),
-                ('{"scenarios": [\n  {"name": "a",\n', "index.json 第 3 行：这里应是一个名字"),
-                ('{"scenarios": []}', "第 1 行：“scenarios” 里没有场景"),
+                (None, "cannot read the gallery's index %s: does not exist" % where),
+                ('{"scenarios": [\n  {"name": "a"\n', "index.json line 3: the file ends before }"),
+                ('{"scenarios": [\n  {"name": "a",\n', "index.json line 3: a name (a string in"),
+                ('{"scenarios": []}', "line 1: “scenarios” holds no scenario"),
                 ('{"scenarios": [{"name": "A b"}]}',
-                 "第 1 行：第 1 个场景的名字 “A b” 应为 1 到 40 个小写字母、数字或 -"),
+                 "line 1: the name “A b” of scenario 1 should be 1 to 40 small letters, digits or -"),
                 ('{"scenarios": [{"name": "a", "colour": 1}]}',
-                 "第 1 行：第 1 个场景有未知的名字 “colour”"),
+                 "line 1: scenario 1 has an unknown name “colour”"),
                 ('{"scenarios": [\n{"name": "a", "title": {"zh": "x", "en": "y"},\n'
                  '"watch": {"zh": "x", "en": "y"}, "end": "won", "bookmarks": []}]}',
-                 "第 3 行：第 1 个场景（a）的 “end” 是 “won”，应为 normal、bankrupt 或 revoked"),
+                 "line 3: “end” of scenario 1 (a) is “won”: it should be normal, bankrupt or revoked"),
                 ('{"scenarios": [{"name": "a", "title": {"zh": "x", "en": "y"}, '
                  '"watch": {"zh": "x", "en": "y"}, "end": "normal", '
                  '"bookmarks": [{"tick": "3", "what": "end", "zh": "x", "en": "y"}]}]}',
-                 "第 1 个场景（a）的第 1 个书签的 “tick” 应是数"),
-                ('{"scenarios": [], "scenarios": []}', "名字 “scenarios” 出现了两次"),
-                ('{"scenarios": ["\\ud800"]}', "\\u 代理对不完整"),
-                (b'{"scenarios": ["\xff"]}', "字符串不是有效的 UTF-8"),
+                 "“tick” of bookmark 1 of scenario 1 (a) should be a number"),
+                ('{"scenarios": [], "scenarios": []}', "the name “scenarios” comes twice"),
+                ('{"scenarios": ["\\ud800"]}', "half of a \\u surrogate pair"),
+                (b'{"scenarios": ["\xff"]}', "a string that is not valid UTF-8"),
             ]
             for text, message in cases:
                 with self.subTest(index=text):
@@ -149,6 +154,10 @@ class Gallery(unittest.TestCase):
                         self.assertEqual((r.returncode, r.stdout), (1, b""))
                         self.assertIn(message, r.stderr.decode())
                         self.assertEqual(len(r.stderr.decode().splitlines()), 1)
+                    if text and "won" in str(text):
+                        r = batch("--scenarios", cwd=root, env=harness.with_language(os.environ))
+                        self.assertIn("第 3 行：第 1 个场景（a）的 “end” 是 “won”，"
+                                      "应为 normal、bankrupt 或 revoked", r.stderr.decode())
         finally:
             shutil.rmtree(root, ignore_errors=True)
 
