@@ -519,7 +519,11 @@
     clearTimeout(statusTimer);
     statusTimer = 0;
     statusShown = performance.now();
-    $('status').textContent = statusTick ? t('status')(statusTick.time, statusTick.money) : '';
+    // The same words again (a tick's record after its first frame) are not
+    // set again: a screen reader would say them twice.
+    const text = statusTick ? t('status')(statusTick.time, statusTick.money) : '';
+    if ($('status').textContent !== text)
+      $('status').textContent = text;
     if (now)
       statusShown = -Infinity;
   }
