@@ -176,24 +176,37 @@ class Terminal:
         return self.err.read().decode(errors="replace")
 
 
-def read_syscall():
-    """The number /proc/PID/syscall shows for a process blocked in read(2),
-    learnt from one, so that no table of machines is needed."""
+def learnt_syscall(script, found):
+    """The number /proc/PID/syscall shows for a process blocked in a call,
+    learnt from one that runs script (given the read end of a pipe) and is
+    then seen in a call whose fields found() takes, so that no table of
+    machines is needed."""
     r, w = os.pipe()
-    p = subprocess.Popen([sys.executable, "-c", "import os; os.read(%d, 1)" % r], pass_fds=(r,))
+    p = subprocess.Popen([sys.executable, "-c", script % r], pass_fds=(r,))
     try:
         deadline = time.monotonic() + harness.TIMEOUT
         while time.monotonic() < deadline:
             fields = blocked_in(p.pid)
-            if fields and fields[1] == hex(r):
+            if fields and found(fields, r):
                 return fields[0]
             time.sleep(0.01)
-        raise AssertionError("no process seen blocked in read")
+        raise AssertionError("no process seen blocked in the call of %r" % script)
     finally:
         os.write(w, b"x")
         p.wait()
         os.close(r)
         os.close(w)
+
+
+def read_syscall():
+    """read(2): its first argument is the pipe."""
+    return learnt_syscall("import os; os.read(%d, 1)", lambda fields, r: fields[1] == hex(r))
+
+
+def poll_syscall():
+    """poll(2) of one descriptor, which waits for ever: its second argument is 1."""
+    return learnt_syscall("import select; s = select.poll(); s.register(%d); s.poll()",
+                          lambda fields, r: fields[2] == "0x1")
 
 
 def blocked_in(pid):
@@ -244,6 +257,36 @@ class Attacks(unittest.TestCase):
             os.write(tty.master, keys)
             return ending
         self.at_the_wait(press)
+
+    def paste_while_held_up(self, paste):
+        """A paste that arrives while the program is held up past the key's
+        rest (by a busy machine; here it is stopped in its wait for the rest)
+        is dropped all the same, not left for the shell. Tried again when the
+        program went through its rest before it could be stopped there."""
+        polling = poll_syscall()
+        for _ in range(5):
+            with Display(sales=ONE_ORDER) as display:
+                tty = Terminal(display)
+                try:
+                    tty.wait_raw()
+                    os.write(tty.master, paste[:1])
+                    deadline = time.monotonic() + 0.04  # within the key's rest of 50 ms
+                    while time.monotonic() < deadline and (blocked_in(tty.pid) or [""])[0] != polling:
+                        pass
+                    if (blocked_in(tty.pid) or [""])[0] != polling:
+                        continue
+                    os.kill(tty.pid, signal.SIGSTOP)
+                    self.assertEqual(tty.wait_event("stopped"), "stopped %d" % signal.SIGSTOP)
+                    os.write(tty.master, paste[1:])
+                    time.sleep(0.1)  # the key's rest is over
+                    os.kill(tty.pid, signal.SIGCONT)
+                    self.assertEqual(tty.wait_event("exited"), "exited 0", tty.stderr())
+                    self.assertEqual(termios.tcgetattr(tty.slave), tty.modes)
+                    self.assertEqual(tty.unread(), b"", "nothing left for the shell to read")
+                    return
+                finally:
+                    tty.close()
+        self.fail("the program was never seen waiting for the rest of its key")
 
     def ending_signal(self, sig):
         def send(tty):
@@ -517,6 +560,8 @@ class Attacks(unittest.TestCase):
         ("F5", key, b"\x1b[15~"),
         ("a Chinese character", key, "中".encode()),
         ("a pasted command line", key, b"echo leaked\n" * 40),
+        ("a paste that comes while the program is held up", paste_while_held_up,
+         b"echo leaked\n" * 40),
         ("Ctrl-C", key, b"\x03", "signaled %d" % signal.SIGINT),
         ("Ctrl-\\", key, b"\x1c", "signaled %d" % signal.SIGQUIT),
         ("SIGTERM", ending_signal, signal.SIGTERM),

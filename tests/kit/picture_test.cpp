@@ -567,7 +567,8 @@ TEST_F(Pictures, HugeClaimsAndUntakenFormatsAreRefusedAtTheHeader)
 // A PPM header number that would overflow this stb's int is refused before
 // stb sees it; so is a PNG whose chunks it would walk otherwise than the
 // format does, or that holds an empty IDAT it would copy to a null pointer
-// and is cut short. Empty IDAT chunks in a whole file are dropped.
+// and is cut short. Empty IDAT chunks in a whole file are dropped, and
+// whatever follows IEND is left alone.
 TEST_F(Pictures, InputsTheDecoderMishandlesAreRefusedOrMended)
 {
     PngCase c{"rgb", 2, 8};
@@ -604,6 +605,9 @@ TEST_F(Pictures, InputsTheDecoderMishandlesAreRefusedOrMended)
         {"before_and_after", head + empty_idat + data + empty_idat + end},
         {"between_halves", head + first + empty_idat + second + end},
         {"after_iend", whole + empty_idat},
+        // What follows IEND is no part of the picture, whole chunks or not.
+        {"bytes_after_iend", whole + std::string("\0\0\0", 3)},
+        {"text_after_iend", whole + "appended by another tool"},
     };
     for (const Mended& m : mended) {
         std::string path = write_file(std::string(m.name) + ".png", m.bytes);
