@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -35,6 +36,7 @@ constexpr std::size_t RING = 1024;
 constexpr std::size_t HARD = std::size_t(1) << 20;
 // Outlive main: the platform's thread may deliver until the process ends.
 std::mutex& mouse_mu = *new std::mutex;
+std::atomic<void (*)()> prompt{nullptr};  // kit_set_prompt's
 std::deque<mouse_msg>& mouse_q = *new std::deque<mouse_msg>;
 int mouse_x = 0, mouse_y = 0;
 
@@ -103,6 +105,11 @@ void message(const char* utf8_line)
 
 void deliver(const Event& e)
 {
+    if (void (*answer)() = prompt; answer && e.kind != Event::Kind::close) {
+        if (e.kind == Event::Kind::key || e.mouse.kind == MOUSE_DOWN)
+            answer();
+        return;
+    }
     switch (e.kind) {
         case Event::Kind::mouse:
             if (!pace_click(e.mouse))
@@ -147,6 +154,11 @@ void wait_owed()
 }  // namespace kit
 
 using namespace kit;
+
+void kit_set_prompt(void (*answer)())
+{
+    prompt = answer;
+}
 
 void kit_set_message_sink(void (*s)(const char*))
 {
@@ -232,6 +244,7 @@ void delay_fps(int fps)
     long long n = frame_no++;
     if (!opened)
         return;
+    note_shown();
     present(period);
     aids_shown(n);
 }

@@ -150,6 +150,7 @@ bool pace_click(const mouse_msg& m);
 // On the program's thread, while a pause holds it: the window shows the
 // help or the pause sign while they are due, and the frame alone after.
 void follow_signs();
+void note_shown();         // the frame about to be put: kit_set_title_note's note goes in the title
 void pace_read_setting();  // TAKEAWAY_SPEED, at initgraph
 void pace_opened();        // the window is there: its title follows the pace from now on
 std::string title_now();   // the program's title with the pace

@@ -176,24 +176,37 @@ class Terminal:
         return self.err.read().decode(errors="replace")
 
 
-def read_syscall():
-    """The number /proc/PID/syscall shows for a process blocked in read(2),
-    learnt from one, so that no table of machines is needed."""
+def syscall_of(code, test):
+    """The number /proc/PID/syscall shows for a Python process blocked in the
+    call that code makes with the descriptor r (test(fields, r): whether the
+    call's fields are that call's), learnt from one, so that no table of
+    machines is needed."""
     r, w = os.pipe()
-    p = subprocess.Popen([sys.executable, "-c", "import os; os.read(%d, 1)" % r], pass_fds=(r,))
+    p = subprocess.Popen([sys.executable, "-c", code % r], pass_fds=(r,))
     try:
         deadline = time.monotonic() + harness.TIMEOUT
         while time.monotonic() < deadline:
             fields = blocked_in(p.pid)
-            if fields and fields[1] == hex(r):
+            if fields and test(fields, r):
                 return fields[0]
             time.sleep(0.01)
-        raise AssertionError("no process seen blocked in read")
+        raise AssertionError("no process seen blocked in %r" % code)
     finally:
         os.write(w, b"x")
         p.wait()
         os.close(r)
         os.close(w)
+
+
+def read_syscall():
+    """The number of read(2)."""
+    return syscall_of("import os; os.read(%d, 1)", lambda f, r: f[1] == hex(r))
+
+
+def poll_syscall():
+    """The number of poll(2), as glibc makes the call."""
+    return syscall_of("import select; p = select.poll(); p.register(%d); p.poll()",
+                      lambda f, r: f[2] == "0x1")
 
 
 def blocked_in(pid):
@@ -253,8 +266,9 @@ class Attacks(unittest.TestCase):
 
     def type_ahead(self, keys):
         """Keys typed during the run are no answer: at the prompt the program
-        waits in a read of its terminal, and leaves on a key pressed after it."""
-        reading = read_syscall()
+        waits for its terminal (in a read, or in a poll of it and of the
+        window's answer), and leaves on a key pressed after it."""
+        reading, polling = read_syscall(), poll_syscall()
         with Display(sales=ONE_ORDER) as display:
             tty = Terminal(display)
             try:
@@ -263,7 +277,8 @@ class Attacks(unittest.TestCase):
 
                 def waiting():
                     fields = blocked_in(tty.pid)
-                    return fields is not None and fields[:2] == [reading, "0x0"]
+                    return fields is not None and (fields[:2] == [reading, "0x0"] or
+                                                   fields[0] == polling and fields[2] == "0x2")
 
                 tty.pump(lambda: waiting() or any(e.startswith("exited") for e in tty.events),
                          "the wait for a key, or the end")
