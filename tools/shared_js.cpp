@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "kit/kit.h"
 #include "kit/web/web_keys.h"
+#include "sim/sim.h"
 #include "view/geometry.h"
 #include "view/view.h"
 
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
         entry("phases", PHASES),
         entry("prompt", quoted(CON_PROMPT)),
         entry("title", quoted(TITLE)),
+        entry("book_max", sim::BOOK_MAX),
     };
     std::string text =
         "// Made by the build from the C++ headers (tools/shared_js.cpp): do not edit.\n"

@@ -49,9 +49,18 @@
       fetchFailed: (u, why) => '无法读取订单文件 ' + u + '：' + why,
       httpFailed: (u, s) => '无法读取订单文件 ' + u + '：HTTP ' + s,
       tooBig: (n, max) => '订单文件 ' + n + ' 太大：页面只读 ' + max + ' 以内的文件',
-      readFailed: (n, why) => '无法读取订单文件 ' + n + '：' + why,
       noProgram: '无法载入程序：',
       mouseSpeed: (s) => '鼠标派单没有终点，最快 16 ×：速度 ' + s + ' 改为 16 ×',
+      report: '报告',
+      loading: (u) => '正在读取订单文件 ' + u + '…',
+      refusedFile: '订单文件没有被接受，程序没有开始。',
+      programSays: '程序的消息：',
+      stopped: '程序出错停止了。',
+      folder: (n) => '“' + n + '” 是一个文件夹：请拖入或选择一个订单文件',
+      unreadable: (n) => '无法读取订单文件 ' + n + '：浏览器不允许读取它（它可能已被移走、改名或没有读取权限）',
+      mustServe: '这个页面要从网页服务器打开，不能直接从文件打开（浏览器不让页面读取它旁边的文件）。' +
+          '请在项目的文件夹里运行 tools/web-serve.sh，或者用任何静态网页服务器提供这个文件夹，' +
+          '再用浏览器打开服务器给出的地址。',
     },
     en: {
       title: 'Takeaway',
@@ -82,10 +91,21 @@
       fetchFailed: (u, why) => 'Cannot read the order file ' + u + ': ' + why,
       httpFailed: (u, s) => 'Cannot read the order file ' + u + ': HTTP ' + s,
       tooBig: (n, max) => 'The order file ' + n + ' is too large: the page reads files up to ' + max,
-      readFailed: (n, why) => 'Cannot read the order file ' + n + ': ' + why,
       noProgram: 'Cannot load the program: ',
       mouseSpeed: (s) => 'Orders by mouse never end, so 16 × is the fastest: speed ' + s +
           ' is taken as 16 ×',
+      report: 'Report',
+      loading: (u) => 'Reading the order file ' + u + '…',
+      refusedFile: 'The order file was refused: the program did not start.',
+      programSays: 'The program says:',
+      stopped: 'The program stopped on an error.',
+      folder: (n) => '"' + n + '" is a folder: drop or choose an order file',
+      unreadable: (n) => 'Cannot read the order file ' + n + ': the browser does not let the page ' +
+          'read it (it may have been moved, renamed or be unreadable)',
+      mustServe: 'This page must be opened from a web server, not straight from a file (the ' +
+          'browser does not let a page read the files beside it). Run tools/web-serve.sh in the ' +
+          'project\'s folder, or serve this folder with any static web server, then open the ' +
+          'address it gives.',
     },
   };
   const LANG_KEY = 'takeaway-lang';
@@ -118,6 +138,9 @@
     other.textContent = t('other');
     other.lang = l === 'zh' ? 'en' : 'zh';
     showPaused(paused);
+    showNotice();
+    if (mustServe)
+      $('served').textContent = t('mustServe');
     if (chart || chartFailed)
       makeChart();
     showStatus(true);
@@ -134,13 +157,65 @@
     setLanguage(l);
   });
 
+  // Opened from a file: the browser lets the page fetch nothing beside it.
+  const mustServe = location.protocol === 'file:';
+  const choices = [$('demo'), $('open'), $('mouse')];
+
   function setState(s) {
+    const before = body.dataset.state;
     body.dataset.state = s;
     $('start').hidden = s !== 'idle';
+    for (const c of choices)
+      c.disabled = s !== 'idle' || mustServe;
     $('prompt').hidden = s !== 'waiting-key';
     againButton.hidden = s !== 'ended' && s !== 'refused';
+    pauseButton.hidden = !againButton.hidden;
     // The pace belongs to a running program.
     pauseButton.disabled = speedSelect.disabled = s !== 'running';
+    if (s !== 'refused' && s !== 'loading')
+      notice = null;
+    showNotice();
+    // No chart before a run has a tick to show.
+    const chartOff = s === 'idle' || s === 'loading' || (s === 'refused' && !(series && series[0].length));
+    if ($('chart').hidden !== chartOff) {
+      $('chart').hidden = chartOff;
+      fit();
+    }
+    // A control that hid itself leaves the focus somewhere useful.
+    const lost = !document.activeElement || document.activeElement === body;
+    if (s === 'idle' && before !== 'idle' && (lost || document.activeElement === againButton))
+      choices[0].focus();
+    else if ((s === 'ended' || s === 'refused') && lost)
+      againButton.focus();
+  }
+
+  // --- the notice over the canvas: a refusal, or the order file on its way ----
+
+  // {text: () => the page's words, program: its message word for word, or null}
+  let notice = null;
+
+  function showNotice() {
+    const el = $('notice');
+    el.hidden = !notice;
+    el.textContent = '';
+    if (!notice)
+      return;
+    const words = document.createElement('strong');
+    words.textContent = notice.text();
+    el.appendChild(words);
+    if (notice.program !== null) {
+      const says = document.createElement('span');
+      says.textContent = t('programSays');
+      const text = document.createElement('pre');
+      text.className = 'program';
+      text.textContent = notice.program;
+      el.append(says, text);
+    }
+  }
+
+  function setNotice(text, program) {
+    notice = {text: typeof text === 'function' ? text : () => text, program: program};
+    showNotice();
   }
 
   // --- the layout -----------------------------------------------------------
@@ -320,7 +395,7 @@
       errBytes.push(b);
       return;
     }
-    const line = new TextDecoder('utf-8').decode(new Uint8Array(errBytes));
+    const line = shownName(new TextDecoder('utf-8').decode(new Uint8Array(errBytes)));
     errBytes = [];
     errLines.push(line);
     messages.appendChild(document.createTextNode(line + '\n'));
@@ -348,6 +423,17 @@
       u.setLegend({idx: u.data[0].length - 1}, false);
   }
 
+  // Every axis counts whole things (ticks, money, orders): its marks are
+  // whole numbers, and its title is as legible as the page's small text.
+  const FACES = '"Noto Sans CJK SC", "Source Han Sans SC", "WenQuanYi Zen Hei", sans-serif';
+  const AXIS = {
+    incrs: [1, 2, 5, 10, 20, 50, 100, 200, 500, 1e3, 2e3, 5e3, 1e4, 2e4, 5e4, 1e5, 2e5, 5e5,
+            1e6, 2e6, 5e6, 1e7, 2e7, 5e7, 1e8, 2e8, 5e8, 1e9, 2e9, 5e9],
+    font: '13px ' + FACES,
+    labelFont: 'bold 14px ' + FACES,
+    labelSize: 24,
+  };
+
   // A new chart of the data so far, in the page's language.
   function makeChart() {
     const el = $('chart');
@@ -363,8 +449,8 @@
         width: chartWidth(),
         height: 200,
         scales: {x: {time: false}},
-        axes: [{}, {scale: 'money', label: names[1]},
-               {scale: 'orders', label: t('count'), side: 1, grid: {show: false}}],
+        axes: [{...AXIS, label: names[0]}, {...AXIS, scale: 'money', label: names[1]},
+               {...AXIS, scale: 'orders', label: t('count'), side: 1, grid: {show: false}}],
         series: [
           {label: names[0]},
           {label: names[1], scale: 'money', stroke: '#d08a00', width: 2},
@@ -459,53 +545,70 @@
     return speedSelect.value;
   }
 
-  // Shows a speed that is not in the list as an option of its own.
-  function showSpeed(text) {
-    const v = Number(text);
-    if (!Number.isFinite(v))
-      return;  // the kit says what is wrong with it, and keeps its own pace
+  // Shows the program's speed in the list: one of its own speeds, or one
+  // more option beside them (at most one: the speed the program took).
+  function showSpeed(value) {
+    let match = null;
     for (const o of speedSelect.options)
-      if (Number(o.value) === v) {
-        speedSelect.value = o.value;
-        return;
-      }
-    const o = document.createElement('option');
-    o.value = text;
-    o.textContent = text + ' ×';
-    o.className = 'extra';
-    speedSelect.appendChild(o);
-    speedSelect.value = text;
+      if (Number(o.value) === Number(value))
+        match = o;
+    for (const o of speedSelect.querySelectorAll('option.extra'))
+      if (o !== match)
+        o.remove();
+    if (!match) {
+      match = document.createElement('option');
+      match.value = value;
+      match.textContent = value + ' ×';
+      match.className = 'extra';
+      speedSelect.appendChild(match);
+    }
+    speedSelect.value = match.value;
   }
 
   // The speed a run starts at: the address's, else 1 x; never the last run's.
-  function resetSpeed() {
+  // The list shows the address's speed at once when it is one of its own;
+  // any other the program reads first, and the list follows what it took.
+  function resetSpeed(asked) {
     for (const o of speedSelect.querySelectorAll('option.extra'))
       o.remove();
     speedSelect.value = '1';
-    const s = new URLSearchParams(location.search).get('speed');
-    if (s !== null)
-      showSpeed(s);
+    const s = asked !== undefined ? asked : new URLSearchParams(location.search).get('speed');
+    for (const o of speedSelect.options)
+      if (o.value === s)
+        speedSelect.value = s;
     return s !== null ? s : chosenSpeed();
   }
 
   // Mouse mode offers the paced speeds only; file mode no waits as well.
-  function offerSpeeds(mouse, speed) {
+  function offerSpeeds(mouse) {
     $('fastest').hidden = $('fastest').disabled = mouse;
-    const v = Number(speed);
-    if (mouse && Number.isFinite(v) && (v === 0 || v > KEY_MAX)) {
+    if (mouse && chosenSpeed() === '0')
+      speedSelect.value = '1';
+  }
+
+  // Before main: a speed the program would take but mouse mode cannot have
+  // (no waits, or past the keys' fastest) becomes the keys' fastest, which a
+  // call before the program's window wins over its setting; a speed the
+  // program would not take it refuses itself, in either mode.
+  function mousePace(instance, speed) {
+    const f = speed === null ? -1 : instance.ccall('web_parse_speed', 'number', ['string'], [speed]);
+    if (f === 0 || f > KEY_MAX) {
       note(t('mouseSpeed')(speed));
-      for (const o of speedSelect.querySelectorAll('option.extra'))
-        o.remove();
-      speed = String(KEY_MAX);
-      showSpeed(speed);
+      instance._web_set_speed(KEY_MAX);
     }
-    return speed;
+  }
+
+  // The list asks for no waits only in file mode.
+  function allowed(value) {
+    return current !== null || Number(value) > 0;
   }
 
   // A speed chosen while the program still loads waits for its pace.
   let pendingSpeed = null;
   speedSelect.addEventListener('change', () => {
-    if (program)
+    if (!allowed(chosenSpeed()))
+      syncPace();
+    else if (program)
       program._web_set_speed(Number(chosenSpeed()));
     else
       pendingSpeed = chosenSpeed();
@@ -515,7 +618,8 @@
     if (pendingSpeed !== null && program) {
       const s = pendingSpeed;
       pendingSpeed = null;
-      program._web_set_speed(Number(s));
+      if (allowed(s))
+        program._web_set_speed(Number(s));
     }
   }
 
@@ -546,6 +650,10 @@
   function waitKey() {
     flushOut();
     setState('waiting-key');
+    // No tick is left for a pause to hold or a jump to reach: the title
+    // says so, as the pace controls do.
+    if (program)
+      program._web_pace_done();
     return new Promise((resolve) => {
       endWait = () => {
         document.removeEventListener('keydown', done, true);
@@ -601,9 +709,13 @@
     return compiled;
   }
 
+  // A refusal of the page's own, in its language (text: a string, or a
+  // function giving it in the language of the moment).
   function refuse(text) {
     starting = false;
-    appendReport(text + '\n');
+    const shown = typeof text === 'function' ? text : () => text;
+    appendReport(shown() + '\n');
+    setNotice(shown, null);
     setState('refused');
   }
 
@@ -630,13 +742,21 @@
     showPaused(false);
   }
 
-  // Where a chosen file goes in the program's folder: under its own name,
-  // so that a refusal names it, unless that name is one of the pictures'.
+  // The program runs in a folder of its own, holding the pictures and the
+  // order file only, so that no name of the instance's own folders (tmp,
+  // dev, home, proc) can meet a chosen file's. A file goes there under its
+  // own name, unless that is a picture's or no file's name ('.', '..', a
+  // slash in it): then under chosen/, and the program's messages name it by
+  // its own name all the same (shownName).
+  const FOLDER = '/takeaway';
   function orderPath(name) {
     if (name && !PICTURES.includes(name) && name !== '.' && name !== '..' && !name.includes('/'))
       return name;
-    return 'chosen/' + (name || 'orders').replace(/\//g, '_');
+    const safe = (name || '').replace(/\//g, '_');
+    return 'chosen/' + (safe === '.' || safe === '..' || !safe ? 'orders' : safe);
   }
+  let chosenPath = null, chosenName = null;  // the file's path in the program, and its own name
+  const shownName = (line) => chosenPath ? line.split(chosenPath).join(chosenName) : line;
 
   // orders: {data, name} of the order file (name null: sales.txt, as the
   // program finds it by itself), or null for mouse mode.
@@ -656,10 +776,12 @@
     current = orders;
     resetRun();
     freshCanvas();
-    speed = offerSpeeds(!orders, speed);
+    offerSpeeds(!orders);
     pendingSpeed = null;
     setState('running');
     const path = orders && orders.name !== null ? orderPath(orders.name) : null;
+    chosenPath = path !== null && path !== orders.name ? path : null;
+    chosenName = orders ? orders.name : null;
     let files, instance;
     try {
       let code;
@@ -689,30 +811,40 @@
           throw toThrow;
         },
         preRun: [(m) => {
-          m.FS.init(() => null, outByte, errByte);
-          for (const [name, data] of files)
-            if (data)
-              m.FS.writeFile(name, data);
-          if (path) {
-            if (path.startsWith('chosen/'))
-              m.FS.mkdir('chosen');
-            m.FS.writeFile(path, orders.data);
-          } else if (orders) {
-            m.FS.writeFile('sales.txt', orders.data);
+          // A failure here would leave the module's promise pending for ever.
+          try {
+            m.FS.init(() => null, outByte, errByte);
+            m.FS.mkdir(FOLDER);
+            m.FS.chdir(FOLDER);
+            for (const [name, data] of files)
+              if (data)
+                m.FS.writeFile(name, data);
+            if (path) {
+              if (path.startsWith('chosen/'))
+                m.FS.mkdir('chosen');
+              m.FS.writeFile(path, orders.data);
+            } else if (orders) {
+              m.FS.writeFile('sales.txt', orders.data);
+            }
+            m.ENV.TAKEAWAY_SPEED = speed;
+          } catch (e) {
+            failed(e);
+            throw e;
           }
-          m.ENV.TAKEAWAY_SPEED = speed;
         }],
       })]);
     } catch (e) {
       if (id === runs) {
         program = null;
-        refuse(t('noProgram') + e);
+        refuse(t('noProgram') + (e && e.message ? e.message : e));
       }
       return;
     }
     if (id !== runs)
       return;  // a newer run took the page while this one loaded
     program = instance;
+    if (!orders)
+      mousePace(program, speed);
     // argv as a shell gives it: the program's name, the tools' options, the
     // order file if one was chosen (after "--", whatever its name), then the end.
     const bytes = orders ? orders.data : null;  // what the tools know of the order file
@@ -724,8 +856,21 @@
     program.HEAP32[(argv >> 2) + args.length] = 0;
     if (tools.starting)
       tools.starting(program, bytes);
-    finish(await program.ccall('main', 'number', ['number', 'number'], [args.length, argv],
-                               {async: true}));
+    let status;
+    try {
+      status = await program.ccall('main', 'number', ['number', 'number'], [args.length, argv],
+                                   {async: true});
+    } catch (e) {
+      // exit() has ended the run already (quit); anything else ends it here.
+      if (!done && id === runs) {
+        done = true;
+        program = null;
+        freshCanvas(true);
+        refuse(t('noProgram') + (e && e.message ? e.message : e));
+      }
+      return;
+    }
+    finish(status);
   }
 
   // A fresh run of a scenario in place of the one on the page (a jump to a
@@ -735,11 +880,7 @@
       if (endWait)
         endWait();
       if (program)
-        try {
-          program.abort();
-        } catch (e) {
-          // abort() ends the instance by throwing; it is meant
-        }
+        program.takeawayStop();
       program = null;
       starting = false;
       // The same file keeps its name, so that its messages name it as before.
@@ -751,6 +892,8 @@
 
   function ended(status) {
     flushOut();
+    if (program)
+      program.takeawayStop();  // nothing of it runs again, and its canvas lets it go
     program = null;
     // The program's listeners hold the instance: they go, the last frame stays.
     freshCanvas(true);
@@ -765,6 +908,7 @@
         messages.removeChild(messages.lastChild);
         appendReport(why + '\n');
       }
+      setNotice(() => t(series[0].length ? 'stopped' : 'refusedFile'), why !== undefined ? why : '');
       setState('refused');
     }
   }
@@ -777,13 +921,21 @@
     return true;
   }
 
-  async function runFile(file) {
+  // folder: the browser says the dropped thing is a folder.
+  async function runFile(file, folder) {
     resetRun();
+    if (folder) {
+      refuse(() => t('folder')(file.name));
+      return;
+    }
+    setNotice(() => t('loading')(file.name), null);
+    setState('loading');
     let data;
     try {
       data = new Uint8Array(await file.arrayBuffer());
     } catch (e) {
-      refuse(t('readFailed')(file.name, e.message || e));
+      // The browser's reason is its own, in its own language.
+      refuse(() => t('unreadable')(file.name));
       return;
     }
     await run({data: data, name: file.name}, chosenSpeed());
@@ -824,6 +976,8 @@
 
   async function runUrl(url, speed) {
     resetRun();
+    setNotice(() => t('loading')(url), null);
+    setState('loading');
     const data = await fetchOrders(url);
     if (data)
       await run({data: data, name: null}, speed);
@@ -854,8 +1008,10 @@
       return;
     e.preventDefault();
     const f = e.dataTransfer.files[0];
-    if (f && begin())
-      runFile(f);
+    const item = e.dataTransfer.items && e.dataTransfer.items[0];
+    const entry = item && item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
+    if (f && !mustServe && begin())
+      runFile(f, !!(entry && entry.isDirectory));
   });
 
   againButton.addEventListener('click', () => {
@@ -867,20 +1023,25 @@
 
   // --- the test contract: ?orders=URL&speed=N, ?mode=mouse&speed=N ----------
 
+  $('served').hidden = !mustServe;
   setLanguage(firstLanguage());
-  fetchPictures();
-  compileProgram();
+  if (!mustServe) {
+    fetchPictures();
+    compileProgram();
+  }
   resetRun();
-  const speed = resetSpeed();
+  let speed = resetSpeed();
   const params = new URLSearchParams(location.search);
   const shared = tools.sharedScenario ? tools.sharedScenario() : null;  // #orders=… in the address
   if (shared && shared.speed !== null)
-    showSpeed(shared.speed);
-  if (shared && begin()) {
+    speed = resetSpeed(shared.speed);
+  if (mustServe)
+    setState('idle');
+  else if (shared && begin()) {
     if (shared.error)
       refuse(shared.error);
     else
-      run({data: shared.orders, name: null}, shared.speed !== null ? shared.speed : speed);
+      run({data: shared.orders, name: null}, speed);
   } else if (params.has('orders') && begin())
     runUrl(params.get('orders'), speed);
   else if (params.get('mode') === 'mouse' && begin())

@@ -15,15 +15,21 @@ window.takeawayTools = (function() {
   // Longer addresses are cut by mail and chat programs and refused by some
   // servers; every browser of today opens this many characters.
   const LINK_MAX = 32768;
+  const INFLATE_PIECE = 4096;  // deflated bytes inflated at a time
   const END_NAMES = ['normal', 'bankrupt', 'revoked'];
   // What a run keeps at most, so that one without an end stays bounded: the
   // report's characters and the chart's ticks (app.js reads both here) and
-  // the statistics' bytes of rows. A test reaches them in seconds by
+  // the statistics' bytes of rows; and the bytes a link's order file may
+  // inflate to. A link within LINK_MAX holds at most three quarters of that
+  // in deflated bytes, and deflate makes at most 1032 bytes of one: any order
+  // file the page can make a link of is below 25 MiB, and a phone holds the
+  // 32 MiB of the cap easily. A test reaches them in seconds by
   // lowering them through window.takeawayTestCaps, set by a script put before
   // the page's own; a value that would raise one is ignored, and nothing a
   // user can reach (address, storage, controls) sets it.
   const CAPS = (function() {
-    const caps = {report: 16 * 1024 * 1024, points: 4000, stats: 16 * 1024 * 1024};
+    const caps = {report: 16 * 1024 * 1024, points: 4000, stats: 16 * 1024 * 1024,
+                  inflated: 32 * 1024 * 1024};
     const asked = window.takeawayTestCaps || {};
     for (const name of Object.keys(caps))
       if (Number.isInteger(asked[name]) && asked[name] > 0 && asked[name] < caps[name])
@@ -31,6 +37,7 @@ window.takeawayTools = (function() {
     return Object.freeze(caps);
   })();
   const MOUSE_DOWN = 'mouse down: ', MOUSE_UP = 'mouse up: ';
+  const BOOK_MAX = TAKEAWAY_SHARED.book_max;  // the orders a mouse session takes at most
 
   // The run the tools look at: its instance, its order file as app.js gave
   // it (null in mouse mode; handed back as it is for a fresh run) and its
@@ -41,6 +48,10 @@ window.takeawayTools = (function() {
   let scanNode = null, scanOffset = 0, carry = '';  // where they read the report to, and a part line
   let pressSeen = false;          // a press line since the last release line
   let seekedTo = null;  // the tick this run jumped to
+  // The jump in progress (not yet at seekedTo's end), and whether a pause
+  // holds it: the program's pause ends a jump, which the page takes up again
+  // when the pause ends (a pause, help or another language in between).
+  let jumping = false, jumpHeld = false;
   let startNote = null;  // what the address asked for that the first run cannot do
   let tickClock = null, tickSeconds = null;  // for the time left: one tick at 1 x, as measured
   let showQueued = false;
@@ -54,7 +65,8 @@ window.takeawayTools = (function() {
     zh: {
       ends: ['正常结束', '破产!!!', '没收营业执照'],
       sep: '　',  // between the parts of a line
-      score: (d) => `时间 ${d.time}　钱 ${d.money}　完成 ${d.completed}　超时 ${d.fined}`,
+      score: (d) => [`时间 ${d.time}`, `钱 ${d.money}`, `完成 ${d.completed}`, `超时 ${d.fined}`],
+      anyKey: '按任意键结束',
       paused: '暂停', help: '帮助', step: '下一步', seekLabel: '跳到的时间单位', seekHint: '时间',
       seek: '跳到…', exportReport: '保存报告', exportStats: '保存统计', exportOrders: '保存订单',
       share: '复制链接', shareUrl: '分享的链接',
@@ -64,6 +76,7 @@ window.takeawayTools = (function() {
       left: (n) => `还有 ${n} 个时间单位下完单`,
       leftTime: (n, s) => `还有 ${n} 个时间单位，约 ${s >= 60 ? `${Math.floor(s / 60)} 分 ${s % 60} 秒` : `${s} 秒`}下完单`,
       notHouse: '起点或终点不在小镇的房子上',
+      bookFull: (max) => `订单已满：一次鼠标派单最多 ${max} 单`,
       notPressed: '按下时不在画面上',
       notTaken: (at, why) => `${at}　没有接单：${why}`,
       someNotTaken: (n, why) => `${n} 次拖动没有接单：${why}`,
@@ -75,6 +88,9 @@ window.takeawayTools = (function() {
       notCopied: (why) => `链接在上面的框里，请手动复制（剪贴板不可用：${why}）`,
       badLink: (why) => `链接里的订单文件无法解开：${why}`,
       notBase64: '含有 base64url 以外的字符',
+      noStream: '里面没有订单文件',
+      linkTooLarge: `这个链接太大：页面只打开 ${LINK_MAX} 个字符以内、订单文件解开后不超过 ${size(CAPS.inflated, '字节')} 的链接`,
+      notDeflate: '链接不完整或已损坏，请重新复制整个链接',
       statsCut: (kept, out, cap) => `统计超过了 ${size(cap, '字节')}：保存的文件只有表头和最后 ${kept} 行，前面的 ${out} 行没有保存`,
       helpText: `
         <h2>画面上的东西</h2>
@@ -90,14 +106,21 @@ window.takeawayTools = (function() {
         <p>从一座房子（餐馆）拖到另一座房子（食客），或者在一座房子上点一下（两者相同）。按下和松开都落在小镇的房子上，
           订单才会接下；它在下一个时间单位出现。松开在面板上、小镇外，或按下不在画面上的，都不算。</p>
         <h2>按键（画面有焦点时）</h2>
-        <p>空格 暂停或继续；+ 速度加倍；− 速度减半。暂停时「下一步」只走一个时间单位；
-          「跳到…」从头不等待地走到那个时间单位结束，然后暂停。</p>
+        <dl>
+          <dt>空格</dt><dd>暂停或继续</dd>
+          <dt>+ 或 =</dt><dd>速度加倍</dd>
+          <dt>− 或 -</dt><dd>速度减半</dd>
+          <dt>. 或 →</dt><dd>播放到本时间单位结束再暂停（暂停时：只走下一个时间单位），和「下一步」一样</dd>
+          <dt>H 或 ?</dt><dd>打开这个帮助</dd>
+        </dl>
+        <p>「跳到…」从头不等待地走到那个时间单位结束，然后暂停。运行结束时，按任意键结束。</p>
         <p class="close">按任意键或点一下关闭</p>`,
     },
     en: {
       ends: ['Run ended', 'Bankrupt!!!', 'Licence revoked'],
       sep: ' · ',
-      score: (d) => `time ${d.time} · money ${d.money} · completed ${d.completed} · fined ${d.fined}`,
+      score: (d) => [`time ${d.time}`, `money ${d.money}`, `completed ${d.completed}`, `fined ${d.fined}`],
+      anyKey: 'Press any key to end',
       paused: 'Paused', help: 'Help', step: 'Step', seekLabel: 'tick to jump to', seekHint: 'tick',
       seek: 'Jump to…', exportReport: 'Save report', exportStats: 'Save statistics', exportOrders: 'Save orders',
       share: 'Copy link', shareUrl: 'the shared link',
@@ -107,6 +130,7 @@ window.takeawayTools = (function() {
       left: (n) => `${n} ticks until the last order is placed`,
       leftTime: (n, s) => `${n} ticks, about ${s >= 60 ? `${Math.floor(s / 60)} min ${s % 60} s` : `${s} s`}, until the last order is placed`,
       notHouse: 'the start or the end is not on a house of the town',
+      bookFull: (max) => `the book is full: a mouse session takes at most ${max} orders`,
       notPressed: 'the press was not on the canvas',
       notTaken: (at, why) => `${at}: no order taken: ${why}`,
       someNotTaken: (n, why) => `${n} drags took no order: ${why}`,
@@ -118,6 +142,9 @@ window.takeawayTools = (function() {
       notCopied: (why) => `the link is in the box above: copy it by hand (no clipboard: ${why})`,
       badLink: (why) => `the order file in the link cannot be decoded: ${why}`,
       notBase64: 'it holds characters outside base64url',
+      noStream: 'it holds no order file',
+      linkTooLarge: `this link is too large: the page opens links of at most ${LINK_MAX} characters whose order file inflates to at most ${size(CAPS.inflated, 'bytes')}`,
+      notDeflate: 'the link is cut short or damaged: copy the whole link again',
       statsCut: (kept, out, cap) => `the statistics went past ${size(cap, 'bytes')}: the saved file holds the header and the last ${kept} rows only; the first ${out} rows are left out`,
       helpText: `
         <h2>What the picture shows</h2>
@@ -134,8 +161,15 @@ window.takeawayTools = (function() {
           when the press and the release are both on houses of the town; it appears in the next tick. A release on the panel
           or off the town, or a press off the canvas, takes none.</p>
         <h2>Keys (with the canvas focused)</h2>
-        <p>Space pauses and resumes; + doubles the speed; − halves it. While paused, Step plays exactly one tick;
-          Jump to… plays from the start without waits to the end of that tick, then pauses.</p>
+        <dl>
+          <dt>Space</dt><dd>pauses and resumes</dd>
+          <dt>+ or =</dt><dd>doubles the speed</dd>
+          <dt>− or -</dt><dd>halves the speed</dd>
+          <dt>. or →</dt><dd>plays to the end of the tick in progress, then pauses (while paused: exactly the next tick), as Step does</dd>
+          <dt>H or ?</dt><dd>opens this help</dd>
+        </dl>
+        <p>Jump to… plays from the start without waits to the end of that tick, then pauses. At the end of a run,
+          press any key to end it.</p>
         <p class="close">Press any key or click to close</p>`,
     },
   };
@@ -217,7 +251,8 @@ window.takeawayTools = (function() {
   const banner = element('div', {id: 'banner', class: 'sign', hidden: ''});
   const pausedSign = element('div', {id: 'paused', class: 'sign', hidden: ''});
   const helpButton = element('button', {id: 'help-button', type: 'button', 'aria-expanded': 'false'}, '?');
-  const help = element('div', {id: 'help', class: 'overlay', role: 'dialog', hidden: ''});
+  // Focusable: on a small canvas it scrolls.
+  const help = element('div', {id: 'help', class: 'overlay', role: 'dialog', tabindex: '0', hidden: ''});
   stage.append(banner, pausedSign, help, helpButton);
 
   const bar = element('div', {id: 'tools'});
@@ -267,8 +302,10 @@ window.takeawayTools = (function() {
   relabel();
   new MutationObserver(relabel).observe(document.documentElement, {attributes: true, attributeFilter: ['lang']});
 
-  function note(text) {
+  // done: the note tells of something done, not of a fault.
+  function note(text, done) {
     notes.textContent = text;
+    notes.classList.toggle('done', !!done);
   }
 
   // --- what the run shows ---------------------------------------------------
@@ -292,20 +329,33 @@ window.takeawayTools = (function() {
     const kind = Math.min(Math.max(last.exits, 0), 2);
     banner.dataset.end = END_NAMES[kind];
     banner.textContent = '';
-    banner.append(element('strong', {}, words.ends[kind]), element('span', {}, words.score(last)));
+    // Each part on one line: 钱 stays beside its value.
+    const score = element('span', {class: 'score'});
+    words.score(last).forEach((part, i) => {
+      if (i)
+        score.append(words.sep);
+      score.append(element('span', {class: 'part'}, part));
+    });
+    banner.append(element('strong', {}, words.ends[kind]), score);
+    if (state() === 'waiting-key')
+      banner.append(element('span', {class: 'key'}, words.anyKey));
     banner.hidden = false;
   }
 
   function showControls() {
     const s = state(), running = s === 'running', live = running && program;
+    // No run yet: nothing to save, share or jump in. A refused file's run
+    // never started: no tick to jump to, no statistics or orders; its
+    // report (the refusal) can be saved and its file shared.
+    const none = s === 'idle' || s === 'loading', unstarted = none || (s === 'refused' && !last);
     pausedSign.hidden = !(running && paused());
     stepButton.disabled = !(live && paused() && typeof program.takeawayStep === 'function');
-    seekButton.disabled = !(orders && s !== 'idle');
-    exportReport.disabled = s === 'idle';
-    exportStats.disabled = s === 'idle' || !statsRows;
-    exportOrders.hidden = s === 'idle' || !(program && !orders);
+    seekButton.disabled = !(orders && !unstarted);
+    exportReport.disabled = none;
+    exportStats.disabled = unstarted || !statsRows;
+    exportOrders.hidden = unstarted || !(program && !orders);
     exportOrders.disabled = exportOrders.hidden;
-    share.disabled = !(s !== 'idle' && (orders || program));
+    share.disabled = !(!none && (orders || program));
     showBanner();
     showProgress();
   }
@@ -324,7 +374,7 @@ window.takeawayTools = (function() {
   }
 
   function showProgress() {
-    if (!last || state() === 'idle') {
+    if (!last || state() === 'idle' || state() === 'loading') {
       progress.textContent = '';
       return;
     }
@@ -347,6 +397,8 @@ window.takeawayTools = (function() {
   window.addEventListener('takeaway-tick', (e) => {
     const d = e.detail;
     last = d;
+    if (seekedTo !== null && d.time >= seekedTo)
+      jumping = jumpHeld = false;
     statsHeader = d.csv_header;
     keepRow(d.csv_row);
     measureTick(d.time);
@@ -360,9 +412,22 @@ window.takeawayTools = (function() {
     }
   });
 
+  // A pause during a jump holds it; the pause's end takes it up again.
+  function holdJump() {
+    if (state() !== 'running' || !program) {
+      jumping = jumpHeld = false;
+    } else if (paused()) {
+      jumpHeld = jumping;
+    } else if (jumpHeld) {
+      jumpHeld = false;
+      program.takeawaySeek(seekedTo);
+    }
+  }
+
   new MutationObserver(() => {
     if (tickClock && paused())
       tickClock.paused = true;
+    holdJump();
     if (state() === 'idle') {
       program = null;  // back at the start: the ended run's instance may go
       orders = null;
@@ -374,6 +439,7 @@ window.takeawayTools = (function() {
     new MutationObserver(() => {
       if (tickClock)
         tickClock.paused = true;
+      holdJump();
       showControls();
     }).observe(pauseButton, {attributes: true, attributeFilter: ['aria-pressed']});
   $('speed') && $('speed').addEventListener('change', showControls);
@@ -441,12 +507,13 @@ window.takeawayTools = (function() {
       return;
     // Which of several releases shown at once took no order is known only
     // when none did; they come one a frame, so that is the rule.
+    const why = count >= BOOK_MAX ? words.bookFull(BOOK_MAX) : words.notHouse;
     if (taken > 0) {
-      note(words.someNotTaken(missed, words.notHouse));
+      note(words.someNotTaken(missed, why));
       return;
     }
     const up = ups[ups.length - 1];
-    note(words.notTaken(up.at, up.pressed ? words.notHouse : words.notPressed));
+    note(words.notTaken(up.at, up.pressed ? why : words.notPressed));
   }
 
   new MutationObserver(checkDrags).observe($('report'), {childList: true, characterData: true, subtree: true});
@@ -474,6 +541,9 @@ window.takeawayTools = (function() {
 
   // Before every other listener (the prompt's among them): while help is
   // open, a key or a press closes it and does nothing else.
+  // H and ? on the canvas open it, as in the desktop's window; at the prompt
+  // every key is the prompt's.
+  const HELP_KEYS = ['h', 'H', '?'];
   for (const kind of ['keydown', 'pointerdown'])
     window.addEventListener(kind, (e) => {
       if (!help.hidden) {
@@ -483,6 +553,11 @@ window.takeawayTools = (function() {
         closedByButton = kind === 'pointerdown' && e.target === helpButton;  // its click opens nothing
       } else if (kind === 'pointerdown' && e.target === helpButton) {
         e.stopImmediatePropagation();  // opening help is not the prompt's key
+      } else if (kind === 'keydown' && e.target && e.target.id === 'screen' && state() === 'running' &&
+                 HELP_KEYS.includes(e.key) && !e.ctrlKey && !e.altKey && !e.metaKey) {
+        e.preventDefault();
+        e.stopImmediatePropagation();
+        openHelp();
       }
     }, true);
   helpButton.addEventListener('click', () => {
@@ -494,8 +569,10 @@ window.takeawayTools = (function() {
   // --- step and seek --------------------------------------------------------
 
   stepButton.addEventListener('click', () => {
-    if (program && typeof program.takeawayStep === 'function' && paused())
+    if (program && typeof program.takeawayStep === 'function' && paused()) {
+      jumping = jumpHeld = false;  // the step ends the jump, as the program's own keys' step
       program.takeawayStep();
+    }
   });
 
   // A tick number as the page takes it: a whole number, 0 or more.
@@ -602,11 +679,41 @@ window.takeawayTools = (function() {
     shareUrl.select();
     try {
       await navigator.clipboard.writeText(made.link);
-      note(words.copied);
+      note(words.copied, true);
     } catch (e) {
       note(words.notCopied(e.message));
     }
   });
+
+  // A link's order file, inflated a piece at a time so that one made to
+  // inflate without end stops at CAPS.inflated: its bytes, or 'large' past
+  // the cap, 'empty' for an empty stream, 'cut' for one that does not end.
+  function inflated(deflated) {
+    let size = 0, over = false, ended = false;
+    const parts = [];
+    const inflate = new fflate.Inflate((part, last) => {
+      size += part.length;
+      over = over || size > CAPS.inflated;
+      if (!over)
+        parts.push(part);
+      ended = last;
+    });
+    for (let i = 0; i < deflated.length && !over; i += INFLATE_PIECE)
+      inflate.push(deflated.subarray(i, i + INFLATE_PIECE), i + INFLATE_PIECE >= deflated.length);
+    if (over)
+      return 'large';
+    if (!ended)
+      return 'cut';
+    if (!size)
+      return 'empty';
+    const bytes = new Uint8Array(size);
+    let at = 0;
+    for (const part of parts) {
+      bytes.set(part, at);
+      at += part.length;
+    }
+    return bytes;
+  }
 
   // index.html#orders=…&speed=N&seek=N: the order file in the address itself.
   function sharedScenario() {
@@ -614,14 +721,28 @@ window.takeawayTools = (function() {
       return null;
     const params = new URLSearchParams(location.hash.slice(1));
     const speed = params.get('speed');
+    // Longer than any link the page makes: not even read.
+    if (location.href.length > LINK_MAX)
+      return {error: () => words.linkTooLarge, speed: speed};
+    if (!/^[A-Za-z0-9_-]*$/.test(params.get('orders')))
+      return {error: () => words.badLink(words.notBase64), speed: speed};
+    let orders;
     try {
-      return {orders: fflate.inflateSync(unbase64url(params.get('orders'))), speed: speed};
+      orders = inflated(unbase64url(params.get('orders')));
     } catch (e) {
-      return {error: words.badLink(e.message), speed: speed};
+      orders = 'cut';  // the library's reasons are its own, in English
     }
+    if (orders instanceof Uint8Array)
+      return {orders: orders, speed: speed};
+    const why = {large: () => words.linkTooLarge, empty: () => words.badLink(words.noStream),
+                 cut: () => words.badLink(words.notDeflate)};
+    return {error: why[orders], speed: speed};
   }
-  window.addEventListener('hashchange', () => {
-    if (location.hash.startsWith('#orders='))
+  // Another link in the address, or back or forward to or from one: the page
+  // loads what the address names now.
+  const isLink = (url) => new URL(url).hash.startsWith('#orders=');
+  window.addEventListener('hashchange', (e) => {
+    if (isLink(e.newURL) || isLink(e.oldURL))
       location.reload();
   });
 
@@ -660,6 +781,7 @@ window.takeawayTools = (function() {
       carry = '';
       pressSeen = false;
       seekedTo = null;
+      jumping = jumpHeld = false;
       tickClock = null;
       shareUrl.hidden = true;
       note(startNote ? startNote() : '');
@@ -668,6 +790,7 @@ window.takeawayTools = (function() {
         note(words.seekFile);
       else if (seekPending !== null && typeof program.takeawaySeek === 'function') {
         seekedTo = seekPending;
+        jumping = true;
         program.takeawaySeek(seekPending);
       }
       seekPending = null;

@@ -23,7 +23,8 @@ each against its floor, the least work of that case on the same SDL/X path
 and, as a reference column, a bare SDL2 loop that fills a 1000 x 690 window
 surface and shows it whole every frame (bare_loop.cpp: bounded by memory
 bandwidth, so it moves with the machine). Then the wall time of the whole
-demo at TAKEAWAY_SPEED=0.
+demo at TAKEAWAY_SPEED=0, from the program's start to its end (a blocking
+wait4: bench/cpu_time.py shows that clock true to a millisecond).
 
     bench/kit/frame_cost.py BUILD-DIR [--floors DIR] [--rounds N] [--seconds S]
                             [--cases idle,demo,drag,hover] [--no-wall]
@@ -55,7 +56,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from window_test import start_xvfb, stop  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from cpu_time import cpu_ns  # noqa: E402
+from cpu_time import cpu_ns, timed_run  # noqa: E402
 
 FPS = 80
 
@@ -161,11 +162,8 @@ def unpaced_demo(build, env):
     env = dict(env, TAKEAWAY_SPEED="0")
     folder = folder_copy(os.path.join(build, "demo"))
     try:
-        t0 = time.monotonic()
-        subprocess.run([os.path.join(build, "takeaway")], cwd=folder, env=env,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True,
-                       timeout=600)
-        return time.monotonic() - t0
+        return timed_run([os.path.join(build, "takeaway")], 600, cwd=folder, env=env,
+                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

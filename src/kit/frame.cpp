@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/clock.h"
 #include "kit/kit_internal.h"
 
 namespace kit {
@@ -162,8 +163,7 @@ bool window_known = false;  // shown is what the window's pixels hold
 // rectangles where the new frame differs from it and hands them over.
 std::vector<std::uint32_t> screen_pixels;
 Surface screen;
-std::int64_t last_put = 0;  // the platform clock at the last put
-bool put_once = false;
+PutRate put_rate;  // one put per display interval
 
 // The drawing surface for getpixel, brought up to date only when read.
 std::vector<std::uint32_t> drawn_pixels;
@@ -351,8 +351,7 @@ void put(List& l, long long n)
         watch_put(l, n, rects);
     if (!rects.empty() || !window_known)
         window_known = platform::put(screen, rects.data(), int(rects.size()));
-    last_put = platform::now_ns();
-    put_once = true;
+    put_rate.put(platform::now_ns());
     std::swap(shown, l);
 }
 
@@ -486,10 +485,8 @@ long long present(std::int64_t slot)
         // in place of any frame waiting there, until a put is due.
         std::int64_t interval =
             watch && watch->interval_ns >= 0 ? watch->interval_ns : display_interval();
-        bool skip =
-            slot < interval && put_once && platform::now_ns() - last_put < interval - slot / 2;
         continues = true;
-        if (skip) {
+        if (!put_rate.due(slot, interval, platform::now_ns())) {
             std::swap(ready, current);
             waiting = true;
             return n;
@@ -559,6 +556,14 @@ void (*overlay_shown())()
 }  // namespace kit
 
 using namespace kit;
+
+void kit_flush()
+{
+    if (!opened)
+        return;
+    show_waiting();
+    platform::flush();
+}
 
 void kit_show_sign(void (*draw)())
 {

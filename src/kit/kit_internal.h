@@ -130,26 +130,13 @@ void overlay(void (*draw)());
 void (*overlay_shown())();  // the sign on the window, or nullptr
 
 // --- pace -----------------------------------------------------------------------
-// The frame clock: the platform's clock with every pause left out; it stands
-// still while paused.
-std::int64_t pace_clock();
-// Waits until the frame clock reaches t, holding through any pause.
-void wait_pace(std::int64_t t);
-// Waits while paused (for frames that have no wait of their own).
-void wait_unpaused();
 // The wait of one slot of 1/fps second at the current speed, in
 // nanoseconds, or 0 for no wait; never overflows.
 std::int64_t slot_ns(double fps);
-// Waits for the slot of a frame that went on without waiting for it (it put
-// nothing), if any: before anything the program shows that is not a frame.
-void wait_owed();
 void pace_key(Key k);
 // A press or release that closes the help (or is the release of that press)
 // goes no further; true when it is taken so.
 bool pace_click(const mouse_msg& m);
-// On the program's thread, while a pause holds it: the window shows the
-// help or the pause sign while they are due, and the frame alone after.
-void follow_signs();
 void note_shown();         // the frame about to be put: kit_set_title_note's note goes in the title
 void pace_read_setting();  // TAKEAWAY_SPEED, at initgraph
 void pace_opened();        // the window is there: its title follows the pace from now on

@@ -4,7 +4,8 @@ programs run from a folder holding only a sales.txt, taking the installed
 pictures; the Debian package made by cpack holds the same files, and where
 CI runs as root it installs with dpkg -i and goes again with dpkg -r. The
 package passes lintian without errors or warnings, the man pages format
-without a warning, and the icon comes in each size its folder names."""
+without a warning, the icon comes in each size its folder names, and the
+copyright file gives the licence of LICENSE."""
 
 import os
 import shutil
@@ -97,6 +98,22 @@ class Install(unittest.TestCase):
             done = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", path],
                                   capture_output=True, env=env, timeout=60)
             self.assertEqual((done.returncode, done.stderr.decode()), (0, ""), page)
+
+    def test_copyright_file_gives_the_licence_of_LICENSE(self):
+        # Debian's form of LICENSE: the same holder and, word for word, the
+        # same licence, for every file (lintian does not read it in a
+        # binary package).
+        with open(os.path.join(self.prefix, "share/doc/takeaway/copyright")) as f:
+            paragraphs = f.read().split("\n\n")
+        with open(os.path.join(harness.SOURCE, "LICENSE")) as f:
+            licence = f.read()
+        files = next(p for p in paragraphs if p.startswith("Files: *\n")).split("\n")
+        holder = next(line for line in licence.split("\n") if line.startswith("Copyright (c) "))
+        self.assertIn("Copyright: " + holder[len("Copyright (c) "):], files)
+        self.assertIn("License: Expat", files)
+        text = next(p for p in paragraphs if p.startswith("License: Expat\n")).split("\n")[1:]
+        self.assertEqual(" ".join(line[1:] for line in text if line != " .").split(),
+                         licence[licence.index("Permission"):].split())
 
     def test_batch_runner_from_an_empty_folder(self):
         env = dict(os.environ, LC_ALL="C.UTF-8")

@@ -100,6 +100,9 @@ class _Quiet(http.server.SimpleHTTPRequestHandler):
 
     def do_GET(self):
         self.side.requests.append(self.path)
+        gate = self.side.gates.get(self.path.split("?")[0].lstrip("/"))
+        if gate:
+            gate.wait(TIMEOUT)  # a slow server: the answer waits for the test
         if self.side.init_scripts and self.path.split("?")[0] in ("/", "/index.html"):
             with open(os.path.join(SITE, "index.html"), "rb") as f:
                 page = f.read()
@@ -134,6 +137,7 @@ class Server:
         self.requests = []   # every path asked for, in order
         self.redirects = {}  # path: (status, location)
         self.init_scripts = []  # run by the page before its own scripts
+        self.gates = {}  # path: threading.Event the answer waits for
         os.symlink(self.extra, os.path.join(self._root(), "extra"))
         handler = functools.partial(_Quiet, directory=self.root, server_side=self)
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
@@ -175,7 +179,14 @@ class Server:
             f.write(data)
         return "extra/%d/%s" % (self.served, name)
 
+    def hold(self, path):
+        """Holds the answers to PATH until the returned event is set."""
+        gate = self.gates[path] = threading.Event()
+        return gate
+
     def close(self):
+        for gate in self.gates.values():
+            gate.set()
         self.httpd.shutdown()
         self.httpd.server_close()
         shutil.rmtree(self.extra, ignore_errors=True)

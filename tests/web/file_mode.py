@@ -305,8 +305,9 @@ class FileMode(unittest.TestCase):
         b = self.browser
         wrong = "1 0 2 4 10 12\n2 0 3 3 3 3\n"
         # A name a shell would need quoting for, one that starts like an
-        # option, and the name of one of the program's pictures.
-        for name in ("monday orders.txt", "-x.txt", "House2.vzk"):
+        # option, the name of one of the program's pictures, and the names
+        # of the folders an instance has of its own.
+        for name in ("monday orders.txt", "-x.txt", "House2.vzk", "tmp", "dev", "home", "proc"):
             with self.subTest(name), tempfile.TemporaryDirectory() as d:
                 _, err, _ = batch(wrong, name)
                 chosen = os.path.join(d, name)
@@ -316,24 +317,48 @@ class FileMode(unittest.TestCase):
                 self.assertEqual(b.wait_state("idle"), "idle")
                 b.driver.find_element("id", "file").send_keys(chosen)
                 self.assertEqual(b.wait_state("refused", "waiting-key"), "refused")
-                if name == "House2.vzk":
-                    # Kept apart from the picture, in a folder of its own.
-                    err = err.replace(name.encode(), ("chosen/" + name).encode())
                 self.assertEqual(b.report().encode(), err)
-        # A file dropped on the start screen, as the browser hands it to the page.
+        # A file dropped on the start screen, as the browser hands it to the
+        # page, or as a script makes it: with a name no file can have too.
         out, _, _ = batch(WORKED_EXAMPLE)
-        for sales, want in ((WORKED_EXAMPLE, out + browser.PROMPT.encode()),
-                            (wrong, batch(wrong, "dropped.txt")[1])):
-            b.open("?speed=0")
-            b.wait_state("idle")
-            b.js("""const t = new DataTransfer();
-                    t.items.add(new File([arguments[0]], 'dropped.txt', {type: 'text/plain'}));
-                    for (const kind of ['dragover', 'drop'])
-                      document.getElementById('start').dispatchEvent(
-                          new DragEvent(kind, {dataTransfer: t, bubbles: true, cancelable: true}));""",
-                 sales)
-            b.wait_state("waiting-key", "refused")
-            self.assertEqual(b.report().encode(), want)
+        for name, sales in (("dropped.txt", WORKED_EXAMPLE), ("dropped.txt", wrong), ("tmp", wrong),
+                            (".", wrong), ("..", WORKED_EXAMPLE), ("..", wrong)):
+            with self.subTest(dropped=name, sales=sales):
+                want = (out + browser.PROMPT.encode() if sales == WORKED_EXAMPLE
+                        else batch(wrong, "x.txt")[1].replace(b"x.txt", name.encode()))
+                b.open("?speed=0")
+                b.wait_state("idle")
+                b.js("""const t = new DataTransfer();
+                        t.items.add(new File([arguments[0]], arguments[1], {type: 'text/plain'}));
+                        for (const kind of ['dragover', 'drop'])
+                          document.getElementById('start').dispatchEvent(
+                              new DragEvent(kind, {dataTransfer: t, bubbles: true, cancelable: true}));""",
+                     sales, name)
+                b.wait_state("waiting-key", "refused")
+                self.assertEqual(b.report().encode(), want)
+
+    def test_a_start_that_fails_is_refused_with_a_message(self):
+        # The instance's file system refuses the order file while the program
+        # starts: the page says so and offers 再来一次, never a run of nothing.
+        with browser.Browser() as b:
+            b.add_init_script("""
+                let make;
+                Object.defineProperty(window, 'createTakeaway', {
+                  configurable: true,
+                  get: () => (o) => {
+                    const start = o.preRun[0];
+                    o.preRun[0] = (m) => {
+                      m.FS.writeFile = () => { throw new Error('the disk is full'); };
+                      start(m);
+                    };
+                    return make(o);
+                  },
+                  set: (f) => { make = f; },
+                });""")
+            b.open("?orders=sales.txt&speed=0")
+            self.assertEqual(b.wait_state("refused", "waiting-key", timeout=20), "refused")
+            self.assertIn("the disk is full", b.report())
+            self.assertFalse(b.js("return document.getElementById('again').hidden"))
 
     def test_warnings_stay_out_of_the_report(self):
         b = self.browser

@@ -2,8 +2,8 @@
 """The page's own words and small things: labels in the browser's language
 (Chinese or English) with a switch that is kept, the report untouched by it;
 the chart's legend at the latest tick; the pace controls off when nothing
-runs; the canvas's label and the status line; the favicon; a message in the
-chart's place when its library does not load.
+runs; the canvas's label and the status line; the favicon; the licence line;
+a message in the chart's place when its library does not load.
 """
 
 import base64
@@ -116,6 +116,20 @@ class Labels(browser.OneBrowser):
                         return btoa(s); });""", href)
         with open(os.path.join(browser.SOURCE, "assets", "takeaway.png"), "rb") as f:
             self.assertEqual(base64.b64decode(got), f.read())
+
+    def test_licence_line_shown_and_its_link_serves_the_licence(self):
+        b = self.browser
+        b.open()
+        line = b.js("""const e = document.getElementById('licence'), r = e.getBoundingClientRect();
+                       return {text: e.textContent, href: e.querySelector('a').href,
+                               w: r.width, h: r.height, color: getComputedStyle(e).color};""")
+        self.assertIn("MIT License", line["text"])
+        self.assertGreater(line["w"] * line["h"], 0, "drawn")
+        self.assertNotEqual(line["color"], b.js("return getComputedStyle(document.body)"
+                                                ".backgroundColor"))
+        got = b.js("return fetch(arguments[0]).then(r => r.text())", line["href"])
+        with open(os.path.join(browser.SOURCE, "LICENSE")) as f:
+            self.assertEqual(got, f.read())
 
     @browser.only_in_chromium("blocking one file of the page needs Chromium's DevTools protocol")
     def test_a_chart_library_that_does_not_load_leaves_a_message(self):

@@ -74,7 +74,7 @@ class Layout(browser.OneBrowser):
                 if b.js("return document.documentElement.lang") != language:
                     b.driver.find_element("id", "lang").click()
                 self.assertEqual(b.js("return document.documentElement.lang"), language)
-                title = b.driver.find_element("css selector", "#start h1")
+                title = b.driver.find_element("css selector", "#start .title")
                 self.assertLessEqual(b.js("return arguments[0].scrollWidth - arguments[0].clientWidth",
                                           title), 0, "the title is not cut")
                 self.assertInSight("start", (PHONE[0], 10 ** 6))

@@ -16,6 +16,7 @@ import exports  # noqa: E402
 import file_mode  # noqa: E402
 import labels  # noqa: E402
 import layout  # noqa: E402
+import looks  # noqa: E402
 import memory  # noqa: E402
 import mouse_mode  # noqa: E402
 import pace  # noqa: E402
@@ -24,6 +25,6 @@ import signs  # noqa: E402
 
 suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromModule(m)
                            for m in (file_mode, labels, layout, mouse_mode, pace, serve, memory,
-                                     exports, signs))
+                                     exports, signs, looks))
 result = unittest.TextTestRunner(verbosity=2).run(suite)
 sys.exit(0 if result.wasSuccessful() else 1)

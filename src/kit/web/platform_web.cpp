@@ -232,6 +232,14 @@ EMSCRIPTEN_KEEPALIVE void web_set_speed(double factor)
     kit_set_speed(factor);
 }
 
+// The speed a setting asks for, as the kit reads TAKEAWAY_SPEED; -1 for
+// one it would refuse.
+EMSCRIPTEN_KEEPALIVE double web_parse_speed(const char* text)
+{
+    double factor = 1;
+    return kit_parse_speed(text, &factor) ? factor : -1;
+}
+
 EMSCRIPTEN_KEEPALIVE double web_speed()
 {
     return kit_speed();
@@ -250,6 +258,14 @@ EMSCRIPTEN_KEEPALIVE void web_step()
 EMSCRIPTEN_KEEPALIVE void web_seek(double tick)
 {
     kit_seek(static_cast<long long>(tick));
+}
+
+// The program waits for its last key: a pause, a step or a seek has no
+// tick left to hold or reach, and ends (a pause ends a step or a seek).
+EMSCRIPTEN_KEEPALIVE void web_pace_done()
+{
+    kit_set_paused(true);
+    kit_set_paused(false);
 }
 
 EMSCRIPTEN_KEEPALIVE int web_paused()
