@@ -259,11 +259,9 @@
   // The text grows at the end of one text node. Every CHUNK characters or so,
   // at a line's end, the next text node starts in a block of its own: the
   // browser then lays out only the newest block, where one node of a long
-  // run's every line would be laid out whole at each append (173 ms an
-  // append at 20000 lines, against 1.2 ms in blocks, in headless Chromium).
-  // The newest block is laid out again at every frame of a run: a block of
-  // 2048 characters takes 0.6 ms an append, of 16384 1.3 ms (the demo's
-  // report, whose 6,600 characters fitted in one).
+  // run's every line would be laid out whole at each append. The newest
+  // block is laid out again at every frame of a run, so a block is kept
+  // small (bench/README.md has the figures).
   // textContent stays the output itself: literal line feeds, no <br>.
   // Past REPORT_MAX characters the oldest blocks go, and one line at the top
   // counts the lines no longer shown: a run without an end stays bounded.
@@ -827,6 +825,9 @@
               m.FS.writeFile('sales.txt', orders.data);
             }
             m.ENV.TAKEAWAY_SPEED = speed;
+            // The program's own messages in the page's language, chosen by
+            // the locale's name as a terminal's would choose them.
+            m.ENV.LANG = lang === 'zh' ? 'zh_CN.UTF-8' : 'en_US.UTF-8';
           } catch (e) {
             failed(e);
             throw e;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/text.h"
+#include "base/words.h"
 #include "kit/clock.h"
 #include "kit/kit_internal.h"
 
@@ -269,10 +270,10 @@ void pace_read_setting()
     }
     double f = 1.0;
     if (!kit_parse_speed(v, &f)) {
-        char range[160];
-        std::snprintf(range, sizeof range, "” 应为 0 或 %g 到 %g 之间的数，按正常速度运行",
-                      SPEED_MIN, SPEED_MAX);
-        message((std::string("TAKEAWAY_SPEED 的值 “") + text_shown(v) + range).c_str());
+        message(text_printf(tr("the value %s of TAKEAWAY_SPEED should be 0 or a number from %g "
+                               "to %g; the run goes at the normal speed"),
+                            text_quoted(v).c_str(), SPEED_MIN, SPEED_MAX)
+                    .c_str());
         return;
     }
     std::lock_guard<std::mutex> lock(mu);

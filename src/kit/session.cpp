@@ -3,6 +3,8 @@
 #include <atomic>
 #include <string>
 
+#include "base/text.h"
+#include "base/words.h"
 #include "kit/kit_internal.h"
 
 namespace kit {
@@ -52,9 +54,9 @@ void initgraph(int width, int height, int)
     if (opened)
         return;
     if (width <= 0 || height <= 0) {
-        std::string m = "无法打开图形窗口：尺寸 " + std::to_string(width) + " × " +
-                        std::to_string(height) + " 不是正数";
-        message(m.c_str());
+        message(text_printf(tr("cannot open the graphics window: the size %d × %d is not positive"),
+                            width, height)
+                    .c_str());
         end_process(1);
     }
     pace_read_setting();
@@ -62,8 +64,7 @@ void initgraph(int width, int height, int)
     frames_open(width, height);  // before the window: its pixels are the kit's own
     std::string why;
     if (!platform::open(width, height, scale, title_now().c_str(), &why)) {
-        std::string m = "无法打开图形窗口：" + why;
-        message(m.c_str());
+        message(text_printf(tr("cannot open the graphics window: %s"), why.c_str()).c_str());
         end_process(1);
     }
     opened = true;

@@ -71,7 +71,7 @@ class Scale(unittest.TestCase):
         for value in ("0", "17", "1.5", "-1", "2x", "", " 2", "+2"):
             done = subprocess.run([os.path.join(harness.BUILD, "takeaway"), "--scale", value],
                                   capture_output=True, timeout=harness.TIMEOUT,
-                                  env=dict(os.environ, LC_ALL="C.UTF-8"))
+                                  env=harness.with_language(os.environ))
             self.assertEqual(done.returncode, 2, value)
             self.assertIn("选项 “--scale” 的值 “%s” 无效：应为 1 到 16 之间的整数" % value,
                           done.stderr.decode(), value)

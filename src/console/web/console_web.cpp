@@ -103,11 +103,7 @@ void con_at_end(void (*f)())
 
 void con_fail(const char* what, int err)
 {
-    if (err < 0)
-        con_err(what);
-    else
-        std::fprintf(stderr, "%s：%s\n", what, con_reason(err));
-    std::fflush(stderr);
+    con_err(con_failure(what, err).c_str());
     std::_Exit(CON_FAILED);  // the page sees the status
 }
 
