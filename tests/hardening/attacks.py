@@ -265,6 +265,12 @@ class Attacks(unittest.TestCase):
         is dropped all the same, not left for the shell. Tried again when the
         program went through its rest before it could be stopped there."""
         polling = poll_syscall()
+        # The rest's poll is of the terminal alone; the wait for the first
+        # byte polls the window's answer too.
+        def resting():
+            fields = blocked_in(tty.pid) or ["", "", ""]
+            return fields[0] == polling and fields[2] == "0x1"
+
         for _ in range(5):
             with Display(sales=ONE_ORDER) as display:
                 tty = Terminal(display)
@@ -272,9 +278,9 @@ class Attacks(unittest.TestCase):
                     tty.wait_raw()
                     os.write(tty.master, paste[:1])
                     deadline = time.monotonic() + 0.04  # within the key's rest of 50 ms
-                    while time.monotonic() < deadline and (blocked_in(tty.pid) or [""])[0] != polling:
+                    while time.monotonic() < deadline and not resting():
                         pass
-                    if (blocked_in(tty.pid) or [""])[0] != polling:
+                    if not resting():
                         continue
                     os.kill(tty.pid, signal.SIGSTOP)
                     self.assertEqual(tty.wait_event("stopped"), "stopped %d" % signal.SIGSTOP)
@@ -297,8 +303,9 @@ class Attacks(unittest.TestCase):
 
     def type_ahead(self, keys):
         """Keys typed during the run are no answer: at the prompt the program
-        waits in a read of its terminal, and leaves on a key pressed after it."""
-        reading = read_syscall()
+        waits for its terminal (in a read, or in a poll of it and of the
+        window's answer), and leaves on a key pressed after it."""
+        reading, polling = read_syscall(), poll_syscall()
         with Display(sales=ONE_ORDER) as display:
             tty = Terminal(display)
             try:
@@ -307,7 +314,8 @@ class Attacks(unittest.TestCase):
 
                 def waiting():
                     fields = blocked_in(tty.pid)
-                    return fields is not None and fields[:2] == [reading, "0x0"]
+                    return fields is not None and (fields[:2] == [reading, "0x0"] or
+                                                   fields[0] == polling and fields[2] == "0x2")
 
                 tty.pump(lambda: waiting() or any(e.startswith("exited") for e in tty.events),
                          "the wait for a key, or the end")
