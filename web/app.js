@@ -259,11 +259,9 @@
   // The text grows at the end of one text node. Every CHUNK characters or so,
   // at a line's end, the next text node starts in a block of its own: the
   // browser then lays out only the newest block, where one node of a long
-  // run's every line would be laid out whole at each append (173 ms an
-  // append at 20000 lines, against 1.2 ms in blocks, in headless Chromium).
-  // The newest block is laid out again at every frame of a run: a block of
-  // 2048 characters takes 0.6 ms an append, of 16384 1.3 ms (the demo's
-  // report, whose 6,600 characters fitted in one).
+  // run's every line would be laid out whole at each append. The newest
+  // block is laid out again at every frame of a run, so a block is kept
+  // small (bench/README.md has the figures).
   // textContent stays the output itself: literal line feeds, no <br>.
   // Past REPORT_MAX characters the oldest blocks go, and one line at the top
   // counts the lines no longer shown: a run without an end stays bounded.
@@ -395,7 +393,7 @@
       errBytes.push(b);
       return;
     }
-    const line = new TextDecoder('utf-8').decode(new Uint8Array(errBytes));
+    const line = shownName(new TextDecoder('utf-8').decode(new Uint8Array(errBytes)));
     errBytes = [];
     errLines.push(line);
     messages.appendChild(document.createTextNode(line + '\n'));
@@ -545,53 +543,70 @@
     return speedSelect.value;
   }
 
-  // Shows a speed that is not in the list as an option of its own.
-  function showSpeed(text) {
-    const v = Number(text);
-    if (!Number.isFinite(v))
-      return;  // the kit says what is wrong with it, and keeps its own pace
+  // Shows the program's speed in the list: one of its own speeds, or one
+  // more option beside them (at most one: the speed the program took).
+  function showSpeed(value) {
+    let match = null;
     for (const o of speedSelect.options)
-      if (Number(o.value) === v) {
-        speedSelect.value = o.value;
-        return;
-      }
-    const o = document.createElement('option');
-    o.value = text;
-    o.textContent = text + ' ×';
-    o.className = 'extra';
-    speedSelect.appendChild(o);
-    speedSelect.value = text;
+      if (Number(o.value) === Number(value))
+        match = o;
+    for (const o of speedSelect.querySelectorAll('option.extra'))
+      if (o !== match)
+        o.remove();
+    if (!match) {
+      match = document.createElement('option');
+      match.value = value;
+      match.textContent = value + ' ×';
+      match.className = 'extra';
+      speedSelect.appendChild(match);
+    }
+    speedSelect.value = match.value;
   }
 
   // The speed a run starts at: the address's, else 1 x; never the last run's.
-  function resetSpeed() {
+  // The list shows the address's speed at once when it is one of its own;
+  // any other the program reads first, and the list follows what it took.
+  function resetSpeed(asked) {
     for (const o of speedSelect.querySelectorAll('option.extra'))
       o.remove();
     speedSelect.value = '1';
-    const s = new URLSearchParams(location.search).get('speed');
-    if (s !== null)
-      showSpeed(s);
+    const s = asked !== undefined ? asked : new URLSearchParams(location.search).get('speed');
+    for (const o of speedSelect.options)
+      if (o.value === s)
+        speedSelect.value = s;
     return s !== null ? s : chosenSpeed();
   }
 
   // Mouse mode offers the paced speeds only; file mode no waits as well.
-  function offerSpeeds(mouse, speed) {
+  function offerSpeeds(mouse) {
     $('fastest').hidden = $('fastest').disabled = mouse;
-    const v = Number(speed);
-    if (mouse && Number.isFinite(v) && (v === 0 || v > KEY_MAX)) {
+    if (mouse && chosenSpeed() === '0')
+      speedSelect.value = '1';
+  }
+
+  // Before main: a speed the program would take but mouse mode cannot have
+  // (no waits, or past the keys' fastest) becomes the keys' fastest, which a
+  // call before the program's window wins over its setting; a speed the
+  // program would not take it refuses itself, in either mode.
+  function mousePace(instance, speed) {
+    const f = speed === null ? -1 : instance.ccall('web_parse_speed', 'number', ['string'], [speed]);
+    if (f === 0 || f > KEY_MAX) {
       note(t('mouseSpeed')(speed));
-      for (const o of speedSelect.querySelectorAll('option.extra'))
-        o.remove();
-      speed = String(KEY_MAX);
-      showSpeed(speed);
+      instance._web_set_speed(KEY_MAX);
     }
-    return speed;
+  }
+
+  // The list asks for no waits only in file mode.
+  function allowed(value) {
+    return current !== null || Number(value) > 0;
   }
 
   // A speed chosen while the program still loads waits for its pace.
   let pendingSpeed = null;
   speedSelect.addEventListener('change', () => {
-    if (program)
+    if (!allowed(chosenSpeed()))
+      syncPace();
+    else if (program)
       program._web_set_speed(Number(chosenSpeed()));
     else
       pendingSpeed = chosenSpeed();
@@ -601,7 +616,8 @@
     if (pendingSpeed !== null && program) {
       const s = pendingSpeed;
       pendingSpeed = null;
-      program._web_set_speed(Number(s));
+      if (allowed(s))
+        program._web_set_speed(Number(s));
     }
   }
 
@@ -632,6 +648,10 @@
   function waitKey() {
     flushOut();
     setState('waiting-key');
+    // No tick is left for a pause to hold or a jump to reach: the title
+    // says so, as the pace controls do.
+    if (program)
+      program._web_pace_done();
     return new Promise((resolve) => {
       endWait = () => {
         document.removeEventListener('keydown', done, true);
@@ -720,13 +740,21 @@
     showPaused(false);
   }
 
-  // Where a chosen file goes in the program's folder: under its own name,
-  // so that a refusal names it, unless that name is one of the pictures'.
+  // The program runs in a folder of its own, holding the pictures and the
+  // order file only, so that no name of the instance's own folders (tmp,
+  // dev, home, proc) can meet a chosen file's. A file goes there under its
+  // own name, unless that is a picture's or no file's name ('.', '..', a
+  // slash in it): then under chosen/, and the program's messages name it by
+  // its own name all the same (shownName).
+  const FOLDER = '/takeaway';
   function orderPath(name) {
     if (name && !PICTURES.includes(name) && name !== '.' && name !== '..' && !name.includes('/'))
       return name;
-    return 'chosen/' + (name || 'orders').replace(/\//g, '_');
+    const safe = (name || '').replace(/\//g, '_');
+    return 'chosen/' + (safe === '.' || safe === '..' || !safe ? 'orders' : safe);
   }
+  let chosenPath = null, chosenName = null;  // the file's path in the program, and its own name
+  const shownName = (line) => chosenPath ? line.split(chosenPath).join(chosenName) : line;
 
   // orders: {data, name} of the order file (name null: sales.txt, as the
   // program finds it by itself), or null for mouse mode.
@@ -746,10 +774,12 @@
     current = orders;
     resetRun();
     freshCanvas();
-    speed = offerSpeeds(!orders, speed);
+    offerSpeeds(!orders);
     pendingSpeed = null;
     setState('running');
     const path = orders && orders.name !== null ? orderPath(orders.name) : null;
+    chosenPath = path !== null && path !== orders.name ? path : null;
+    chosenName = orders ? orders.name : null;
     let files, instance;
     try {
       let code;
@@ -779,30 +809,43 @@
           throw toThrow;
         },
         preRun: [(m) => {
-          m.FS.init(() => null, outByte, errByte);
-          for (const [name, data] of files)
-            if (data)
-              m.FS.writeFile(name, data);
-          if (path) {
-            if (path.startsWith('chosen/'))
-              m.FS.mkdir('chosen');
-            m.FS.writeFile(path, orders.data);
-          } else if (orders) {
-            m.FS.writeFile('sales.txt', orders.data);
+          // A failure here would leave the module's promise pending for ever.
+          try {
+            m.FS.init(() => null, outByte, errByte);
+            m.FS.mkdir(FOLDER);
+            m.FS.chdir(FOLDER);
+            for (const [name, data] of files)
+              if (data)
+                m.FS.writeFile(name, data);
+            if (path) {
+              if (path.startsWith('chosen/'))
+                m.FS.mkdir('chosen');
+              m.FS.writeFile(path, orders.data);
+            } else if (orders) {
+              m.FS.writeFile('sales.txt', orders.data);
+            }
+            m.ENV.TAKEAWAY_SPEED = speed;
+            // The program's own messages in the page's language, chosen by
+            // the locale's name as a terminal's would choose them.
+            m.ENV.LANG = lang === 'zh' ? 'zh_CN.UTF-8' : 'en_US.UTF-8';
+          } catch (e) {
+            failed(e);
+            throw e;
           }
-          m.ENV.TAKEAWAY_SPEED = speed;
         }],
       })]);
     } catch (e) {
       if (id === runs) {
         program = null;
-        refuse(t('noProgram') + e);
+        refuse(t('noProgram') + (e && e.message ? e.message : e));
       }
       return;
     }
     if (id !== runs)
       return;  // a newer run took the page while this one loaded
     program = instance;
+    if (!orders)
+      mousePace(program, speed);
     // argv as a shell gives it: the program's name, the tools' options, the
     // order file if one was chosen (after "--", whatever its name), then the end.
     const bytes = orders ? orders.data : null;  // what the tools know of the order file
@@ -814,8 +857,21 @@
     program.HEAP32[(argv >> 2) + args.length] = 0;
     if (tools.starting)
       tools.starting(program, bytes);
-    finish(await program.ccall('main', 'number', ['number', 'number'], [args.length, argv],
-                               {async: true}));
+    let status;
+    try {
+      status = await program.ccall('main', 'number', ['number', 'number'], [args.length, argv],
+                                   {async: true});
+    } catch (e) {
+      // exit() has ended the run already (quit); anything else ends it here.
+      if (!done && id === runs) {
+        done = true;
+        program = null;
+        freshCanvas(true);
+        refuse(t('noProgram') + (e && e.message ? e.message : e));
+      }
+      return;
+    }
+    finish(status);
   }
 
   // A fresh run of a scenario in place of the one on the page (a jump to a
@@ -825,11 +881,7 @@
       if (endWait)
         endWait();
       if (program)
-        try {
-          program.abort();
-        } catch (e) {
-          // abort() ends the instance by throwing; it is meant
-        }
+        program.takeawayStop();
       program = null;
       starting = false;
       // The same file keeps its name, so that its messages name it as before.
@@ -841,6 +893,8 @@
 
   function ended(status) {
     flushOut();
+    if (program)
+      program.takeawayStop();  // nothing of it runs again, and its canvas lets it go
     program = null;
     // The program's listeners hold the instance: they go, the last frame stays.
     freshCanvas(true);
@@ -977,18 +1031,18 @@
     compileProgram();
   }
   resetRun();
-  const speed = resetSpeed();
+  let speed = resetSpeed();
   const params = new URLSearchParams(location.search);
   const shared = tools.sharedScenario ? tools.sharedScenario() : null;  // #orders=… in the address
   if (shared && shared.speed !== null)
-    showSpeed(shared.speed);
+    speed = resetSpeed(shared.speed);
   if (mustServe)
     setState('idle');
   else if (shared && begin()) {
     if (shared.error)
       refuse(shared.error);
     else
-      run({data: shared.orders, name: null}, shared.speed !== null ? shared.speed : speed);
+      run({data: shared.orders, name: null}, speed);
   } else if (params.has('orders') && begin())
     runUrl(params.get('orders'), speed);
   else if (params.get('mode') === 'mouse' && begin())

@@ -15,15 +15,21 @@ window.takeawayTools = (function() {
   // Longer addresses are cut by mail and chat programs and refused by some
   // servers; every browser of today opens this many characters.
   const LINK_MAX = 32768;
+  const INFLATE_PIECE = 4096;  // deflated bytes inflated at a time
   const END_NAMES = ['normal', 'bankrupt', 'revoked'];
   // What a run keeps at most, so that one without an end stays bounded: the
   // report's characters and the chart's ticks (app.js reads both here) and
-  // the statistics' bytes of rows. A test reaches them in seconds by
+  // the statistics' bytes of rows; and the bytes a link's order file may
+  // inflate to. A link within LINK_MAX holds at most three quarters of that
+  // in deflated bytes, and deflate makes at most 1032 bytes of one: any order
+  // file the page can make a link of is below 25 MiB, and a phone holds the
+  // 32 MiB of the cap easily. A test reaches them in seconds by
   // lowering them through window.takeawayTestCaps, set by a script put before
   // the page's own; a value that would raise one is ignored, and nothing a
   // user can reach (address, storage, controls) sets it.
   const CAPS = (function() {
-    const caps = {report: 16 * 1024 * 1024, points: 4000, stats: 16 * 1024 * 1024};
+    const caps = {report: 16 * 1024 * 1024, points: 4000, stats: 16 * 1024 * 1024,
+                  inflated: 32 * 1024 * 1024};
     const asked = window.takeawayTestCaps || {};
     for (const name of Object.keys(caps))
       if (Number.isInteger(asked[name]) && asked[name] > 0 && asked[name] < caps[name])
@@ -42,6 +48,10 @@ window.takeawayTools = (function() {
   let scanNode = null, scanOffset = 0, carry = '';  // where they read the report to, and a part line
   let pressSeen = false;          // a press line since the last release line
   let seekedTo = null;  // the tick this run jumped to
+  // The jump in progress (not yet at seekedTo's end), and whether a pause
+  // holds it: the program's pause ends a jump, which the page takes up again
+  // when the pause ends (a pause, help or another language in between).
+  let jumping = false, jumpHeld = false;
   let startNote = null;  // what the address asked for that the first run cannot do
   let tickClock = null, tickSeconds = null;  // for the time left: one tick at 1 x, as measured
   let showQueued = false;
@@ -78,6 +88,8 @@ window.takeawayTools = (function() {
       notCopied: (why) => `链接在上面的框里，请手动复制（剪贴板不可用：${why}）`,
       badLink: (why) => `链接里的订单文件无法解开：${why}`,
       notBase64: '含有 base64url 以外的字符',
+      noStream: '里面没有订单文件',
+      linkTooLarge: `这个链接太大：页面只打开 ${LINK_MAX} 个字符以内、订单文件解开后不超过 ${size(CAPS.inflated, '字节')} 的链接`,
       notDeflate: '链接不完整或已损坏，请重新复制整个链接',
       statsCut: (kept, out, cap) => `统计超过了 ${size(cap, '字节')}：保存的文件只有表头和最后 ${kept} 行，前面的 ${out} 行没有保存`,
       helpText: `
@@ -130,6 +142,8 @@ window.takeawayTools = (function() {
       notCopied: (why) => `the link is in the box above: copy it by hand (no clipboard: ${why})`,
       badLink: (why) => `the order file in the link cannot be decoded: ${why}`,
       notBase64: 'it holds characters outside base64url',
+      noStream: 'it holds no order file',
+      linkTooLarge: `this link is too large: the page opens links of at most ${LINK_MAX} characters whose order file inflates to at most ${size(CAPS.inflated, 'bytes')}`,
       notDeflate: 'the link is cut short or damaged: copy the whole link again',
       statsCut: (kept, out, cap) => `the statistics went past ${size(cap, 'bytes')}: the saved file holds the header and the last ${kept} rows only; the first ${out} rows are left out`,
       helpText: `
@@ -383,6 +397,8 @@ window.takeawayTools = (function() {
   window.addEventListener('takeaway-tick', (e) => {
     const d = e.detail;
     last = d;
+    if (seekedTo !== null && d.time >= seekedTo)
+      jumping = jumpHeld = false;
     statsHeader = d.csv_header;
     keepRow(d.csv_row);
     measureTick(d.time);
@@ -396,9 +412,22 @@ window.takeawayTools = (function() {
     }
   });
 
+  // A pause during a jump holds it; the pause's end takes it up again.
+  function holdJump() {
+    if (state() !== 'running' || !program) {
+      jumping = jumpHeld = false;
+    } else if (paused()) {
+      jumpHeld = jumping;
+    } else if (jumpHeld) {
+      jumpHeld = false;
+      program.takeawaySeek(seekedTo);
+    }
+  }
+
   new MutationObserver(() => {
     if (tickClock && paused())
       tickClock.paused = true;
+    holdJump();
     if (state() === 'idle') {
       program = null;  // back at the start: the ended run's instance may go
       orders = null;
@@ -410,6 +439,7 @@ window.takeawayTools = (function() {
     new MutationObserver(() => {
       if (tickClock)
         tickClock.paused = true;
+      holdJump();
       showControls();
     }).observe(pauseButton, {attributes: true, attributeFilter: ['aria-pressed']});
   $('speed') && $('speed').addEventListener('change', showControls);
@@ -539,8 +569,10 @@ window.takeawayTools = (function() {
   // --- step and seek --------------------------------------------------------
 
   stepButton.addEventListener('click', () => {
-    if (program && typeof program.takeawayStep === 'function' && paused())
+    if (program && typeof program.takeawayStep === 'function' && paused()) {
+      jumping = jumpHeld = false;  // the step ends the jump, as the program's own keys' step
       program.takeawayStep();
+    }
   });
 
   // A tick number as the page takes it: a whole number, 0 or more.
@@ -653,23 +685,64 @@ window.takeawayTools = (function() {
     }
   });
 
+  // A link's order file, inflated a piece at a time so that one made to
+  // inflate without end stops at CAPS.inflated: its bytes, or 'large' past
+  // the cap, 'empty' for an empty stream, 'cut' for one that does not end.
+  function inflated(deflated) {
+    let size = 0, over = false, ended = false;
+    const parts = [];
+    const inflate = new fflate.Inflate((part, last) => {
+      size += part.length;
+      over = over || size > CAPS.inflated;
+      if (!over)
+        parts.push(part);
+      ended = last;
+    });
+    for (let i = 0; i < deflated.length && !over; i += INFLATE_PIECE)
+      inflate.push(deflated.subarray(i, i + INFLATE_PIECE), i + INFLATE_PIECE >= deflated.length);
+    if (over)
+      return 'large';
+    if (!ended)
+      return 'cut';
+    if (!size)
+      return 'empty';
+    const bytes = new Uint8Array(size);
+    let at = 0;
+    for (const part of parts) {
+      bytes.set(part, at);
+      at += part.length;
+    }
+    return bytes;
+  }
+
   // index.html#orders=…&speed=N&seek=N: the order file in the address itself.
   function sharedScenario() {
     if (!location.hash.startsWith('#orders='))
       return null;
     const params = new URLSearchParams(location.hash.slice(1));
     const speed = params.get('speed');
+    // Longer than any link the page makes: not even read.
+    if (location.href.length > LINK_MAX)
+      return {error: () => words.linkTooLarge, speed: speed};
     if (!/^[A-Za-z0-9_-]*$/.test(params.get('orders')))
       return {error: () => words.badLink(words.notBase64), speed: speed};
+    let orders;
     try {
-      return {orders: fflate.inflateSync(unbase64url(params.get('orders'))), speed: speed};
+      orders = inflated(unbase64url(params.get('orders')));
     } catch (e) {
-      // The library's and the browser's reasons are theirs, in English.
-      return {error: () => words.badLink(words.notDeflate), speed: speed};
+      orders = 'cut';  // the library's reasons are its own, in English
     }
+    if (orders instanceof Uint8Array)
+      return {orders: orders, speed: speed};
+    const why = {large: () => words.linkTooLarge, empty: () => words.badLink(words.noStream),
+                 cut: () => words.badLink(words.notDeflate)};
+    return {error: why[orders], speed: speed};
   }
-  window.addEventListener('hashchange', () => {
-    if (location.hash.startsWith('#orders='))
+  // Another link in the address, or back or forward to or from one: the page
+  // loads what the address names now.
+  const isLink = (url) => new URL(url).hash.startsWith('#orders=');
+  window.addEventListener('hashchange', (e) => {
+    if (isLink(e.newURL) || isLink(e.oldURL))
       location.reload();
   });
 
@@ -708,6 +781,7 @@ window.takeawayTools = (function() {
       carry = '';
       pressSeen = false;
       seekedTo = null;
+      jumping = jumpHeld = false;
       tickClock = null;
       shareUrl.hidden = true;
       note(startNote ? startNote() : '');
@@ -716,6 +790,7 @@ window.takeawayTools = (function() {
         note(words.seekFile);
       else if (seekPending !== null && typeof program.takeawaySeek === 'function') {
         seekedTo = seekPending;
+        jumping = true;
         program.takeawaySeek(seekPending);
       }
       seekPending = null;

@@ -5,12 +5,15 @@ the desktop programs write for the same run, and a link that carries the order
 file in the address and runs it again.
 """
 
+import base64
+import json
 import os
 import random
 import shutil
 import subprocess
 import tempfile
 import unittest
+import zlib
 
 from selenium.webdriver.common.action_chains import ActionChains
 
@@ -44,6 +47,12 @@ def batch_stats(sales):
                               timeout=browser.TIMEOUT)
         with open(os.path.join(d, "stats.csv"), "rb") as f:
             return done.stdout, f.read()
+
+
+def deflated(data):
+    """Raw deflate at its best, in base64url without padding: a link's order file."""
+    z = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return base64.urlsafe_b64encode(z.compress(data) + z.flush()).decode().rstrip("=")
 
 
 def reports(text):
@@ -236,13 +245,36 @@ class Share(unittest.TestCase):
 
     def test_a_broken_link_is_refused_with_a_message(self):
         b = self.browser
-        for name, value in {"not base64url": "ab$cd", "not deflate": "____"}.items():
+        cut = deflated(b"1 0 2 4 10 12\n" * 50)
+        for name, value in {"not base64url": "ab$cd", "not deflate": "____",
+                            "no data": "", "an empty stream": deflated(b""),
+                            "a stream cut short": cut[:len(cut) // 2]}.items():
             with self.subTest(name):
-                b.driver.get(b.server.url("index.html#orders=" + value))
+                b.driver.get(b.server.url("index.html#orders=" + value + "&speed=0"))
                 self.assertEqual(b.wait_state("refused", "running", "idle"), "refused")
                 self.assertIn("链接里的订单文件无法解开", b.report())
+                self.assertNotIn("时间：", b.report(), "nothing ran")
                 self.assertFalse(b.js("return document.getElementById('again').hidden"))
                 b.driver.get("about:blank")  # a fresh document for the next address
+
+    def test_a_link_is_bounded_before_it_is_read(self):
+        # An address longer than any the page makes is not read at all; one
+        # within it inflates a piece at a time and stops past the cap (here
+        # lowered, as no link within the length can inflate past the page's).
+        spaces = deflated(b" " * (1 << 28))  # 256 MiB: some 348,000 characters
+        cases = ((spaces, {}, "这个链接太大"),
+                 (deflated(b" " * (1 << 21)), {"inflated": 1 << 20}, "这个链接太大"),
+                 (deflated(b" " * (1 << 20)), {"inflated": 1 << 20}, None))
+        for value, caps, refused in cases:
+            with self.subTest(length=len(value), caps=caps), browser.Browser() as b:
+                b.add_init_script("window.takeawayTestCaps = %s;" % json.dumps(caps))
+                b.open("#orders=%s&speed=1" % value)
+                self.assertEqual(b.wait_state("refused", "running"), "refused" if refused else "running")
+                if refused:
+                    self.assertIn(refused, b.report())
+                    self.assertNotIn("时间：", b.report(), "nothing ran")
+                else:
+                    b.wait(lambda: "时间：0\n" in b.report(), "the first tick of the book of spaces")
 
 
 if __name__ == "__main__":

@@ -31,16 +31,18 @@ def generated(seed, orders, span):
                    for k, t in enumerate(times))
 
 
-def batch(sales, name=None):
+def batch(sales, name=None, language="zh_CN.UTF-8"):
     """takeaway-batch's standard output (bytes), standard error and status for
-    an order file: sales.txt found by itself, or NAME given as ORDERS."""
+    an order file: sales.txt found by itself, or NAME given as ORDERS; its
+    messages in language (a locale's name), Chinese as the page's by default."""
+    env = dict(os.environ, LC_CTYPE="C.UTF-8", LC_MESSAGES=language)
+    env.pop("LC_ALL", None)
     with tempfile.TemporaryDirectory() as d:
         with open(os.path.join(d, name or "sales.txt"), "w") as f:
             f.write(sales)
         done = subprocess.run([os.path.join(browser.BUILD, "takeaway-batch")]
                               + (["--", name] if name else []), cwd=d,
-                              env=dict(os.environ, LC_ALL="C.UTF-8"), capture_output=True,
-                              timeout=browser.TIMEOUT)
+                              env=env, capture_output=True, timeout=browser.TIMEOUT)
     return done.stdout, done.stderr, done.returncode
 
 
@@ -301,12 +303,22 @@ class FileMode(unittest.TestCase):
                 self.assertEqual(b.messages(), "")
                 self.assertFalse(b.js("return document.getElementById('again').hidden"))
 
+    def test_an_english_page_gets_the_programs_refusal_in_english(self):
+        sales = "1 0 2 5 10 12\n"
+        _, err, _ = batch(sales, language="en_US.UTF-8")
+        self.assertTrue(err.startswith(b"sales.txt line 1: "), err)
+        with browser.Browser(language="en-US") as b:
+            b.open("?orders=%s&speed=0" % b.server.put("sales.txt", sales))
+            self.assertEqual(b.wait_state("refused", "waiting-key", "ended"), "refused")
+            self.assertEqual(b.report().encode(), err)
+
     def test_a_chosen_or_dropped_file_is_named_by_its_own_name(self):
         b = self.browser
         wrong = "1 0 2 4 10 12\n2 0 3 3 3 3\n"
         # A name a shell would need quoting for, one that starts like an
-        # option, and the name of one of the program's pictures.
-        for name in ("monday orders.txt", "-x.txt", "House2.vzk"):
+        # option, the name of one of the program's pictures, and the names
+        # of the folders an instance has of its own.
+        for name in ("monday orders.txt", "-x.txt", "House2.vzk", "tmp", "dev", "home", "proc"):
             with self.subTest(name), tempfile.TemporaryDirectory() as d:
                 _, err, _ = batch(wrong, name)
                 chosen = os.path.join(d, name)
@@ -316,24 +328,48 @@ class FileMode(unittest.TestCase):
                 self.assertEqual(b.wait_state("idle"), "idle")
                 b.driver.find_element("id", "file").send_keys(chosen)
                 self.assertEqual(b.wait_state("refused", "waiting-key"), "refused")
-                if name == "House2.vzk":
-                    # Kept apart from the picture, in a folder of its own.
-                    err = err.replace(name.encode(), ("chosen/" + name).encode())
                 self.assertEqual(b.report().encode(), err)
-        # A file dropped on the start screen, as the browser hands it to the page.
+        # A file dropped on the start screen, as the browser hands it to the
+        # page, or as a script makes it: with a name no file can have too.
         out, _, _ = batch(WORKED_EXAMPLE)
-        for sales, want in ((WORKED_EXAMPLE, out + browser.PROMPT.encode()),
-                            (wrong, batch(wrong, "dropped.txt")[1])):
-            b.open("?speed=0")
-            b.wait_state("idle")
-            b.js("""const t = new DataTransfer();
-                    t.items.add(new File([arguments[0]], 'dropped.txt', {type: 'text/plain'}));
-                    for (const kind of ['dragover', 'drop'])
-                      document.getElementById('start').dispatchEvent(
-                          new DragEvent(kind, {dataTransfer: t, bubbles: true, cancelable: true}));""",
-                 sales)
-            b.wait_state("waiting-key", "refused")
-            self.assertEqual(b.report().encode(), want)
+        for name, sales in (("dropped.txt", WORKED_EXAMPLE), ("dropped.txt", wrong), ("tmp", wrong),
+                            (".", wrong), ("..", WORKED_EXAMPLE), ("..", wrong)):
+            with self.subTest(dropped=name, sales=sales):
+                want = (out + browser.PROMPT.encode() if sales == WORKED_EXAMPLE
+                        else batch(wrong, "x.txt")[1].replace(b"x.txt", name.encode()))
+                b.open("?speed=0")
+                b.wait_state("idle")
+                b.js("""const t = new DataTransfer();
+                        t.items.add(new File([arguments[0]], arguments[1], {type: 'text/plain'}));
+                        for (const kind of ['dragover', 'drop'])
+                          document.getElementById('start').dispatchEvent(
+                              new DragEvent(kind, {dataTransfer: t, bubbles: true, cancelable: true}));""",
+                     sales, name)
+                b.wait_state("waiting-key", "refused")
+                self.assertEqual(b.report().encode(), want)
+
+    def test_a_start_that_fails_is_refused_with_a_message(self):
+        # The instance's file system refuses the order file while the program
+        # starts: the page says so and offers 再来一次, never a run of nothing.
+        with browser.Browser() as b:
+            b.add_init_script("""
+                let make;
+                Object.defineProperty(window, 'createTakeaway', {
+                  configurable: true,
+                  get: () => (o) => {
+                    const start = o.preRun[0];
+                    o.preRun[0] = (m) => {
+                      m.FS.writeFile = () => { throw new Error('the disk is full'); };
+                      start(m);
+                    };
+                    return make(o);
+                  },
+                  set: (f) => { make = f; },
+                });""")
+            b.open("?orders=sales.txt&speed=0")
+            self.assertEqual(b.wait_state("refused", "waiting-key", timeout=20), "refused")
+            self.assertIn("the disk is full", b.report())
+            self.assertFalse(b.js("return document.getElementById('again').hidden"))
 
     def test_warnings_stay_out_of_the_report(self):
         b = self.browser

@@ -61,7 +61,8 @@ Object.defineProperty(window, 'createTakeaway', {
 # characters of report, 50 kB of statistics) passes each of them; the long
 # run below meets the page's own report and chart caps.
 LOWERED = {"report": 256 * 1024, "points": 500, "stats": 16 * 1024}
-CAPS = {"report": REPORT_MAX, "points": POINTS_MAX, "stats": 16 * 1024 * 1024}
+CAPS = {"report": REPORT_MAX, "points": POINTS_MAX, "stats": 16 * 1024 * 1024,
+        "inflated": 32 * 1024 * 1024}
 
 # Before the page's scripts: keeps every file the page hands to a download,
 # and the most points the chart held, as each tick finds it (the page's own
@@ -109,7 +110,7 @@ class Caps(unittest.TestCase):
         return b
 
     def test_a_setting_may_lower_a_cap_never_raise_it(self):
-        for asked, caps in (({}, CAPS), (LOWERED, LOWERED),
+        for asked, caps in (({}, CAPS), (LOWERED, dict(CAPS, **LOWERED)),
                             ({"report": 2 ** 40, "points": 0, "stats": "1024"}, CAPS),
                             ({"points": 1.5, "stats": -1}, CAPS)):
             with self.subTest(asked=asked):
@@ -206,24 +207,51 @@ class Memory(unittest.TestCase):
     def speed_text(self):
         return Select(self.browser.driver.find_element("id", "speed")).first_selected_option.text
 
+    def answer(self, way):
+        """Answers the prompt as a user would: a key, a click or a tap on the
+        canvas (at a point found by a script: the driver keeps every element
+        it is asked for, which would keep each run's canvas)."""
+        b = self.browser
+        if way == "key":
+            b.press_key()
+            return
+        x, y = b.js("const r = document.getElementById('screen').getBoundingClientRect();"
+                    "return [r.left + r.width / 3, r.top + r.height / 3];")
+        if way == "click":
+            for kind in ("mousePressed", "mouseReleased"):
+                self.cdp("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+        else:
+            self.cdp("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+            self.cdp("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
     @MEASURED
     def test_forty_runs_of_again_end_where_the_first_few_did(self):
+        # Each way of answering in turn: a key, a click, a tap at the
+        # prompt, and a refused file, whose 再来一次 comes with no prompt.
         b = self.browser
+        ways = ("key", "click", "tap", "refused")
         with tempfile.TemporaryDirectory() as d:
-            orders = os.path.join(d, "orders.txt")
-            with open(orders, "w") as f:
-                f.write(WORKED_EXAMPLE)
+            files = {}
+            for name, sales in (("orders.txt", WORKED_EXAMPLE), ("refused.txt", "1 0 2 5 10 12\n")):
+                files[name] = os.path.join(d, name)
+                with open(files[name], "w") as f:
+                    f.write(sales)
             b.open()
             b.wait_state("idle")
             seen = []
             for run in range(40):
+                way = ways[run % len(ways)]
                 # The list is off on the start screen; the page's own script
                 # picks no waits, as the speed a run starts at is 1 x.
                 b.js("document.getElementById('speed').value = '0'")
-                b.driver.find_element("id", "file").send_keys(orders)
-                self.assertEqual(b.wait_state("waiting-key", "refused"), "waiting-key")
-                b.press_key()
-                b.wait_state("ended")
+                b.driver.find_element("id", "file").send_keys(
+                    files["refused.txt" if way == "refused" else "orders.txt"])
+                if way == "refused":
+                    self.assertEqual(b.wait_state("waiting-key", "refused"), "refused")
+                else:
+                    self.assertEqual(b.wait_state("waiting-key", "refused"), "waiting-key")
+                    self.answer(way)
+                    b.wait_state("ended")
                 b.driver.find_element("id", "again").click()
                 b.wait_state("idle")
                 seen.append(self.measure())
@@ -231,11 +259,14 @@ class Memory(unittest.TestCase):
         # run, then by about 1.5 kB, and less and less).
         settled = seen[9]
         for run, m in enumerate(seen[10:], 11):
-            with self.subTest(run=run):
+            with self.subTest(run=run, way=ways[(run - 1) % len(ways)]):
                 for key in ("heap", "nodes", "listeners"):
                     self.assertLessEqual(m[key], settled[key] * 1.1,
                                          "%s after run %d against run 10" % (key, run))
                 self.assertEqual(m["programs"], [], "every instance freed")
+        print("run 40: heap %d, nodes %d, listeners %d (run 10: %d, %d, %d)"
+              % (seen[39]["heap"], seen[39]["nodes"], seen[39]["listeners"],
+                 settled["heap"], settled["nodes"], settled["listeners"]), file=sys.stderr)
 
     def test_each_run_starts_at_its_addresss_speed_or_one(self):
         b = self.browser

@@ -76,6 +76,48 @@ class Pace(unittest.TestCase):
             self.assertEqual(b.wait_state("waiting-key"), "waiting-key")
             self.assertGreater(ticks(b.report()), 5000)
 
+    def test_the_list_holds_only_the_pace_the_program_took(self):
+        standard = ["¼ ×", "½ ×", "1 ×", "2 ×", "4 ×", "8 ×", "16 ×", "最快"]
+        options = lambda b: b.js("return [...document.querySelectorAll('#speed option')]"
+                                 ".filter(o => !o.hidden).map(o => o.text)")
+        title = lambda b: b.js("return document.title")
+        with browser.Browser() as b:
+            # (address, speed asked, the list's choice, the title's pace, a warning's word)
+            for mode, speed, chosen, pace, word in (
+                    ("orders=sales.txt", "1e9", "1 ×", "", "TAKEAWAY_SPEED"),
+                    ("orders=sales.txt", "0.001", "1 ×", "", "TAKEAWAY_SPEED"),
+                    ("orders=sales.txt", "1001", "1 ×", "", "TAKEAWAY_SPEED"),
+                    ("orders=sales.txt", "3", "3 ×", " — 3 ×", None),
+                    ("mode=mouse", "-1", "1 ×", "", "TAKEAWAY_SPEED"),
+                    ("mode=mouse", "", "1 ×", "", "TAKEAWAY_SPEED"),
+                    ("mode=mouse", "%20", "1 ×", "", "TAKEAWAY_SPEED"),
+                    ("mode=mouse", "-0", "1 ×", "", "TAKEAWAY_SPEED"),
+                    ("orders=sales.txt", "-0", "1 ×", "", "TAKEAWAY_SPEED"),
+                    ("mode=mouse", "0", "16 ×", " — 16 ×", "16 ×"),
+                    ("mode=mouse", "1001", "1 ×", "", "TAKEAWAY_SPEED"),
+                    ("mode=mouse", "1000", "16 ×", " — 16 ×", "16 ×")):
+                with self.subTest(mode=mode, speed=speed):
+                    b.open("?%s&speed=%s" % (mode, speed))
+                    b.wait(lambda: title(b).startswith("takeaway"), "the window")
+                    self.assertEqual(title(b), "takeaway" + pace)
+                    shown = options(b)
+                    want = [o for o in standard if not (mode == "mode=mouse" and o == "最快")]
+                    self.assertEqual([o for o in shown if o not in want], [] if chosen in want else [chosen])
+                    self.assertEqual(Select(b.driver.find_element("id", "speed"))
+                                     .first_selected_option.text, chosen)
+                    if word:
+                        self.assertIn(word, b.messages())
+            # Mouse mode never reaches no waits: not from the list by a script,
+            # nor by the keys.
+            b.open("?mode=mouse&speed=16")
+            b.wait(lambda: title(b) == "takeaway — 16 ×", "the window at 16 ×")
+            b.js("const s = document.getElementById('speed'); s.value = '0';"
+                 "s.dispatchEvent(new Event('change'));")
+            b.driver.find_element("id", "screen").send_keys("++")
+            time.sleep(0.5)
+            self.assertEqual(title(b), "takeaway — 16 ×")
+            self.assertEqual(b.js("return document.getElementById('speed').value"), "16")
+
     def test_a_speed_chosen_while_the_program_loads_is_kept(self):
         with browser.Browser() as b:
             # The program is held back until the speed has been chosen.

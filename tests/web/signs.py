@@ -7,6 +7,7 @@ the desktop window's last frame of that tick.
 
 import os
 import re
+import time
 import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -169,6 +170,59 @@ class Signs(unittest.TestCase):
         self.assertEqual(b.report().encode(), out[:out.find("时间：41\n".encode())])
         last_time = int(self.demo.splitlines()[-1].split()[1])
         self.assertTrue(progress_at_10.split("　")[2].startswith("还有 %d 个时间单位" % (last_time + 1 - 10)))
+
+    def test_a_jump_holds_through_a_pause_help_and_a_language(self):
+        # A jump far ahead, at 1 x: the jump runs some thousands of ticks a
+        # second, the run at 1 x one tick in 3 s.
+        b = self.browser
+        title = lambda: b.js("return document.title")
+        tick = lambda: reports(b) - 1
+        b.driver.get(b.server.url("index.html#orders=%s&speed=1&seek=90000"
+                                  % exports.deflated(b"1 100000 0 0 2 2\n")))
+        b.wait(lambda: tick() >= 100, "the jump under way")
+        self.assertEqual(title(), "takeaway — 跳到时间 90000")
+        for hold in ("pause", "help", "lang"):
+            with self.subTest(hold):
+                if hold == "lang":
+                    b.driver.find_element("id", "lang").click()
+                    b.driver.find_element("id", "lang").click()
+                else:
+                    b.driver.find_element("id", "pause" if hold == "pause" else "help-button").click()
+                    b.wait(lambda: paused(b), "the pause")
+                    self.assertEqual(title(), "takeaway — 暂停")
+                    time.sleep(0.3)
+                    held = tick()
+                    time.sleep(0.7)
+                    self.assertEqual(tick(), held, "nothing moves")
+                    if hold == "pause":
+                        b.driver.find_element("id", "pause").click()
+                    else:
+                        b.press_key()  # closes help
+                start = tick()
+                b.wait(lambda: tick() >= start + 200, "the jump going on", 30)  # 10 minutes at 1 x
+                self.assertFalse(paused(b))
+                self.assertEqual(title(), "takeaway — 跳到时间 90000")
+                self.assertEqual(b.js("return document.getElementById('seek').value"), "90000")
+
+    def test_the_title_tells_the_truth_at_the_end_of_a_jump(self):
+        b = self.browser
+        for seek in (64, 100000):  # the demo's last tick, and one past its end
+            with self.subTest(seek=seek):
+                self.open_demo("&speed=0&seek=%d" % seek)
+                self.assertEqual(b.wait_state("waiting-key"), "waiting-key")
+                b.wait(lambda: not paused(b), "the pause's end")
+                self.assertEqual(b.js("return document.title"), "takeaway")
+                self.assertEqual(b.js("return document.getElementById('progress').textContent"),
+                                 "时间 %d　完成 %d / %d 单" % self.demo_end())
+                b.press_key()
+                b.wait_state("ended")
+                self.assertEqual(b.js("return document.title"), "takeaway")
+                self.assertFalse(paused(b))
+
+    def demo_end(self):
+        out, _, _ = file_mode.batch(self.demo)
+        time_, _, completed, _ = last_report(out)
+        return time_, completed, len(self.demo.splitlines())
 
     def test_the_tools_speak_the_pages_language(self):
         b = self.browser

@@ -9,8 +9,18 @@ mergeInto(LibraryManager.library, {
   // start, callable while the program runs: takeawayStep() plays to the end
   // of the tick in progress and pauses (while paused: exactly the next tick);
   // takeawaySeek(n) plays with no waits to the end of tick n and pauses there.
+  // takeawayStop() ends the instance where it waits, quietly: no wait of it
+  // returns, so nothing of it runs again (abort() would say so on the console),
+  // and its canvas's listeners go, so that a canvas something still holds
+  // (a browser's automation keeps every element it was asked for) does not
+  // hold the instance too.
   // The display's interval as measured (ms), for the page's console too.
   $KitWeb__postset: 'Module["takeawayStep"] = function() { _web_step(); };\n' +
+      'Module["takeawayStop"] = function() {\n' +
+      '  ABORT = true;\n' +
+      '  if (KitWeb.listening)\n' +
+      '    KitWeb.listening.abort();\n' +
+      '};\n' +
       'Module["displayInterval"] = function() { return KitWeb.interval; };\n' +
       'Module["takeawaySeek"] = function(n) {\n' +
       '  if (!Number.isSafeInteger(n) || n < 0)\n' +
@@ -71,8 +81,12 @@ mergeInto(LibraryManager.library, {
       requestAnimationFrame(step);
     },
 
+    listening: null,  // the canvas listeners' AbortController
+
     listen: function() {
       var c = KitWeb.canvas, s = TAKEAWAY_SHARED;
+      KitWeb.listening = new AbortController();
+      var only = {signal: KitWeb.listening.signal};
       var send = function(kind, e, flags) {
         var p = KitWeb.point(e);
         _kit_web_mouse(kind, p[0], p[1], flags);
@@ -85,12 +99,12 @@ mergeInto(LibraryManager.library, {
         e.preventDefault();  // no text selection, no emulated mouse events
         c.focus({preventScroll: true});  // which the keys need, and the default would give
         send(s.mouse_down, e, f);
-      });
+      }, only);
       c.addEventListener('pointerup', function(e) {
         var f = KitWeb.flag(e.button);
         KitWeb.held &= ~f;
         send(s.mouse_up, e, f);
-      });
+      }, only);
       c.addEventListener('pointermove', function(e) {
         if (e.button >= 0) {
           // A second button pressed or released while another is held: the
@@ -102,14 +116,14 @@ mergeInto(LibraryManager.library, {
           return;
         }
         send(s.mouse_move, e, KitWeb.held);
-      });
+      }, only);
       c.addEventListener('wheel', function(e) {
         e.preventDefault();
         send(s.mouse_wheel, e, KitWeb.held);
-      }, {passive: false});
+      }, {passive: false, signal: only.signal});
       c.addEventListener('contextmenu', function(e) {
         e.preventDefault();
-      });
+      }, only);
       // The desktop window's pace keys, while the canvas has the focus.
       c.tabIndex = 0;
       c.addEventListener('keydown', function(e) {
@@ -126,7 +140,7 @@ mergeInto(LibraryManager.library, {
           return;
         e.preventDefault();
         _kit_web_key(code);
-      });
+      }, only);
     },
   },
 

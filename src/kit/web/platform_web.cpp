@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/words.h"
 #include "kit/kit.h"  // the pace, for the page's controls
 #include "kit/platform.h"
 #include "kit/web/web_keys.h"
@@ -71,7 +72,7 @@ const bool WAKES_FOR_CHANGES = true;
 bool open(int width, int height, int, const char* title, std::string* why)
 {
     if (!kit_web_open(width, height)) {
-        *why = "页面里没有 id 为 screen 的画布";
+        *why = tr("the page has no canvas with the id screen");
         return false;
     }
     set_title(title);
@@ -160,7 +161,7 @@ int open_face(const char* family, int cell_height, FaceMetrics* out)
     if (font < 0) {
         static bool said = false;
         if (!said)
-            message("浏览器给不出任何字体，文字不会显示");
+            message(tr("the browser gives no font at all; no text will show"));
         said = true;
         return -1;
     }
@@ -232,6 +233,14 @@ EMSCRIPTEN_KEEPALIVE void web_set_speed(double factor)
     kit_set_speed(factor);
 }
 
+// The speed a setting asks for, as the kit reads TAKEAWAY_SPEED; -1 for
+// one it would refuse.
+EMSCRIPTEN_KEEPALIVE double web_parse_speed(const char* text)
+{
+    double factor = 1;
+    return kit_parse_speed(text, &factor) ? factor : -1;
+}
+
 EMSCRIPTEN_KEEPALIVE double web_speed()
 {
     return kit_speed();
@@ -250,6 +259,14 @@ EMSCRIPTEN_KEEPALIVE void web_step()
 EMSCRIPTEN_KEEPALIVE void web_seek(double tick)
 {
     kit_seek(static_cast<long long>(tick));
+}
+
+// The program waits for its last key: a pause, a step or a seek has no
+// tick left to hold or reach, and ends (a pause ends a step or a seek).
+EMSCRIPTEN_KEEPALIVE void web_pace_done()
+{
+    kit_set_paused(true);
+    kit_set_paused(false);
 }
 
 EMSCRIPTEN_KEEPALIVE int web_paused()
