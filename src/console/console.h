@@ -77,6 +77,10 @@ inline const char* con_reason(int err)
 }
 
 // Prints the key-press prompt and waits for one key (one byte when standard
-// input is not a terminal), then a line feed.
+// input is not a terminal), or for con_answer, then a line feed.
 constexpr const char* CON_PROMPT = "请按任意键继续. . .";
 void con_pause();
+// Answers the prompt as a key there would (a key or a click in the window):
+// con_pause's wait ends the same way, the terminal left as it was. Any
+// thread, and before the wait too: then the wait does not begin.
+void con_answer();

@@ -132,6 +132,9 @@ void con_err(const char* text)
     std::fflush(stderr);
 }
 
+// The page's own waitKey takes every key and click on the canvas already.
+void con_answer() {}
+
 // The prompt stays on its line until the key; the page shows it at once.
 void con_pause()
 {
