@@ -62,6 +62,7 @@ int main(int argc, char** argv)
     }
     show_end();
     kit_flush();  // the last frame, and the banner over it, stay on the window through the wait
+    kit_set_prompt(con_answer);  // a key or a click in the window answers the prompt too
     con_pause();
     return 0;
 }

@@ -825,6 +825,9 @@
               m.FS.writeFile('sales.txt', orders.data);
             }
             m.ENV.TAKEAWAY_SPEED = speed;
+            // The program's own messages in the page's language, chosen by
+            // the locale's name as a terminal's would choose them.
+            m.ENV.LANG = lang === 'zh' ? 'zh_CN.UTF-8' : 'en_US.UTF-8';
           } catch (e) {
             failed(e);
             throw e;

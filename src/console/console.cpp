@@ -19,6 +19,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/words.h"
+
 namespace {
 
 bool utf8 = true;
@@ -61,15 +63,16 @@ bool env_says_gbk()
 // The first failure of standard output: an errno value, CLOSED_AT_START, or
 // 0 while all is well. Read by the close path of the window thread too.
 constexpr int CLOSED_AT_START = -1;
-constexpr const char* CLOSED_TEXT = "标准输出已关闭：报告无法送出";
-constexpr const char* FAILED_TEXT = "写入标准输出失败";
+constexpr const char* CLOSED_TEXT =
+    tr_mark("standard output is closed: the report cannot be delivered");
+constexpr const char* FAILED_TEXT = tr_mark("writing to standard output failed");
 std::atomic<int> out_error{0};
 std::atomic<bool> ending{false};  // con_fail has begun: report once
 bool muted = false;
 
 void fail_now(int err)
 {
-    con_fail(err == CLOSED_AT_START ? CLOSED_TEXT : FAILED_TEXT, err);
+    con_fail(tr(err == CLOSED_AT_START ? CLOSED_TEXT : FAILED_TEXT), err);
 }
 
 void check_out(std::FILE* stream)
@@ -107,14 +110,10 @@ void check_at_quick_exit()
         err = errno != 0 ? errno : EIO;  // the kit's last flush failed
     if (err == 0)
         return;
-    if (ftrylockfile(stderr) == 0) {
-        char line[256];
-        if (err == CLOSED_AT_START)
-            std::snprintf(line, sizeof line, "%s", CLOSED_TEXT);
-        else
-            std::snprintf(line, sizeof line, "%s：%s", FAILED_TEXT, con_reason(err));
-        con_err(line);
-    }
+    if (ftrylockfile(stderr) == 0)
+        con_err(con_failure(tr(err == CLOSED_AT_START ? CLOSED_TEXT : FAILED_TEXT),
+                            err == CLOSED_AT_START ? -1 : err)
+                    .c_str());
     std::_Exit(CON_FAILED);
 }
 
@@ -284,11 +283,6 @@ void con_at_end(void (*f)())
 void con_fail(const char* what, int err)
 {
     ending = true;
-    char line[512];
-    if (err < 0)
-        std::snprintf(line, sizeof line, "%s", what);
-    else
-        std::snprintf(line, sizeof line, "%s：%s", what, con_reason(err));
-    con_err(line);
+    con_err(con_failure(what, err).c_str());
     std::quick_exit(CON_FAILED);
 }

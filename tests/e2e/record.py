@@ -58,7 +58,7 @@ class Record(unittest.TestCase):
             session = without_mouse_lines(s.output())
             replay = subprocess.run(
                 [os.path.join(harness.BUILD, "takeaway-batch"), path],
-                env=dict(os.environ, LC_ALL="C.UTF-8"), capture_output=True,
+                env=harness.with_language(os.environ), capture_output=True,
                 timeout=harness.TIMEOUT)
         self.assertEqual(status, 0)
         self.assertEqual(recording, "".join(records))

@@ -73,7 +73,7 @@ class Streams(unittest.TestCase):
         cls.folder = tempfile.mkdtemp(prefix="takeaway-streams-")
         with open(os.path.join(cls.folder, "sales.txt"), "w") as f:
             f.write(ONE)
-        cls.env = dict(cls.display.env, LC_ALL="C.UTF-8", TAKEAWAY_SPEED="0")
+        cls.env = harness.with_language(dict(cls.display.env, TAKEAWAY_SPEED="0"))
         cls.env.pop("TAKEAWAY_HOLD", None)
         cls.report = subprocess.run([path(B)], cwd=cls.folder, env=cls.env, check=True,
                                     capture_output=True, timeout=harness.TIMEOUT).stdout
@@ -425,7 +425,9 @@ class Streams(unittest.TestCase):
         r = subprocess.run([path(B), "--stats", "c" * 256, "o.txt"], cwd=folder, env=self.env,
                            stdin=subprocess.DEVNULL, capture_output=True, timeout=harness.TIMEOUT)
         self.assertEqual((r.returncode, r.stdout, files_in(folder)), (1, b"", ["o.txt"]))
-        self.assertEqual(r.stderr.decode(), "无法写入统计文件 %s：%s\n" % ("c" * 256, "名字太长"))
+        # (the name is shown as its beginning and its end)
+        self.assertEqual(r.stderr.decode(),
+                         "无法写入统计文件 %s…%s：%s\n" % ("c" * 100, "c" * 100, "名字太长"))
 
     def test_stats_onto_a_standard_stream(self):
         """Statistics that are standard output or error by whatever name go

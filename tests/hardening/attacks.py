@@ -12,6 +12,7 @@ program in a process group of its own, in the foreground of the terminal of
 its session, so that Ctrl-Z really stops it.
 """
 
+import base64
 import errno
 import os
 import resource
@@ -108,7 +109,7 @@ class Terminal:
         self.out = b""
         self.events = []
         self.err = tempfile.TemporaryFile()
-        env = dict(display.env, TAKEAWAY_SPEED="0", LC_ALL="C.UTF-8")
+        env = harness.with_language(dict(display.env, TAKEAWAY_SPEED="0"))
         env.pop("TAKEAWAY_HOLD", None)
         self.shell = display.start(
             [sys.executable, "-c", JOB_SHELL, str(self.slave), hostile.program()], env,
@@ -264,6 +265,12 @@ class Attacks(unittest.TestCase):
         is dropped all the same, not left for the shell. Tried again when the
         program went through its rest before it could be stopped there."""
         polling = poll_syscall()
+        # The rest's poll is of the terminal alone; the wait for the first
+        # byte polls the window's answer too.
+        def resting():
+            fields = blocked_in(tty.pid) or ["", "", ""]
+            return fields[0] == polling and fields[2] == "0x1"
+
         for _ in range(5):
             with Display(sales=ONE_ORDER) as display:
                 tty = Terminal(display)
@@ -271,9 +278,9 @@ class Attacks(unittest.TestCase):
                     tty.wait_raw()
                     os.write(tty.master, paste[:1])
                     deadline = time.monotonic() + 0.04  # within the key's rest of 50 ms
-                    while time.monotonic() < deadline and (blocked_in(tty.pid) or [""])[0] != polling:
+                    while time.monotonic() < deadline and not resting():
                         pass
-                    if (blocked_in(tty.pid) or [""])[0] != polling:
+                    if not resting():
                         continue
                     os.kill(tty.pid, signal.SIGSTOP)
                     self.assertEqual(tty.wait_event("stopped"), "stopped %d" % signal.SIGSTOP)
@@ -296,8 +303,9 @@ class Attacks(unittest.TestCase):
 
     def type_ahead(self, keys):
         """Keys typed during the run are no answer: at the prompt the program
-        waits in a read of its terminal, and leaves on a key pressed after it."""
-        reading = read_syscall()
+        waits for its terminal (in a read, or in a poll of it and of the
+        window's answer), and leaves on a key pressed after it."""
+        reading, polling = read_syscall(), poll_syscall()
         with Display(sales=ONE_ORDER) as display:
             tty = Terminal(display)
             try:
@@ -306,7 +314,8 @@ class Attacks(unittest.TestCase):
 
                 def waiting():
                     fields = blocked_in(tty.pid)
-                    return fields is not None and fields[:2] == [reading, "0x0"]
+                    return fields is not None and (fields[:2] == [reading, "0x0"] or
+                                                   fields[0] == polling and fields[2] == "0x2")
 
                 tty.pump(lambda: waiting() or any(e.startswith("exited") for e in tty.events),
                          "the wait for a key, or the end")
@@ -345,7 +354,7 @@ class Attacks(unittest.TestCase):
         """The batch runner accepts the file: its first report comes."""
         folder = self.folder(sales)
         p = subprocess.Popen([os.path.join(harness.BUILD, BATCH)], cwd=folder,
-                             env=dict(os.environ, LC_ALL="C.UTF-8"), stdin=subprocess.DEVNULL,
+                             env=harness.with_language(os.environ), stdin=subprocess.DEVNULL,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             first = p.stdout.read(len("时间：0\n".encode()))
@@ -374,7 +383,7 @@ class Attacks(unittest.TestCase):
         writer = threading.Thread(target=write, daemon=True)
         writer.start()
         got = subprocess.run([os.path.join(harness.BUILD, BATCH)], cwd=folder,
-                             env=dict(os.environ, LC_ALL="C.UTF-8"), stdin=subprocess.DEVNULL,
+                             env=harness.with_language(os.environ), stdin=subprocess.DEVNULL,
                              capture_output=True, timeout=300)
         writer.join(harness.TIMEOUT)
         self.assertEqual(got.returncode, 1)
@@ -393,7 +402,7 @@ class Attacks(unittest.TestCase):
 
     def batch(self, folder, args, **kw):
         return subprocess.run([os.path.join(harness.BUILD, BATCH)] + args, cwd=folder,
-                              env=dict(os.environ, LC_ALL="C.UTF-8"), stdin=subprocess.DEVNULL,
+                              env=harness.with_language(os.environ), stdin=subprocess.DEVNULL,
                               capture_output=True, timeout=harness.TIMEOUT, **kw)
 
     def ended_mid_run(self, sig):
@@ -407,7 +416,7 @@ class Attacks(unittest.TestCase):
             resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
         p = subprocess.Popen([os.path.join(harness.BUILD, BATCH), "--stats", "s.csv", "o.txt"],
-                             cwd=folder, env=dict(os.environ, LC_ALL="C.UTF-8"),
+                             cwd=folder, env=harness.with_language(os.environ),
                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                              stderr=subprocess.DEVNULL, preexec_fn=defaults)
         try:
@@ -465,7 +474,7 @@ class Attacks(unittest.TestCase):
             if port < 6000:
                 self.skipTest("no port above 6000 to be display %d" % (port - 6000))
             folder = self.folder()
-            env = dict(os.environ, LC_ALL="C.UTF-8", DISPLAY="127.0.0.1:%d" % (port - 6000))
+            env = harness.with_language(dict(os.environ, DISPLAY="127.0.0.1:%d" % (port - 6000)))
             for k in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TAKEAWAY_HOLD"):
                 env.pop(k, None)
 
@@ -505,12 +514,25 @@ class Attacks(unittest.TestCase):
 
     # --- speed settings ---------------------------------------------------------------
 
+    def bad_hold(self, items, shown):
+        """Each bad item of TAKEAWAY_HOLD is said on a line of its own, shown
+        as every name is, and the run goes on to its end."""
+        with Display(sales=ONE_ORDER) as display:
+            env = harness.with_language(dict(display.env, TAKEAWAY_SPEED="0",
+                                             TAKEAWAY_HOLD=items))
+            p = display.start([hostile.program()], env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            err = p.communicate(timeout=harness.TIMEOUT)[1].decode().splitlines()
+            self.assertEqual(p.returncode, 0)
+            self.assertEqual(err, ["TAKEAWAY_HOLD 中的 %s 不是帧号，已忽略" % s for s in shown])
+
     def bad_speed(self, value):
         """Reported, and the real pace kept: frames 1 to 120 take 1.5 seconds at
         80 frames per second. Half of that is a bound no machine can beat, so it
         never fails a sound program; with no waits the frames come in a fraction."""
         with Display(sales=ONE_ORDER) as display:
-            env = dict(display.env, TAKEAWAY_SPEED=value, TAKEAWAY_HOLD="0,120", LC_ALL="C.UTF-8")
+            env = harness.with_language(dict(display.env, TAKEAWAY_SPEED=value,
+                                             TAKEAWAY_HOLD="0,120"))
             p = display.start([hostile.program()], env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             lines = []
@@ -538,8 +560,8 @@ class Attacks(unittest.TestCase):
         """The X server killed while the run is held at a frame: the program
         says it lost the display, in its own words, and ends with 1."""
         with Display(sales=ONE_ORDER) as display:
-            env = dict(display.env, TAKEAWAY_SPEED="0", TAKEAWAY_HOLD=str(held),
-                       LC_ALL="C.UTF-8")
+            env = harness.with_language(dict(display.env, TAKEAWAY_SPEED="0",
+                                             TAKEAWAY_HOLD=str(held)))
             p = display.start([hostile.program()], env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             first = p.stderr.readline().decode().rstrip("\n")
@@ -579,6 +601,34 @@ class Attacks(unittest.TestCase):
         ("an order placed in tick 2^31 - 1", refused, b"1 2147483646 2 4 10 12\n",
          "第 1 行：第 1 条记录的时间（第 2 个数）是 2147483646，应不大于 2000000000"),
         ("the latest time", runs, b"1 2000000000 2 4 10 12\n"),
+        # characters that draw nothing or look like a space, shown as bytes: no
+        # refusal seems to refuse a plain number
+        ("a doubled byte-order mark", refused, base64.b64decode("77u/77u/MSAwIDIgNCAxMCAxMgo="),
+         "第 1 行：第 1 条记录的编号（第 1 个数）“\\xEF\\xBB\\xBF1”不是整数"),
+        ("a left-to-right mark", refused, base64.b64decode("MSAwIDIgNOKAjiAxMCAxMgo="),
+         "第 1 行：第 1 条记录的餐馆列（第 4 个数）“4\\xE2\\x80\\x8E”不是整数"),
+        ("a no-break space", refused, base64.b64decode("MSAwIDLCoDQgMTAgMTIK"),
+         "第 1 行：第 1 条记录的餐馆行（第 3 个数）“2\\xC2\\xA04”不是整数"),
+        ("a zero-width space", refused, "1 0\u200b 2 4 10 12".encode(),
+         "第 1 行：第 1 条记录的时间（第 2 个数）“0\\xE2\\x80\\x8B”不是整数"),
+        ("a right-to-left mark", refused, "1 0 2 4 10 \u200f12".encode(),
+         "第 1 行：第 1 条记录的食客列（第 6 个数）“\\xE2\\x80\\x8F12”不是整数"),
+        ("a line separator", refused, "1\u2028 0 2 4 10 12".encode(),
+         "第 1 行：第 1 条记录的编号（第 1 个数）“1\\xE2\\x80\\xA8”不是整数"),
+        ("a backslash that looks like an escape", refused, b"1 0 2 4 \\x31 12",
+         "第 1 行：第 1 条记录的食客行（第 5 个数）“\\x5Cx31”不是整数"),
+        # U+009F, the last C1 control; E4 B8 then a byte that is no continuation
+        ("U+009F", refused, b"1 0 2 4 10 \xc2\x9f",
+         "第 1 行：第 1 条记录的食客列（第 6 个数）“\\xC2\\x9F”不是整数"),
+        ("a bad third byte", refused, b"1 0 2 4 10 \xe4\xb8A",
+         "第 1 行：第 1 条记录的食客列（第 6 个数）“\\xE4\\xB8A”不是整数"),
+        # a token of zeros cut at the head's length, then out of range where it ends
+        ("a token longer than its head", refused, b"1 0 2 4 10 " + b"0" * 40 + b"123456789012",
+         "第 1 行：第 1 条记录的食客列（第 6 个数）“" + "0" * 32 + "…”超出 32 位整数的范围"),
+        # TAKEAWAY_HOLD's items
+        ("TAKEAWAY_HOLD's bad items", bad_hold,
+         " 5,+7,\x1b]0;PWNED\x07,1\nfake,\udcff9,-1",
+         ["“ 5”", "“+7”", "“\\x1B]0;PWNED\\x07”", "“1\\x0Afake”", "“\\xFF9”", "“-1”"]),
         ("the earliest time", runs, b"1 -2147483648 2 4 10 12\n"),
         # output files
         *zip(["%s while the statistics are written" % sig.name for sig in ENDING_SIGNALS],

@@ -103,11 +103,7 @@ void con_at_end(void (*f)())
 
 void con_fail(const char* what, int err)
 {
-    if (err < 0)
-        con_err(what);
-    else
-        std::fprintf(stderr, "%s：%s\n", what, con_reason(err));
-    std::fflush(stderr);
+    con_err(con_failure(what, err).c_str());
     std::_Exit(CON_FAILED);  // the page sees the status
 }
 
@@ -124,6 +120,9 @@ void con_err(const char* text)
     std::fprintf(stderr, ends_line ? "%s" : "%s\n", text);
     std::fflush(stderr);
 }
+
+// The page's own waitKey takes every key and click on the canvas already.
+void con_answer() {}
 
 // The prompt stays on its line until the key; the page shows it at once.
 void con_pause()
