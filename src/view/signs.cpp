@@ -112,7 +112,8 @@ void draw_banner()
     setfont(FONT_HEIGHT, 0, FONT_FACE);
     text_centred(rest, counts, FONT_HEIGHT);
     // The window answers the prompt as the terminal does.
-    text_centred(Box{inner.x, rest.y + rest.h, inner.w, BANNER_KEY_H}, "按任意键结束", FONT_HEIGHT);
+    text_centred(Box{inner.x, rest.y + rest.h, inner.w, BANNER_KEY_H}, tr("Press any key to end"),
+                 FONT_HEIGHT);
 }
 
 }  // namespace
