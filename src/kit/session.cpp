@@ -1,5 +1,6 @@
 // The kit's session: opening the window through the platform, and the
 // events the platform hands back.
+#include <atomic>
 #include <string>
 
 #include "base/text.h"
@@ -10,11 +11,17 @@ namespace kit {
 namespace {
 
 int scale = 1;
+std::atomic<void (*)()> prompt{nullptr};  // kit_set_prompt's
 
 }  // namespace
 
 void deliver(const Event& e)
 {
+    if (void (*answer)() = prompt; answer && e.kind != Event::Kind::close) {
+        if (e.kind == Event::Kind::key || e.mouse.kind == MOUSE_DOWN)
+            answer();
+        return;
+    }
     switch (e.kind) {
         case Event::Kind::mouse:
             if (!pace_click(e.mouse))
@@ -31,6 +38,11 @@ void deliver(const Event& e)
 }  // namespace kit
 
 using namespace kit;
+
+void kit_set_prompt(void (*answer)())
+{
+    prompt = answer;
+}
 
 void kit_set_scale(int n)
 {

@@ -1,8 +1,10 @@
 // The signs the kit shows over the frame: the pause, the end of the run and
 // the help. They are drawn only over a frame on the window, never into a
 // tick's frames.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/text.h"
 #include "base/words.h"
@@ -31,12 +33,30 @@ void text_in(const Box& b, const char* text)
     outtextrect(b.x, b.y, b.w, b.h, text);
 }
 
+// Lines of text in the current font, each centred in the width of b, and
+// the whole of them in its height; line_h: from one line's top to the next.
+void text_centred(const Box& b, const char* text, int line_h)
+{
+    std::string all = text;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; at <= all.size(); at = end + 1) {
+        end = std::min(all.find('\n', at), all.size());
+        lines.push_back(all.substr(at, end - at));
+    }
+    int y = b.y + (b.h - line_h * int(lines.size())) / 2;
+    for (const std::string& line : lines) {
+        int w = std::min(textwidth(line.c_str()), b.w);
+        outtextrect(b.x + (b.w - w) / 2, y, w, line_h, line.c_str());
+        y += line_h;
+    }
+}
+
 void draw_pause_sign()
 {
     sign_box(PAUSE_BOX);
     setcolor(TEXT_BLACK);
     setfont(PAUSE_FONT, 0, FONT_FACE);
-    text_in(inset(PAUSE_BOX, SIGN_PAD, SIGN_PAD / 2), "暂停");
+    text_centred(PAUSE_BOX, "暂停", PAUSE_FONT);
 }
 
 // The help's text, with the rules' numbers filled in by help_text.
@@ -82,7 +102,8 @@ void draw_banner()
     const Box inner = inset(BANNER_BOX, SIGN_PAD, SIGN_PAD);
     setcolor(r.exits == RUNNING ? END_NORMAL : END_FAILED);
     setfont(BANNER_TITLE_FONT, 0, FONT_FACE);
-    text_in(Box{inner.x, inner.y, inner.w, BANNER_TITLE_H}, title);
+    text_centred(Box{inner.x, inner.y, inner.w, BANNER_TITLE_H}, title, BANNER_TITLE_FONT);
+    // Why it ended, a sentence that may wrap: inset, as the help's text is.
     setcolor(TEXT_BLACK);
     setfont(BANNER_CAUSE_FONT, 0, FONT_FACE);
     const int cause_y = inner.y + BANNER_TITLE_H;
@@ -90,9 +111,13 @@ void draw_banner()
     char counts[160];
     std::snprintf(counts, sizeof counts, "时间：%d\n钱：%d\n完成数：%d\n超时数：%d", r.time,
                   r.money, r.completed, r.fined);
+    const Box rest{inner.x, cause_y + BANNER_CAUSE_H, inner.w,
+                   inner.h - BANNER_TITLE_H - BANNER_CAUSE_H - BANNER_KEY_H};
     setfont(FONT_HEIGHT, 0, FONT_FACE);
-    const int counts_y = cause_y + BANNER_CAUSE_H;
-    text_in(Box{inner.x, counts_y, inner.w, inner.y + inner.h - counts_y}, counts);
+    text_centred(rest, counts, FONT_HEIGHT);
+    // The window answers the prompt as the terminal does.
+    text_centred(Box{inner.x, rest.y + rest.h, inner.w, BANNER_KEY_H}, tr("Press any key to end"),
+                 FONT_HEIGHT);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 """--scale N: the window shows every pixel of the frame as N x N and takes
 the mouse back in the frame's pixels. The frames themselves are those of a
 window at 1 x; a drag at 2 x becomes the order of the houses it was made on.
-A window that does not fit the screen is refused, and a value that is not a
-whole number from 1 to 16 is a usage error.
+A window scaled beyond the screen is refused (at 1 x it opens and says so),
+and a value that is not a whole number from 1 to 16 is a usage error.
 """
 
 import os
@@ -53,6 +53,18 @@ class Scale(unittest.TestCase):
             self.assertEqual(s.wait_exit(), 0)
             self.assertIn(b"mouse down: 165, 85\n", s.output())
         self.assertEqual(taken[2:], ["2", "4", "10", "12"])
+
+    def test_at_one_a_screen_too_small_still_gets_the_window(self):
+        # The town is of use on a small screen: the window opens, partly off
+        # it, and one line says so; the run is the usual one.
+        frame = harness.frame_number(1, 0, 0)
+        with harness.Session(sales=SALES, hold=[frame], screen="640x480") as s:
+            s.wait_held(frame)
+            self.assertEqual(s.err_lines, ["窗口（1000 × 690）比屏幕（640 × 480）大，有一部分在屏幕外",
+                                           "takeaway: held frame %d" % frame])
+            s.resume()
+            self.assertEqual(s.wait_exit(), 0)
+            self.assertTrue(s.output().startswith(s.batch_output()))
 
     def test_too_large_for_the_screen_or_not_a_whole_number(self):
         with harness.Session(sales=SALES, args=["--scale", "2"]) as s:  # 1280 x 800

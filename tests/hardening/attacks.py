@@ -265,6 +265,12 @@ class Attacks(unittest.TestCase):
         is dropped all the same, not left for the shell. Tried again when the
         program went through its rest before it could be stopped there."""
         polling = poll_syscall()
+        # The rest's poll is of the terminal alone; the wait for the first
+        # byte polls the window's answer too.
+        def resting():
+            fields = blocked_in(tty.pid) or ["", "", ""]
+            return fields[0] == polling and fields[2] == "0x1"
+
         for _ in range(5):
             with Display(sales=ONE_ORDER) as display:
                 tty = Terminal(display)
@@ -272,9 +278,9 @@ class Attacks(unittest.TestCase):
                     tty.wait_raw()
                     os.write(tty.master, paste[:1])
                     deadline = time.monotonic() + 0.04  # within the key's rest of 50 ms
-                    while time.monotonic() < deadline and (blocked_in(tty.pid) or [""])[0] != polling:
+                    while time.monotonic() < deadline and not resting():
                         pass
-                    if (blocked_in(tty.pid) or [""])[0] != polling:
+                    if not resting():
                         continue
                     os.kill(tty.pid, signal.SIGSTOP)
                     self.assertEqual(tty.wait_event("stopped"), "stopped %d" % signal.SIGSTOP)
@@ -297,8 +303,9 @@ class Attacks(unittest.TestCase):
 
     def type_ahead(self, keys):
         """Keys typed during the run are no answer: at the prompt the program
-        waits in a read of its terminal, and leaves on a key pressed after it."""
-        reading = read_syscall()
+        waits for its terminal (in a read, or in a poll of it and of the
+        window's answer), and leaves on a key pressed after it."""
+        reading, polling = read_syscall(), poll_syscall()
         with Display(sales=ONE_ORDER) as display:
             tty = Terminal(display)
             try:
@@ -307,7 +314,8 @@ class Attacks(unittest.TestCase):
 
                 def waiting():
                     fields = blocked_in(tty.pid)
-                    return fields is not None and fields[:2] == [reading, "0x0"]
+                    return fields is not None and (fields[:2] == [reading, "0x0"] or
+                                                   fields[0] == polling and fields[2] == "0x2")
 
                 tty.pump(lambda: waiting() or any(e.startswith("exited") for e in tty.events),
                          "the wait for a key, or the end")
@@ -548,12 +556,12 @@ class Attacks(unittest.TestCase):
 
     # --- the display ----------------------------------------------------------------------
 
-    def x_server_killed(self, held):
+    def x_server_killed(self, held, language, said):
         """The X server killed while the run is held at a frame: the program
         says it lost the display, in its own words, and ends with 1."""
         with Display(sales=ONE_ORDER) as display:
             env = harness.with_language(dict(display.env, TAKEAWAY_SPEED="0",
-                                             TAKEAWAY_HOLD=str(held)))
+                                             TAKEAWAY_HOLD=str(held)), language)
             p = display.start([hostile.program()], env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             first = p.stderr.readline().decode().rstrip("\n")
@@ -563,7 +571,7 @@ class Attacks(unittest.TestCase):
             xvfb.wait(harness.TIMEOUT)
             status = p.wait(harness.TIMEOUT)
             rest = p.stderr.read().decode()
-        self.assertEqual((status, rest), (1, "与显示服务器的连接断开了\n"))
+        self.assertEqual((status, rest), (1, said + "\n"))
 
     # --- the table ----------------------------------------------------------------------
 
@@ -648,7 +656,10 @@ class Attacks(unittest.TestCase):
         ("speed 1e300", bad_speed, "1e300"),
         ("speed 1e999", bad_speed, "1e999"),
         # the display
-        ("the X server killed mid-run", x_server_killed, harness.frame_number(3, 1, 20)),
+        ("the X server killed mid-run", x_server_killed, harness.frame_number(3, 1, 20),
+         harness.ZH, "与显示服务器的连接断开了"),
+        ("the X server killed mid-run, in English", x_server_killed, harness.frame_number(3, 1, 20),
+         harness.EN, "the connection to the display server is lost"),
     ]
 
     def test_attacks(self):

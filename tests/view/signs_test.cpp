@@ -63,13 +63,15 @@ TEST(Banner, TheTitleNamesHowTheRunEnded)
     std::vector<std::vector<color_t>> seen;
     for (const Case& c : cases) {
         // The title, written on a frame of the sign's colour as the
-        // banner writes it.
+        // banner writes it: centred in its line.
         setbkcolor(SIGN_FILL);
         cleardevice();
         setcolor(c.colour);
         setbkmode(TRANSPARENT);
         setfont(BANNER_TITLE_FONT, 0, FONT_FACE);
-        outtextrect(TITLE.x, TITLE.y, TITLE.w, TITLE.h, c.title);
+        int w = textwidth(c.title);
+        outtextrect(TITLE.x + (TITLE.w - w) / 2, TITLE.y + (TITLE.h - BANNER_TITLE_FONT) / 2, w,
+                    BANNER_TITLE_FONT, c.title);
         delay_fps(80);
         std::vector<color_t> want = title_drawn();
         ASSERT_GT(std::count(want.begin(), want.end(), c.colour), 100) << c.title << ": ink";
