@@ -158,7 +158,6 @@ const char* app_end_word(const sim::tick_record& r, int status);
 int app_list_scenarios();
 bool app_scenario_file(const char* name, std::string* path);
 
-
 // The counts of the tick the window shows from its first frame on (the
 // record's counts, filled before the animation), as JSON.
 std::string app_shown_json(const sim::tick_record& r);

@@ -103,11 +103,16 @@ void draw_banner()
     setcolor(r.exits == RUNNING ? END_NORMAL : END_FAILED);
     setfont(BANNER_TITLE_FONT, 0, FONT_FACE);
     text_centred(Box{inner.x, inner.y, inner.w, BANNER_TITLE_H}, title, BANNER_TITLE_FONT);
-    // Why it ended, a sentence that may wrap: inset, as the help's text is.
+    // Why it ended: centred on a line when it fits there, else a paragraph.
     setcolor(TEXT_BLACK);
     setfont(BANNER_CAUSE_FONT, 0, FONT_FACE);
     const int cause_y = inner.y + BANNER_TITLE_H;
-    text_in(Box{inner.x, cause_y, inner.w, BANNER_CAUSE_H}, cause_text(r, false).c_str());
+    const std::string cause = cause_text(r, false);
+    const Box why{inner.x, cause_y, inner.w, BANNER_CAUSE_H};
+    if (textwidth(cause.c_str()) <= inner.w)
+        text_centred(why, cause.c_str(), BANNER_CAUSE_FONT);
+    else
+        text_in(why, cause.c_str());
     char counts[160];
     std::snprintf(counts, sizeof counts, "时间：%d\n钱：%d\n完成数：%d\n超时数：%d", r.time,
                   r.money, r.completed, r.fined);
