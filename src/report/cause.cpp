@@ -21,8 +21,8 @@ std::string cause_text(const tick_record& r, bool english)
             std::snprintf(line, sizeof line,
                           english ? "In tick %d order %d (rider %d) reached tick %d in its "
                                     "queue, not yet delivered."
-                                  : "第 %d 个时间单位：第 %d 单（骑手%d）在队列里到了第 %d "
-                                    "个时间单位，还没送到。",
+                                  : "第 %d 个时间单位：第 %d 单（骑手%d）在队列里的第 %d "
+                                    "个时间单位还没送到。",
                           T, r.cause_order, r.cause_rider, BANKRUPT_TICK);
             break;
         case CAUSE_LICENCE:

@@ -40,7 +40,7 @@ TEST(Cause, EachGoldenRunSaysWhyItEnded)
         {"bankrupt_money", CAUSE_MONEY, 32, -1, -1, "第 32 个时间单位开始时，钱少于 0。",
          "The money was below 0 at the start of tick 32."},
         {"bankrupt_tick61", CAUSE_CLOCK, 61, 7, 0,
-         "第 61 个时间单位：第 7 单（骑手0）在队列里到了第 61 个时间单位，还没送到。",
+         "第 61 个时间单位：第 7 单（骑手0）在队列里的第 61 个时间单位还没送到。",
          "In tick 61 order 7 (rider 0) reached tick 61 in its queue, not yet delivered."},
         {"licence_revoked", CAUSE_LICENCE, 7, 2, -1,
          "第 7 个时间单位：第 2 单本该在第 4 个时间单位接单，晚了 3 个时间单位还没接。",

@@ -109,7 +109,7 @@ class Controls(unittest.TestCase):
     def test_seek_plays_to_the_end_of_a_tick_and_pauses_there(self):
         # At the real pace: the seek itself has no waits, the pause holds.
         with harness.Session(sales=SALES, args=["--seek", "5"], speed="1") as s:
-            paused = "takeaway — 暂停 — 时间 6，完成 0/1"
+            paused = "takeaway — 暂停 — 时间 5，完成 0/1"
             s.title_when(lambda t: t == paused, "the pause at the end of tick 5")
             self.assertEqual(len(harness.reports(s.output())) - 1, 6, "ticks 0 to 5, no more")
             self.assertTrue(s.batch_output().startswith(s.output()))

@@ -68,9 +68,10 @@ class Signs(unittest.TestCase):
 
     def test_banner_over_the_last_frame_says_how_the_run_ended(self):
         titles, causes = {}, {}
-        for name, end, colour in (("worked_example", "normal", "END_NORMAL"),
-                                  ("bankrupt_money", "bankrupt", "END_FAILED"),
-                                  ("licence_revoked", "revoked", "END_FAILED")):
+        # The cause's lines: a long sentence is broken after its clauses.
+        for name, end, colour, cause_lines in (("worked_example", "normal", "END_NORMAL", 1),
+                                               ("bankrupt_money", "bankrupt", "END_FAILED", 1),
+                                               ("licence_revoked", "revoked", "END_FAILED", 2)):
             sales, ticks = golden(name)
             last = harness.frame_number(ticks - 1, 1, 119)
             with harness.Session(sales=sales, hold=[last], keep_stdin_open=True) as s:
@@ -91,9 +92,9 @@ class Signs(unittest.TestCase):
                 self.assertTrue(s.output().endswith(harness.PROMPT + b"\n"), end)
             self.assertTrue(has_sign("BANNER")(shot), end)
             self.assert_only_in("BANNER", shot, frame)
-            # Title, four counts and the line that says how to end, each
-            # line centred in the box.
-            self.assert_centred("BANNER", shot, lines=6)
+            # Title, why it ended, four counts and the line that says how to
+            # end, each line centred in the box.
+            self.assert_centred("BANNER", shot, lines=6 + cause_lines)
             x, y, w, _ = box("BANNER")
             title = shot.crop(x, y, w, G["SIGN_PAD"] + G["BANNER_TITLE_H"])
             colours = set(title.crop(0, r, w, 1).data[i:i + 3]
