@@ -6,10 +6,10 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <strings.h>
 
 #include <cctype>
 #include <cerrno>
