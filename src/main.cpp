@@ -53,6 +53,8 @@ int main(int argc, char** argv)
     static const std::string folder = app_picture_folder(PICTURE_FILES, PICTURE_COUNT);
     picture_folder = folder.c_str();
 
+    // The page's status follows the tick on the canvas, not the last report.
+    on_tick_drawn = [] { con_shown(app_shown_json(tick_out)); };
     init_draw();
     app_record_started();  // the window is open: the record stays, even empty
     // Each report goes out whole within its tick: a closed window loses none.

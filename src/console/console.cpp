@@ -274,6 +274,8 @@ void con_mute(bool m)
 
 void con_record(const std::string&) {}
 
+void con_shown(const std::string&) {}
+
 void con_at_end(void (*f)())
 {
     std::atexit(f);

@@ -38,6 +38,8 @@ void record_counts()
     r.fined = state.overdue;
     r.riders = rider_num;
     r.exits = exits;
+    r.orders_total = book_size();
+    r.last_time = r.orders_total > 0 ? order[r.orders_total - 1].time : 0;
 }
 
 void record_fill()
@@ -64,8 +66,6 @@ void record_fill()
             a.stop[a.stops++] = {m.diner_stop != 0, rider[i].restaurant_row[0],
                                  rider[i].restaurant_col[0]};
     }
-    r.orders_total = book_size();
-    r.last_time = r.orders_total > 0 ? order[r.orders_total - 1].time : 0;
 }
 
 }  // namespace sim
