@@ -44,11 +44,13 @@ class Scale(unittest.TestCase):
             s.xdotool("mousemove --window WINDOW %d %d" % (2 * 80 * 7 - 1, 2 * 80 * 6 - 1),
                       "mouseup 1")
             s.wait_output_contains(b"mouse up: 559, 479\n")
-            with open(os.path.join(s.folder, record)) as f:
-                taken = f.read().split()
             s.close_window()
             self.assertEqual(s.wait_exit(), 0)
             self.assertIn(b"mouse down: 165, 85\n", s.output())
+            # Read once the program has ended: the line "mouse up" comes
+            # before the drag is written to the record.
+            with open(os.path.join(s.folder, record)) as f:
+                taken = f.read().split()
         self.assertEqual(taken[2:], ["2", "4", "10", "12"])
 
     def test_at_one_a_screen_too_small_still_gets_the_window(self):
