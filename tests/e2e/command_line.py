@@ -390,6 +390,23 @@ class CommandLine(unittest.TestCase):
         self.assertNotIn("接单数：1".encode(), out, "no order of sales.txt was placed")
         self.assertEqual(recorded, "", "the window opened: the record stays, even empty")
 
+    def test_a_locale_of_other_characters_gets_utf8_everywhere(self):
+        """Under C, with no locale at all, or with one not installed, the report is
+        UTF-8, and so is the window's title (SDL would convert it to the locale's
+        characters, and leave the title as it first was)."""
+        held = harness.frame_number(1, 0, 5)
+        for env in ({"LC_ALL": "C"}, {"LC_ALL": "", "LC_CTYPE": "", "LC_MESSAGES": "", "LANG": ""},
+                    {"LC_ALL": "zh_CN.UTF-8"}):
+            with self.subTest(env=env), harness.Session(sales=ONE, hold=[held],
+                                                        program_env=env) as s:
+                s.wait_held(held)
+                s.xdotool("mousemove --window WINDOW 100 100", "key space")
+                s.title_when(lambda t: harness.PAUSED in t, "the pause in the title")
+                s.xdotool("key space")
+                s.resume()
+                self.assertEqual(s.wait_exit(), 0)
+                self.assertTrue(s.output().startswith("时间：0\n".encode()), s.output()[:40])
+
     def test_a_failed_start_leaves_no_record(self):
         folder = tempfile.mkdtemp(prefix="takeaway-cli-")
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
