@@ -493,7 +493,7 @@
     [r.time, r.money, r.accepted, r.completed, r.fined].forEach((v, i) => series[i].push(v));
     if (series[0].length > POINTS_MAX)
       thin();
-    tickStatus(r);
+    tickStatus(r);  // the same tick as its first frame's, unless that never came
     if (chart && !drawQueued) {
       drawQueued = true;
       requestAnimationFrame(() => {
@@ -508,7 +508,8 @@
 
   // --- the status line ------------------------------------------------------
 
-  // The tick and the money for a screen reader, at most once a second.
+  // The tick and the money the canvas shows, for a screen reader, at most
+  // once a second: from a tick's first frame (takeaway-shown), then its record.
   const STATUS_EVERY = 1000;
   let statusTick = null, statusShown = -Infinity, statusTimer = 0;
 
@@ -516,7 +517,11 @@
     clearTimeout(statusTimer);
     statusTimer = 0;
     statusShown = performance.now();
-    $('status').textContent = statusTick ? t('status')(statusTick.time, statusTick.money) : '';
+    // The same words again (a tick's record after its first frame) are not
+    // set again: a screen reader would say them twice.
+    const text = statusTick ? t('status')(statusTick.time, statusTick.money) : '';
+    if ($('status').textContent !== text)
+      $('status').textContent = text;
     if (now)
       statusShown = -Infinity;
   }
@@ -528,6 +533,14 @@
       showStatus(false);
     else if (!statusTimer)
       statusTimer = setTimeout(() => showStatus(false), wait);
+  }
+
+  window.addEventListener('takeaway-shown', (e) => tickStatus(e.detail));
+
+  // Paused, the status says at once what the canvas shows.
+  function statusNow() {
+    if (statusTimer)
+      showStatus(false);
   }
 
   function resetStatus() {
@@ -623,6 +636,8 @@
 
   function showPaused(p) {
     paused = p;
+    if (p)
+      statusNow();
     pauseButton.textContent = t(p ? 'resume' : 'pause');
     pauseButton.setAttribute('aria-pressed', String(p));
   }

@@ -129,20 +129,38 @@ std::size_t text_escape(const char* text, std::size_t n, char* out, std::size_t 
     return i;
 }
 
-std::string text_shown(const char* text, std::size_t n)
+namespace {
+
+// The n bytes at text escaped whole; edges, when given, gets where each
+// piece of the result ends.
+std::string escaped(const char* text, std::size_t n, std::vector<std::size_t>* edges)
 {
-    if (n == 0)
-        return tr("(empty name)");
     const auto* s = reinterpret_cast<const unsigned char*>(text);
     std::string shown;
-    std::vector<std::size_t> edges;  // where each piece of shown ends
     for (std::size_t i = 0; i < n;) {
         char p[PIECE_MAX];
         std::size_t len;
         i += piece(s + i, n - i, p, &len);
         shown.append(p, len);
-        edges.push_back(shown.size());
+        if (edges)
+            edges->push_back(shown.size());
     }
+    return shown;
+}
+
+}  // namespace
+
+std::string text_escaped(const char* text)
+{
+    return escaped(text, std::strlen(text), nullptr);
+}
+
+std::string text_shown(const char* text, std::size_t n)
+{
+    if (n == 0)
+        return tr("(empty name)");
+    std::vector<std::size_t> edges;  // where each piece of shown ends
+    std::string shown = escaped(text, n, &edges);
     if (shown.size() <= TEXT_SHOWN_MAX)
         return shown;
     // The beginning and the end, each at most half of the room, whole pieces.

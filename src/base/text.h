@@ -30,6 +30,9 @@ constexpr std::size_t TEXT_SHOWN_MAX = 200;
 // an empty one is named as empty.
 std::string text_shown(const char* name);
 std::string text_shown(const char* s, std::size_t n);
+// A text from elsewhere (a library's reason, which may quote an environment
+// variable) escaped as a name is, and whole.
+std::string text_escaped(const char* text);
 // A value (an option's, an environment variable's) in quotes, “...”, shown as
 // a name is; an empty one is the quotes alone.
 std::string text_quoted(const char* value);

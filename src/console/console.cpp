@@ -6,9 +6,11 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <atomic>
+
 #include <cctype>
 #include <cerrno>
 #include <clocale>
@@ -44,6 +46,11 @@ bool names_gbk(const char* codeset, std::size_t n)
     plain[k] = 0;
     return std::strcmp(plain, "gbk") == 0 || std::strcmp(plain, "gb18030") == 0 ||
            std::strcmp(plain, "gb2312") == 0;
+}
+
+bool names_utf8(const char* codeset)
+{
+    return strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;
 }
 
 // When the named locale is not installed, setlocale fails; the name still
@@ -203,6 +210,12 @@ void con_init()
     }
     if (!utf8 && to_gbk == iconv_t(-1))
         to_gbk = iconv_open("GBK", "UTF-8");
+    // UTF-8 chosen under a locale of other characters (C, POSIX, Latin-1, or
+    // one not installed): the rest of the process is told so too, as Python
+    // does for the C locale, or the window's title (SDL converts it to the
+    // locale's characters) would never show a word of Chinese.
+    if (utf8 && !names_utf8(nl_langinfo(CODESET)) && !std::setlocale(LC_CTYPE, "C.UTF-8"))
+        std::setlocale(LC_CTYPE, "C.utf8");
 }
 
 bool con_utf8()
@@ -273,6 +286,8 @@ void con_mute(bool m)
 }
 
 void con_record(const std::string&) {}
+
+void con_shown(const std::string&) {}
 
 void con_at_end(void (*f)())
 {

@@ -46,6 +46,10 @@ void con_mute(bool muted);
 // Hands the page the record of the tick just reported, as a JSON object (it
 // becomes the detail of a takeaway-tick event). A terminal has no use for it.
 void con_record(const std::string& json);
+// Hands the page the counts of the tick the window shows from now on (the
+// detail of a takeaway-shown event), once its first frame is out: the page's
+// status then says what the canvas's panel says. A terminal has no use for it.
+void con_shown(const std::string& json);
 
 // Runs f at every end of the program that leaves through its own code: a
 // return from main or exit, and the quick_exit by which a failure or a

@@ -32,8 +32,8 @@ ZH, EN = "zh_CN.UTF-8", "en_US.UTF-8"
 
 
 def with_language(env, language=ZH):
-    """env with the messages in language and the characters of C.UTF-8, which
-    every glibc system has (X's input and titles need an installed locale)."""
+    """env with the messages in language (a locale's name) and the characters
+    of C.UTF-8, which every glibc system has."""
     env = dict(env, LC_CTYPE="C.UTF-8", LC_MESSAGES=language)
     env.pop("LC_ALL", None)
     return env

@@ -556,12 +556,23 @@ class Attacks(unittest.TestCase):
 
     # --- the display ----------------------------------------------------------------------
 
-    def x_server_killed(self, held):
+    def hostile_driver(self, value):
+        """A video driver's name that would retitle the terminal: SDL's reason
+        quotes it, and the message shows it escaped."""
+        env = dict(headless_env(), SDL_VIDEODRIVER=value)
+        got = run_batch_like(self.folder(ONE_ORDER), "takeaway", env)
+        err = got.stderr.decode()
+        self.assertEqual(got.returncode, 1, err)
+        self.assertTrue(err.startswith("无法打开图形窗口："), err)
+        self.assertIn("evil\\x1B]0;PWNED\\x07", err)
+        self.assertFalse(set(err) & {"\x1b", "\x07"}, err)
+
+    def x_server_killed(self, held, language, said):
         """The X server killed while the run is held at a frame: the program
         says it lost the display, in its own words, and ends with 1."""
         with Display(sales=ONE_ORDER) as display:
             env = harness.with_language(dict(display.env, TAKEAWAY_SPEED="0",
-                                             TAKEAWAY_HOLD=str(held)))
+                                             TAKEAWAY_HOLD=str(held)), language)
             p = display.start([hostile.program()], env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             first = p.stderr.readline().decode().rstrip("\n")
@@ -571,7 +582,7 @@ class Attacks(unittest.TestCase):
             xvfb.wait(harness.TIMEOUT)
             status = p.wait(harness.TIMEOUT)
             rest = p.stderr.read().decode()
-        self.assertEqual((status, rest), (1, "与显示服务器的连接断开了\n"))
+        self.assertEqual((status, rest), (1, said + "\n"))
 
     # --- the table ----------------------------------------------------------------------
 
@@ -656,7 +667,11 @@ class Attacks(unittest.TestCase):
         ("speed 1e300", bad_speed, "1e300"),
         ("speed 1e999", bad_speed, "1e999"),
         # the display
-        ("the X server killed mid-run", x_server_killed, harness.frame_number(3, 1, 20)),
+        ("a hostile SDL_VIDEODRIVER", hostile_driver, "evil\x1b]0;PWNED\x07"),
+        ("the X server killed mid-run", x_server_killed, harness.frame_number(3, 1, 20),
+         harness.ZH, "与显示服务器的连接断开了"),
+        ("the X server killed mid-run, in English", x_server_killed, harness.frame_number(3, 1, 20),
+         harness.EN, "the connection to the display server is lost"),
     ]
 
     def test_attacks(self):

@@ -43,6 +43,11 @@ EM_JS(void, dispatch_record, (const char* json), {
     window.dispatchEvent(new CustomEvent('takeaway-tick', {detail : detail}));
 });
 
+EM_JS(void, dispatch_shown, (const char* json), {
+    const detail = JSON.parse(UTF8ToString(json));
+    window.dispatchEvent(new CustomEvent('takeaway-shown', {detail : detail}));
+});
+
 }  // namespace
 
 namespace {
@@ -93,6 +98,12 @@ void con_record(const std::string& json)
     std::fflush(stdout);
     page_turn();
     dispatch_record(json.c_str());
+}
+
+// Within a frame's turn: nothing waits here.
+void con_shown(const std::string& json)
+{
+    dispatch_shown(json.c_str());
 }
 
 // The page ends the program by exit or by returning from main.

@@ -47,7 +47,7 @@ bool ready()
     static bool ok = [] {
         if (!TTF_WasInit() && TTF_Init() != 0) {
             message(text_printf(tr("fonts cannot be used (TTF_Init: %s); the window shows no text"),
-                                TTF_GetError())
+                                text_escaped(TTF_GetError()).c_str())
                         .c_str());
             return false;
         }

@@ -89,8 +89,9 @@ void wait_failed(int& failures, const std::string& why)
 // SDL's reason, or that it gave none.
 std::string sdl_why()
 {
+    // Escaped: SDL's reason may quote a setting of the environment.
     const char* e = SDL_GetError();
-    return e && *e ? e : tr("SDL gives no reason");
+    return e && *e ? text_escaped(e) : tr("SDL gives no reason");
 }
 
 // Takes the window surface afresh (SDL makes a new one at a size change or
@@ -227,7 +228,7 @@ bool init_video(std::string* why)
     if (chosen && *chosen) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
             return true;
-        *why = SDL_GetError();
+        *why = sdl_why();
         return false;
     }
     std::string tried;
@@ -241,7 +242,8 @@ bool init_video(std::string* why)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
             return true;
-        tried += std::string(tried.empty() ? "" : "；") + driver + "：" + SDL_GetError();
+        tried += std::string(tried.empty() ? "" : tr("; ")) +
+                 text_printf(tr("%s: %s"), driver, sdl_why().c_str());
     }
     *why = text_printf(tr("no display to use (%s)"), tried.c_str());
     return false;
@@ -412,7 +414,7 @@ void sdl::window_main(int width, int height, std::string first_title)
     }
     for (;;) {
         if (!SDL_WaitEvent(&e)) {
-            wait_failed(failures, SDL_GetError());
+            wait_failed(failures, sdl_why());
             continue;
         }
         failures = 0;
