@@ -67,7 +67,9 @@ int main(int argc, char** argv)
             break;
         if (order[0].id == 0) {
             finish(options, EXIT_EMPTY_BOOK);
-            con_err((text_shown(order_file) + " 里没有订单：这次运行永远不会结束").c_str());
+            con_err(text_printf(tr("%s holds no order: this run would never end"),
+                                text_shown(order_file).c_str())
+                        .c_str());
             return EXIT_EMPTY_BOOK;
         }
     }

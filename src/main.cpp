@@ -53,6 +53,8 @@ int main(int argc, char** argv)
     static const std::string folder = app_picture_folder(PICTURE_FILES, PICTURE_COUNT);
     picture_folder = folder.c_str();
 
+    // The page's status follows the tick on the canvas, not the last report.
+    on_tick_drawn = [] { con_shown(app_shown_json(tick_out)); };
     init_draw();
     app_record_started();  // the window is open: the record stays, even empty
     // Each report goes out whole within its tick: a closed window loses none.
@@ -62,6 +64,7 @@ int main(int argc, char** argv)
     }
     show_end();
     kit_flush();  // the last frame, and the banner over it, stay on the window through the wait
+    kit_set_prompt(con_answer);  // a key or a click in the window answers the prompt too
     con_pause();
     return 0;
 }

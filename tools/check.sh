@@ -9,7 +9,8 @@
 # After the normal build the stages run at once, each into its own log in
 # build-check/ (its account printed when it ends, its whole log when it
 # fails); every stage runs to its end, and any failure fails the command. On
-# fewer than 4 cores, or with CHECK_SERIAL=1, they run one after another.
+# fewer than 4 cores or 8 GiB of free memory, or with CHECK_SERIAL=1, they
+# run one after another.
 # `tools/check.sh quick` builds and runs the normal build's tests only.
 set -e
 cd "$(dirname "$0")/.."
@@ -67,11 +68,13 @@ tests() {
 LOGS=$PWD/build-check
 STARTED=""
 FAILED=""
-# Unset: one after another below 4 cores; 1 or 0 asks for it, or not.
+# Unset: one after another below 4 cores or 8 GiB of memory free (the
+# stages at once took up to 5 GiB on 15 cores); 1 or 0 asks for it, or not.
 SERIAL=${CHECK_SERIAL:-auto}
 if [ "$SERIAL" = auto ]; then
   SERIAL=0
-  [ "$JOBS" -lt 4 ] && SERIAL=1
+  free_kib=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo 2>/dev/null)
+  [ "$JOBS" -lt 4 ] || [ "${free_kib:-0}" -lt $((8 * 1024 * 1024)) ] && SERIAL=1
 fi
 
 # start NAME: runs the stage NAME into build-check/NAME.log, in a shell of its

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Takes the README's screenshots: the program's window under Xvfb.
+"""Takes the README's screenshots: the program's window under Xvfb, and the
+page in headless Chromium.
 
-    tools/screenshot.py BUILD-DIR [ORDER-FILE [OUTPUT]]
+    tools/screenshot.py [--site=SITE-DIR] BUILD-DIR [ORDER-FILE [OUTPUT]]
 
 Runs BUILD-DIR/takeaway on ORDER-FILE (default demo/sales.txt) in a scratch
 folder with the pictures of assets/, holds a frame in the middle of the first
@@ -12,6 +13,14 @@ closes it, lets the run go to its end and writes the window with the banner
 of the end, while the program waits for the key, as banner.png.
 Needs Xvfb, xwininfo (x11-utils), xdotool and imagemagick's import. The
 private X server and the program are the end-to-end tests' (tests/e2e/harness.py).
+
+With --site (the web build's build-web/site) it also writes the page, with
+all its tools, beside OUTPUT at each of the four viewports the page's tests
+look at: web-page.png (1280 x 650, the README's) and web-WIDTHxHEIGHT.png
+for the others, the same order file jumped to the end of the
+same tick and paused there (Chromium, through the page tests' own browser,
+tests/web/browser.py; run it with Debian's /usr/bin/python3, which has
+Selenium).
 """
 
 import os
@@ -38,7 +47,39 @@ def liveliest_tick(reports):
     return best
 
 
+# The page's four viewports, as tests/web/layout.py has them.
+VIEWPORTS = [(1280, 650), (1024, 640), (390, 660), (1600, 1200)]
+
+
+def page_shots(site, orders, tick, folder):
+    """The page paused at the end of tick, at every viewport, in Chinese."""
+    sys.path.insert(0, os.path.join(SOURCE, "tests", "web"))
+    import browser
+    browser.SITE, browser.BUILD, browser.SOURCE = os.path.abspath(site), harness.BUILD, SOURCE
+    with browser.Browser(width=VIEWPORTS[0][0], height=VIEWPORTS[0][1], language="zh-CN") as b:
+        path = b.server.put("sales.txt", orders)
+        for width, height in VIEWPORTS:
+            b.resize(width, height)
+            b.open("?orders=%s&speed=1&seek=%d" % (path, tick))
+            b.wait(lambda: b.js("return !document.getElementById('paused').hidden"
+                                " && document.getElementById('report').textContent"
+                                ".split('时间：').length - 1 === arguments[0]", tick + 1),
+                   "the pause at the end of tick %d" % tick)
+            b.driver.execute_async_script(
+                "const done = arguments[arguments.length - 1];"
+                "requestAnimationFrame(() => requestAnimationFrame(() => done()));")
+            name = "web-page.png" if (width, height) == VIEWPORTS[0] else "web-%dx%d.png" % (width, height)
+            shot = os.path.join(folder, name)
+            b.driver.save_screenshot(shot)
+            print("%s: the page at tick %d" % (shot, tick))
+
+
 def main():
+    site = None
+    for a in list(sys.argv[1:]):
+        if a.startswith("--site="):
+            site = a.split("=", 1)[1]
+            sys.argv.remove(a)
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     harness.BUILD = os.path.abspath(sys.argv[1])
@@ -82,6 +123,8 @@ def main():
         shoot(os.path.join(os.path.dirname(output), "banner.png"))
         s.program.stdin.close()
         print("help.png and banner.png beside it")
+    if site:
+        page_shots(site, orders, tick, os.path.dirname(output))
 
 
 if __name__ == "__main__":

@@ -259,11 +259,9 @@
   // The text grows at the end of one text node. Every CHUNK characters or so,
   // at a line's end, the next text node starts in a block of its own: the
   // browser then lays out only the newest block, where one node of a long
-  // run's every line would be laid out whole at each append (173 ms an
-  // append at 20000 lines, against 1.2 ms in blocks, in headless Chromium).
-  // The newest block is laid out again at every frame of a run: a block of
-  // 2048 characters takes 0.6 ms an append, of 16384 1.3 ms (the demo's
-  // report, whose 6,600 characters fitted in one).
+  // run's every line would be laid out whole at each append. The newest
+  // block is laid out again at every frame of a run, so a block is kept
+  // small (bench/README.md has the figures).
   // The blocks go into groups of GROUP, each of which the browser skips when
   // it is full and out of view (content-visibility): the panel's layout then
   // costs the same at the report's cap as at its start, where thousands of
@@ -510,7 +508,7 @@
     [r.time, r.money, r.accepted, r.completed, r.fined].forEach((v, i) => series[i].push(v));
     if (series[0].length > POINTS_MAX)
       thin();
-    tickStatus(r);
+    tickStatus(r);  // the same tick as its first frame's, unless that never came
     if (chart && !drawQueued) {
       drawQueued = true;
       requestAnimationFrame(() => {
@@ -525,7 +523,8 @@
 
   // --- the status line ------------------------------------------------------
 
-  // The tick and the money for a screen reader, at most once a second.
+  // The tick and the money the canvas shows, for a screen reader, at most
+  // once a second: from a tick's first frame (takeaway-shown), then its record.
   const STATUS_EVERY = 1000;
   let statusTick = null, statusShown = -Infinity, statusTimer = 0;
 
@@ -533,7 +532,11 @@
     clearTimeout(statusTimer);
     statusTimer = 0;
     statusShown = performance.now();
-    $('status').textContent = statusTick ? t('status')(statusTick.time, statusTick.money) : '';
+    // The same words again (a tick's record after its first frame) are not
+    // set again: a screen reader would say them twice.
+    const text = statusTick ? t('status')(statusTick.time, statusTick.money) : '';
+    if ($('status').textContent !== text)
+      $('status').textContent = text;
     if (now)
       statusShown = -Infinity;
   }
@@ -545,6 +548,14 @@
       showStatus(false);
     else if (!statusTimer)
       statusTimer = setTimeout(() => showStatus(false), wait);
+  }
+
+  window.addEventListener('takeaway-shown', (e) => tickStatus(e.detail));
+
+  // Paused, the status says at once what the canvas shows.
+  function statusNow() {
+    if (statusTimer)
+      showStatus(false);
   }
 
   function resetStatus() {
@@ -640,6 +651,8 @@
 
   function showPaused(p) {
     paused = p;
+    if (p)
+      statusNow();
     pauseButton.textContent = t(p ? 'resume' : 'pause');
     pauseButton.setAttribute('aria-pressed', String(p));
   }
@@ -842,6 +855,9 @@
               m.FS.writeFile('sales.txt', orders.data);
             }
             m.ENV.TAKEAWAY_SPEED = speed;
+            // The program's own messages in the page's language, chosen by
+            // the locale's name as a terminal's would choose them.
+            m.ENV.LANG = lang === 'zh' ? 'zh_CN.UTF-8' : 'en_US.UTF-8';
           } catch (e) {
             failed(e);
             throw e;

@@ -43,6 +43,7 @@ window.takeawayTools = (function() {
   // it (null in mouse mode; handed back as it is for a fresh run) and its
   // last tick.
   let program = null, orders = null, last = null;
+  let shown = null;  // the counts of the tick on the canvas, from its first frame
   let seekPending = null;  // the tick a fresh run jumps to once it starts
   let recorded = 0;  // orders in the record when the drag notes last looked
   let scanNode = null, scanOffset = 0, carry = '';  // where they read the report to, and a part line
@@ -360,10 +361,16 @@ window.takeawayTools = (function() {
     showProgress();
   }
 
+  // The tick the canvas shows: its panel's counts from the tick's first
+  // frame (takeaway-shown), then the tick's record once it is reported.
+  function onCanvas() {
+    return shown && (!last || shown.time > last.time) ? shown : last;
+  }
+
   // The time left until the last order is placed, at the speed chosen now.
-  function timeLeft() {
+  function timeLeft(d) {
     const speed = Number($('speed') ? $('speed').value : 1);
-    const ticks = last.last_time + 1 - last.time;
+    const ticks = d.last_time + 1 - d.time;
     if (ticks <= 0)
       return words.allPlaced;
     if (speed === 0)
@@ -374,13 +381,14 @@ window.takeawayTools = (function() {
   }
 
   function showProgress() {
-    if (!last || state() === 'idle' || state() === 'loading') {
+    const d = onCanvas();
+    if (!d || state() === 'idle' || state() === 'loading') {
       progress.textContent = '';
       return;
     }
-    let text = words.progress(last);
-    if (orders && last.last_time !== null && !last.ended)
-      text += words.sep + timeLeft();
+    let text = words.progress(d);
+    if (orders && d.last_time !== null && !d.ended)
+      text += words.sep + timeLeft(d);
     progress.textContent = text;
   }
 
@@ -394,6 +402,17 @@ window.takeawayTools = (function() {
     tickClock = {at: now, speed: speed, paused: false};
   }
 
+  // Shown once a frame: a run at no waits makes many ticks between two.
+  function queueControls() {
+    if (!showQueued) {
+      showQueued = true;
+      requestAnimationFrame(() => {
+        showQueued = false;
+        showControls();
+      });
+    }
+  }
+
   window.addEventListener('takeaway-tick', (e) => {
     const d = e.detail;
     last = d;
@@ -402,14 +421,11 @@ window.takeawayTools = (function() {
     statsHeader = d.csv_header;
     keepRow(d.csv_row);
     measureTick(d.time);
-    // Shown once a frame: a run at no waits makes many ticks between two.
-    if (!showQueued) {
-      showQueued = true;
-      requestAnimationFrame(() => {
-        showQueued = false;
-        showControls();
-      });
-    }
+    queueControls();
+  });
+  window.addEventListener('takeaway-shown', (e) => {
+    shown = e.detail;
+    queueControls();
   });
 
   // A pause during a jump holds it; the pause's end takes it up again.
@@ -775,7 +791,7 @@ window.takeawayTools = (function() {
       program = instance;
       orders = fileOrders;
       resetStats();
-      last = null;
+      last = shown = null;
       recorded = 0;
       scanNode = null;
       carry = '';

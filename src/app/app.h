@@ -82,5 +82,8 @@ void app_stats_close();
 std::string app_stats_format(const sim::tick_record& r);
 // The page's data of a tick: the record as a JSON object, with the row.
 std::string app_tick_json(const sim::tick_record& r);
+// The counts of the tick the window shows from its first frame on (the
+// record's counts, filled before the animation), as JSON.
+std::string app_shown_json(const sim::tick_record& r);
 // The one line of --summary for a run that ended with status.
 void app_summary(int status);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/words.h"
 #include "console/console.h"
 
 file_identity orders_identity;
@@ -28,7 +29,7 @@ file_identity from_stat(const struct stat& st)
 
 void say_waiting(const char* path)
 {
-    con_err(("正在等待 " + text_shown(path) + " 的另一端").c_str());
+    con_err(text_printf(tr("waiting for the other end of %s"), text_shown(path).c_str()).c_str());
 }
 
 // A pipe of a shell's <(...): its writer, once gone, never comes back.

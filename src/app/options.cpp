@@ -65,33 +65,7 @@ own_options own_long(const app_program& p)
     return own;
 }
 
-const char WINDOW_HELP[] =
-    "用法：takeaway [选项] [订单文件]\n"
-    "外卖配送的模拟：窗口里每个时间单位播放 3 秒动画，终端上每个时间单位打印一份报告。\n"
-    "订单来自订单文件（没有给出时是工作文件夹里的 sales.txt）；没有给出订单文件而\n"
-    "sales.txt 打不开时，改用鼠标派单：从餐馆的房子拖到食客的房子。\n"
-    "\n"
-    "选项：\n"
-    "  -s, --speed N      速度倍数：0 表示不等待，或 @MIN@ 到 @MAX@（优先于 TAKEAWAY_SPEED）\n"
-    "      --mouse        用鼠标派单，即使有 sales.txt\n"
-    "      --record 文件  鼠标派单时把每个接受的订单立即写入文件（订单文件的格式），\n"
-    "                     以后可以当订单文件重放；隐含 --mouse\n"
-    "      --force        允许 --record 覆盖已有的文件\n"
-    "      --scale N      窗口放大 N 倍（整数 1 到 @SCALE@，且不超过屏幕），每个像素 N × N\n"
-    "  -h, --help         显示本帮助并退出\n"
-    "  -V, --version      显示版本并退出\n"
-    "      --             其后的参数都不是选项\n"
-    "\n"
-    "窗口中的按键（只改变速度，不改变模拟）：空格 暂停或继续；+ 速度加倍；- 速度减半\n"
-    "（@KEY_MIN@ × 到 @KEY_MAX@ ×）；. 或 → 播放到本时间单位结束再暂停；H 或 ? 显示帮助。\n"
-    "\n"
-    "输出用 UTF-8；区域设置的字符集是 GBK、GB18030 或 GB2312 时用 GBK。\n"
-    "\n"
-    "退出状态：\n"
-    "  0  运行结束（按任意键之后），或窗口被关闭\n"
-    "  1  订单文件读不了或不合规则，写入失败，或无法打开窗口\n"
-    "  2  命令行有误\n"
-    "\n"
+const char* const WINDOW_HELP = tr_mark(
     "Usage: takeaway [OPTIONS] [ORDERS]\n"
     "A takeaway delivery business, simulated: the window animates every tick for\n"
     "3 seconds, the terminal gets a report after every tick. Orders come from the\n"
@@ -121,31 +95,9 @@ const char WINDOW_HELP[] =
     "Exit status:\n"
     "  0  the run ended (after the key press), or the window was closed\n"
     "  1  the order file cannot be read or breaks a rule, a write failed, or no window\n"
-    "  2  a command-line error\n";
+    "  2  a command-line error\n");
 
-const char BATCH_HELP[] =
-    "用法：takeaway-batch [选项] [订单文件]\n"
-    "不开窗口、不等待地运行一个订单文件，打印与 takeaway 相同的报告。\n"
-    "订单文件没有给出时是工作文件夹里的 sales.txt；为 - 时从标准输入读取。\n"
-    "\n"
-    "选项：\n"
-    "      --stats 文件   每份报告在文件里写一行 CSV：\n"
-    "                     @STATS@"
-    "      --summary      不打印报告，运行结束时只打印一行：\n"
-    "                     end=normal|bankrupt|revoked|endless ticks=… money=… accepted=…\n"
-    "                     completed=… fined=… riders=…\n"
-    "  -h, --help         显示本帮助并退出\n"
-    "  -V, --version      显示版本并退出\n"
-    "      --             其后的参数都不是选项\n"
-    "\n"
-    "输出用 UTF-8；区域设置的字符集是 GBK、GB18030 或 GB2312 时用 GBK。\n"
-    "\n"
-    "退出状态：\n"
-    "  0  运行结束\n"
-    "  1  订单文件找不到、读不了或不合规则，或写入失败\n"
-    "  2  命令行有误\n"
-    "  3  订单文件里没有订单：这样的运行永远不会结束（先打印第 0 个时间单位）\n"
-    "\n"
+const char* const BATCH_HELP = tr_mark(
     "Usage: takeaway-batch [OPTIONS] [ORDERS]\n"
     "Runs an order file without a window and without waits, printing the same\n"
     "report as takeaway. ORDERS is sales.txt in the working folder when none is\n"
@@ -167,7 +119,7 @@ const char BATCH_HELP[] =
     "  0  the run ended\n"
     "  1  the order file is missing, cannot be read or breaks a rule, or a write failed\n"
     "  2  a command-line error\n"
-    "  3  the order file holds no order: such a run never ends (tick 0 is printed first)\n";
+    "  3  the order file holds no order: such a run never ends (tick 0 is printed first)\n");
 
 // The statistics' header in place of @STATS@, and the speed ranges as the kit
 // keeps them in place of @MIN@ and @MAX@ (a setting) and @KEY_MIN@ and
@@ -203,9 +155,9 @@ bool whole_number(const char* text, int lo, int hi, int* out)
 
 int usage_error(const app_program& p, const std::string& what)
 {
-    std::string text = std::string(p.name) + ": " + what + "\n用法：" + p.name +
-                       " [选项] [订单文件]；详见 " + p.name + " --help\nUsage: " + p.name +
-                       " [OPTIONS] [ORDERS]; see " + p.name + " --help";
+    std::string text =
+        std::string(p.name) + ": " + what + "\n" +
+        text_printf(tr("Usage: %s [OPTIONS] [ORDERS]; see %s --help"), p.name, p.name);
     con_err(text.c_str());
     return EXIT_USAGE;
 }
@@ -246,13 +198,19 @@ std::string short_name(int letter)
 // A word of the command line, as a message shows it.
 std::string quoted(const std::string& s)
 {
-    return "“" + text_shown(s.c_str()) + "”";
+    return text_quoted(s.c_str());
 }
 
-std::string other_program(const app_program& p)
+const char* other_program(const app_program& p)
 {
     return p.window ? "takeaway-batch" : "takeaway";
 }
+
+// The words of more than one message.
+const char* const ONLY_OF = tr_mark("option %s belongs only to %s");
+const char* const UNKNOWN = tr_mark("unknown option %s");
+// Between the names of a list, as in "--speed, --scale".
+const char* const LIST_SEPARATOR = tr_mark(", ");
 
 // getopt_long takes an unambiguous beginning of one of the program's own long
 // names for the whole; the other program's options are named as such.
@@ -260,24 +218,25 @@ int unknown_long(const app_program& p, const char* word)
 {
     std::string typed(word + 2, std::strcspn(word + 2, "="));
     std::string could, exact, prefix;
-    int prefixes = 0;
+    int prefixes = 0, candidates = 0;
     for (const option* l = LONG_OPTIONS; l->name; l++) {
         if (typed.empty() || std::strncmp(l->name, typed.c_str(), typed.size()) != 0)
             continue;
         std::string full = std::string("--") + l->name;
         if (belongs(p, l->val))
-            could += (could.empty() ? "" : "、") + full;
+            could += (candidates++ == 0 ? "" : tr(LIST_SEPARATOR)) + full;
         else if (typed == l->name)
             exact = full;
         else
             prefix = full, prefixes++;
     }
-    if (could.find("、") != std::string::npos)
-        return usage_error(p, "有歧义的选项 " + quoted(word) + "：可以是 " + could);
+    if (candidates > 1)
+        return usage_error(p, text_printf(tr("ambiguous option %s: it could be %s"),
+                                          quoted(word).c_str(), could.c_str()));
     std::string theirs = !exact.empty() ? exact : prefixes == 1 ? prefix : "";
     if (could.empty() && !theirs.empty())
-        return usage_error(p, "选项 " + quoted(theirs) + " 只属于 " + other_program(p));
-    return usage_error(p, "未知的选项 " + quoted(word));
+        return usage_error(p, text_printf(tr(ONLY_OF), quoted(theirs).c_str(), other_program(p)));
+    return usage_error(p, text_printf(tr(UNKNOWN), quoted(word).c_str()));
 }
 
 }  // namespace
@@ -299,36 +258,43 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
         if (opt == '?' && optopt == 0)
             return unknown_long(p, argv[optind - 1]);
         if (opt == '?' && (optopt >= OPT_MOUSE || optopt == 'h' || optopt == 'V'))
-            return usage_error(p, "选项 " + quoted(long_name(optopt)) + " 不带值");
+            return usage_error(
+                p, text_printf(tr("option %s takes no value"), quoted(long_name(optopt)).c_str()));
         if (opt == '?' && !p.window && optopt == 's')
-            return usage_error(p, "选项 " + quoted(short_name(optopt)) + " 只属于 takeaway");
+            return usage_error(
+                p, text_printf(tr(ONLY_OF), quoted(short_name(optopt)).c_str(), other_program(p)));
         if (opt == '?')
-            return usage_error(p, "未知的选项 " + quoted(short_name(optopt)));
+            return usage_error(p, text_printf(tr(UNKNOWN), quoted(short_name(optopt)).c_str()));
         if (opt == ':') {
             // A value is missing only at the end of the line: the last word.
             bool as_long = optopt >= OPT_MOUSE || std::strncmp(argv[argc - 1], "--", 2) == 0;
             return usage_error(
-                p,
-                "选项 " + quoted(as_long ? long_name(optopt) : short_name(optopt)) + " 需要一个值");
+                p, text_printf(tr("option %s needs a value"),
+                               quoted(as_long ? long_name(optopt) : short_name(optopt)).c_str()));
         }
         std::string name = index >= 0 ? long_name(opt) : short_name(opt);
         switch (opt) {
             case 'h':
-                return answered(with_range(p, p.window ? WINDOW_HELP : BATCH_HELP));
+                return answered(with_range(p, tr(p.window ? WINDOW_HELP : BATCH_HELP)));
             case 'V':
                 return answered(std::string(p.name) + " " + TAKEAWAY_VERSION + "\n");
             case 's':
                 if (!p.parse_speed(optarg, &o->speed))
                     return usage_error(
-                        p, "选项 " + quoted(name) + " 的值 " + quoted(optarg) +
-                               with_range(p, " 无效：应为 0，或 @MIN@ 到 @MAX@ 之间的数"));
+                        p,
+                        with_range(p, text_printf(tr("option %s: the value %s is not valid: it "
+                                                     "should be 0, or a number from @MIN@ to "
+                                                     "@MAX@"),
+                                                  quoted(name).c_str(), quoted(optarg).c_str())));
                 o->speed_set = true;
                 break;
             case OPT_RECORD:
             case OPT_STATS:
                 if (!*optarg)
-                    return usage_error(p, "选项 " + quoted(name) + " 的值 " + quoted(optarg) +
-                                              " 无效：文件名不能是空的");
+                    return usage_error(p,
+                                       text_printf(tr("option %s: the value %s is not valid: a "
+                                                      "file name cannot be empty"),
+                                                   quoted(name).c_str(), quoted(optarg).c_str()));
                 if (opt == OPT_STATS) {
                     o->stats = optarg;
                 } else {
@@ -338,9 +304,10 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
                 break;
             case OPT_SCALE:
                 if (!whole_number(optarg, 1, p.scale_max, &o->scale))
-                    return usage_error(p, "选项 " + quoted(name) + " 的值 " + quoted(optarg) +
-                                              " 无效：应为 1 到 " + std::to_string(p.scale_max) +
-                                              " 之间的整数");
+                    return usage_error(
+                        p, text_printf(tr("option %s: the value %s is not valid: it should be a "
+                                          "whole number from 1 to %d"),
+                                       quoted(name).c_str(), quoted(optarg).c_str(), p.scale_max));
                 break;
             default:
                 for (const flag_option& fl : FLAGS)
@@ -352,17 +319,25 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
     if (optind < argc)
         o->orders = argv[optind];
     if (optind + 1 < argc)
-        return usage_error(p, "多余的参数 " + quoted(argv[optind + 1]) + "：只能给一个订单文件");
+        return usage_error(p, text_printf(tr("one argument too many, %s: only one order file may "
+                                             "be given"),
+                                          quoted(argv[optind + 1]).c_str()));
     if (o->orders && !*o->orders)
-        return usage_error(p, "订单文件名 " + quoted(o->orders) + " 无效：文件名不能是空的");
+        return usage_error(p, text_printf(tr("the order file name %s is not valid: a file name "
+                                             "cannot be empty"),
+                                          quoted(o->orders).c_str()));
     if (o->orders && std::strcmp(o->orders, "-") == 0 && p.window)
-        return usage_error(p, "订单文件 “-”（标准输入）只属于 takeaway-batch");
-    if (o->orders && o->record)
         return usage_error(
-            p, "--record 录制鼠标派单，不能和订单文件 " + quoted(o->orders) + " 一起用");
+            p, tr("the order file “-” (standard input) belongs only to takeaway-batch"));
+    if (o->orders && o->record)
+        return usage_error(p,
+                           text_printf(tr("--record records orders from the mouse, and cannot go "
+                                          "with the order file %s"),
+                                       quoted(o->orders).c_str()));
     if (o->orders && o->mouse)
-        return usage_error(p, "--mouse 不能和订单文件 " + quoted(o->orders) + " 一起用");
+        return usage_error(p, text_printf(tr("--mouse cannot go with the order file %s"),
+                                          quoted(o->orders).c_str()));
     if (o->force && !o->record)
-        return usage_error(p, "--force 只和 --record 一起用");
+        return usage_error(p, tr("--force goes only with --record"));
     return APP_RUN;
 }

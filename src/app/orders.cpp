@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "app/files.h"
+#include "base/words.h"
 #include "console/console.h"
 
 using namespace sim;
@@ -36,7 +37,7 @@ std::FILE* open_orders(const char* name)
 int app_read_orders(const app_program& p, const app_options& o)
 {
     if (o.orders && std::strcmp(o.orders, "-") == 0) {
-        order_file = "标准输入";
+        order_file = tr("standard input");
         orders_identity = identity_of_fd(STDIN_FILENO);
         automode = 1;
         if (!book_read(stdin))
@@ -51,7 +52,7 @@ int app_read_orders(const app_program& p, const app_options& o)
         order_file = o.orders;
     book_open = open_orders;
     get_fileInput();
-    if (book_error[0])
+    if (!book_error.empty())
         return say(book_error, EXIT_FAILED);
     if (automode != 0)
         return APP_RUN;
@@ -61,14 +62,19 @@ int app_read_orders(const app_program& p, const app_options& o)
     if (o.orders || !p.window) {
         // A file the user named, or the batch runner's only source of orders.
         if (err == ENOENT)
-            return say(
-                "找不到订单文件 " + name + (o.orders ? "" : "：takeaway-batch 只能运行订单文件"),
-                EXIT_FAILED);
-        return say("无法打开订单文件 " + name + "：" + con_reason(err), EXIT_FAILED);
+            return say(text_printf(o.orders ? tr("order file %s not found")
+                                            : tr("order file %s not found: takeaway-batch runs "
+                                                 "only an order file"),
+                                   name.c_str()),
+                       EXIT_FAILED);
+        return say(text_printf(tr("cannot open order file %s: %s"), name.c_str(), con_reason(err)),
+                   EXIT_FAILED);
     }
     // sales.txt, unnamed: the window program takes its orders from the mouse.
     if (err != ENOENT)
-        say("无法打开订单文件 " + name + "：" + con_reason(err) + "；改用鼠标派单", 0);
+        say(text_printf(tr("cannot open order file %s: %s; the orders come from the mouse"),
+                        name.c_str(), con_reason(err)),
+            0);
     return APP_RUN;
 }
 

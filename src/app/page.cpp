@@ -49,22 +49,16 @@ void text(std::string& j, const char* name, const std::string& s)
     j += '"';
 }
 
-}  // namespace
-
-std::string app_tick_json(const tick_record& r)
+// The counts the panel shows during a tick, and the book's size.
+void counts(std::string& j, const tick_record& r)
 {
-    std::string j = "{";
     number(j, "time", r.time);
     number(j, "money", r.money);
     number(j, "accepted", r.accepted);
     number(j, "completed", r.completed);
     number(j, "fined", r.fined);
     number(j, "riders", r.riders);
-    list(j, "delivered", r.delivered, r.delivered_count);
-    list(j, "fined_ids", r.fined_ids, r.fined_count);
     number(j, "exits", r.exits);
-    field(j, "ended");
-    j += r.ended ? "true" : "false";
     number(j, "orders_total", r.orders_total);
     if (r.orders_total > 0)
         number(j, "last_time", r.last_time);
@@ -72,6 +66,26 @@ std::string app_tick_json(const tick_record& r)
         field(j, "last_time");
         j += "null";
     }
+}
+
+}  // namespace
+
+std::string app_shown_json(const tick_record& r)
+{
+    std::string j = "{";
+    counts(j, r);
+    j += '}';
+    return j;
+}
+
+std::string app_tick_json(const tick_record& r)
+{
+    std::string j = "{";
+    counts(j, r);
+    list(j, "delivered", r.delivered, r.delivered_count);
+    list(j, "fined_ids", r.fined_ids, r.fined_count);
+    field(j, "ended");
+    j += r.ended ? "true" : "false";
     text(j, "csv_header", STATS_HEADER);
     text(j, "csv_row", app_stats_format(r));
     j += '}';

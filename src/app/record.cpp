@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/files.h"
+#include "base/words.h"
 #include "console/console.h"
 
 using namespace sim;
@@ -18,13 +19,15 @@ namespace {
 
 int record_fd = -1;
 std::string record_name;  // as messages show it
+const char* const NOT_FILE_OR_FIFO = tr_mark("neither a regular file nor a FIFO");
 
 // An existing file taken with --force: emptied only once the window is open.
 bool empty_once_started = false;
 
 [[noreturn]] void record_failed(int err)
 {
-    con_fail(("写入录制文件 " + record_name + " 失败").c_str(), err != 0 ? err : EIO);
+    con_fail(text_printf(tr("writing record file %s failed"), record_name.c_str()).c_str(),
+             err != 0 ? err : EIO);
 }
 
 }  // namespace
@@ -33,14 +36,15 @@ int app_record_open(const char* file, bool force)
 {
     record_name = text_shown(file);
     auto refuse = [&](const std::string& why) {
-        con_err(("无法写入录制文件 " + record_name + "：" + why).c_str());
+        con_err(text_printf(tr("cannot write record file %s: %s"), record_name.c_str(), why.c_str())
+                    .c_str());
         return EXIT_FAILED;
     };
     // A record is a file, or a FIFO to a reader; a device never is.
     struct stat st;
     bool existed = stat(file, &st) == 0;
     if (existed && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode))
-        return refuse(S_ISDIR(st.st_mode) ? "是一个文件夹" : "不是普通文件，也不是 FIFO");
+        return refuse(S_ISDIR(st.st_mode) ? tr("is a folder") : tr(NOT_FILE_OR_FIFO));
     if (existed && (record_fd = standard_stream({true, st.st_dev, st.st_ino})) >= 0)
         return APP_RUN;  // written as it goes, between the report's lines
     // Without --force an existing file, even a link to one, is never touched;
@@ -53,13 +57,14 @@ int app_record_open(const char* file, bool force)
     }
     if (record_fd < 0) {
         int err = errno;
-        return refuse(std::string(con_reason(err)) +
-                      (err == EEXIST ? "；要覆盖它请加 --force" : ""));
+        return refuse(err == EEXIST
+                          ? text_printf(tr("%s; add --force to overwrite it"), con_reason(err))
+                          : con_reason(err));
     }
     if (fstat(record_fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
         close(record_fd);
         record_fd = -1;
-        return refuse("不是普通文件，也不是 FIFO");
+        return refuse(tr(NOT_FILE_OR_FIFO));
     }
     if (made)
         made_file_watch(record_fd, file);  // a failed start leaves nothing behind

@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/files.h"
+#include "base/words.h"
 #include "console/console.h"
 #include "sim/record.h"
 
@@ -26,7 +27,8 @@ bool stats_replaces = false;  // a regular file, put in place at the end
     // What the report made so far goes out whole before the message.
     if (stats != stdout)
         std::fflush(stdout);
-    con_fail(("写入统计文件 " + stats_name + " 失败").c_str(), err != 0 ? err : EIO);
+    con_fail(text_printf(tr("writing statistics file %s failed"), stats_name.c_str()).c_str(),
+             err != 0 ? err : EIO);
 }
 
 // Ids one space apart.
@@ -44,9 +46,11 @@ void ids(std::string& row, const int* id, int count)
 int app_stats_open(const char* file)
 {
     bool out = std::strcmp(file, "-") == 0;
-    stats_name = out ? "标准输出" : text_shown(file);
+    stats_name = out ? tr("standard output") : text_shown(file);
     auto refuse = [&](const std::string& why) {
-        con_err(("无法写入统计文件 " + stats_name + "：" + why).c_str());
+        con_err(
+            text_printf(tr("cannot write statistics file %s: %s"), stats_name.c_str(), why.c_str())
+                .c_str());
         return EXIT_FAILED;
     };
     struct stat st;
@@ -59,7 +63,8 @@ int app_stats_open(const char* file)
         target = {true, st.st_dev, st.st_ino};
     // The orders are never overwritten, whatever name leads to their file.
     if (same_file(target, orders_identity))
-        return refuse("它就是订单文件 " + text_shown(order_file) + "，统计不会覆盖订单");
+        return refuse(text_printf(tr("it is the order file %s, which statistics never overwrite"),
+                                  text_shown(order_file).c_str()));
     int stream = out ? STDOUT_FILENO : standard_stream(target);
     if (stream >= 0) {
         // Standard output or error under any name (a redirection's own file
@@ -74,8 +79,9 @@ int app_stats_open(const char* file)
         stats_replaces = true;
         // An existing file whose folder takes no new file (such as /proc's).
         if (!stats && exists)
-            return refuse(std::string("无法在它的文件夹里建立临时文件（") + con_reason(errno) +
-                          "），统计要先写在那里");
+            return refuse(text_printf(tr("no temporary file can be made in its folder (%s), where "
+                                         "the statistics are written first"),
+                                      con_reason(errno)));
     } else {
         // A pipe, a device: written as it goes.
         int fd = open_writing(file, O_CREAT | O_TRUNC, 0666);

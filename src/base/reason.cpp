@@ -1,86 +1,87 @@
 // The reasons of failed system calls, in words for the user: one table for
 // every message of every layer, the same on every platform.
 #include <cerrno>
-#include <cstdio>
+#include <string>
 
 #include "base/text.h"
+#include "base/words.h"
 
 const char* text_reason(int err)
 {
     switch (err) {
         case ENOENT:
-            return "不存在";
+            return tr("does not exist");
         case EACCES:
-            return "没有权限";
+            return tr("permission denied");
         case EPERM:
-            return "不允许这样操作";
+            return tr("operation not permitted");
         case ELOOP:
-            return "符号链接太多层，也许连成了环";
+            return tr("too many levels of symbolic links, perhaps a loop");
         case ENOTDIR:
-            return "路径中有一段不是文件夹";
+            return tr("a part of the path is not a folder");
         case ENAMETOOLONG:
-            return "名字太长";
+            return tr("the name is too long");
         case EISDIR:
-            return "是一个文件夹";
+            return tr("is a folder");
         case EEXIST:
-            return "已经存在";
+            return tr("already exists");
         case ENOSPC:
-            return "设备上没有空间了";
+            return tr("no space left on the device");
         case EDQUOT:
-            return "超出了磁盘配额";
+            return tr("disk quota exceeded");
         case EFBIG:
-            return "文件太大";
+            return tr("the file is too large");
         case EROFS:
-            return "文件系统是只读的";
+            return tr("the file system is read-only");
         case EPIPE:
-            return "读取的一方已经关闭";
+            return tr("the reading end has closed");
         case EBADF:
-            return "文件描述符无效或不能写入";
+            return tr("the file descriptor is not valid or not open for writing");
         case EIO:
-            return "输入输出错误";
+            return tr("input/output error");
         case EMFILE:
         case ENFILE:
-            return "打开的文件太多";
+            return tr("too many open files");
         case EINVAL:
-            return "不接受这个操作或参数";
+            return tr("the operation or its argument is not accepted");
         case ENXIO:
         case ENODEV:
-            return "没有这样的设备";
+            return tr("no such device");
         case EBUSY:
-            return "设备或资源正忙";
+            return tr("the device or resource is busy");
         case ETXTBSY:
-            return "文件正被执行";
+            return tr("the file is being executed");
         case EAGAIN:
-            return "资源暂时不可用";
+            return tr("the resource is temporarily unavailable");
         case EINTR:
-            return "被信号打断";
+            return tr("interrupted by a signal");
         case ENOMEM:
-            return "内存不足";
+            return tr("out of memory");
         case ESPIPE:
-            return "不能在其中定位";
+            return tr("cannot seek in it");
         case EXDEV:
-            return "不能跨文件系统";
+            return tr("cannot cross file systems");
         case ENOTEMPTY:
-            return "文件夹不是空的";
+            return tr("the folder is not empty");
         case EOVERFLOW:
-            return "数值太大";
+            return tr("the value is too large");
         case ENOTSUP:
-            return "不支持这个操作";
+            return tr("the operation is not supported");
         case ENOTTY:
-            return "不是终端，也不接受这个操作";
+            return tr("not a terminal, nor does it take this operation");
         case ESTALE:
-            return "网络文件的句柄已失效";
+            return tr("the network file's handle is stale");
         case ETIMEDOUT:
-            return "超时";
+            return tr("timed out");
         case ECONNRESET:
-            return "连接被对方重置";
+            return tr("the connection was reset by the other side");
         case ECONNREFUSED:
-            return "连接被拒绝";
+            return tr("the connection was refused");
         default: {
             // Any other value still gets words of ours, and its number.
-            thread_local char other[48];
-            std::snprintf(other, sizeof other, "系统错误（错误号 %d）", err);
-            return other;
+            thread_local std::string other;
+            other = text_printf(tr("system error (error number %d)"), err);
+            return other.c_str();
         }
     }
 }

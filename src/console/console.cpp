@@ -6,9 +6,11 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <atomic>
+
 #include <cctype>
 #include <cerrno>
 #include <clocale>
@@ -18,6 +20,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+
+#include "base/words.h"
 
 namespace {
 
@@ -44,6 +48,11 @@ bool names_gbk(const char* codeset, std::size_t n)
            std::strcmp(plain, "gb2312") == 0;
 }
 
+bool names_utf8(const char* codeset)
+{
+    return strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;
+}
+
 // When the named locale is not installed, setlocale fails; the name still
 // tells what the user's terminal speaks ("zh_CN.GBK", "zh_CN.gb18030@x").
 bool env_says_gbk()
@@ -61,15 +70,16 @@ bool env_says_gbk()
 // The first failure of standard output: an errno value, CLOSED_AT_START, or
 // 0 while all is well. Read by the close path of the window thread too.
 constexpr int CLOSED_AT_START = -1;
-constexpr const char* CLOSED_TEXT = "标准输出已关闭：报告无法送出";
-constexpr const char* FAILED_TEXT = "写入标准输出失败";
+constexpr const char* CLOSED_TEXT =
+    tr_mark("standard output is closed: the report cannot be delivered");
+constexpr const char* FAILED_TEXT = tr_mark("writing to standard output failed");
 std::atomic<int> out_error{0};
 std::atomic<bool> ending{false};  // con_fail has begun: report once
 bool muted = false;
 
 void fail_now(int err)
 {
-    con_fail(err == CLOSED_AT_START ? CLOSED_TEXT : FAILED_TEXT, err);
+    con_fail(tr(err == CLOSED_AT_START ? CLOSED_TEXT : FAILED_TEXT), err);
 }
 
 void check_out(std::FILE* stream)
@@ -107,14 +117,10 @@ void check_at_quick_exit()
         err = errno != 0 ? errno : EIO;  // the kit's last flush failed
     if (err == 0)
         return;
-    if (ftrylockfile(stderr) == 0) {
-        char line[256];
-        if (err == CLOSED_AT_START)
-            std::snprintf(line, sizeof line, "%s", CLOSED_TEXT);
-        else
-            std::snprintf(line, sizeof line, "%s：%s", FAILED_TEXT, con_reason(err));
-        con_err(line);
-    }
+    if (ftrylockfile(stderr) == 0)
+        con_err(con_failure(tr(err == CLOSED_AT_START ? CLOSED_TEXT : FAILED_TEXT),
+                            err == CLOSED_AT_START ? -1 : err)
+                    .c_str());
     std::_Exit(CON_FAILED);
 }
 
@@ -204,6 +210,12 @@ void con_init()
     }
     if (!utf8 && to_gbk == iconv_t(-1))
         to_gbk = iconv_open("GBK", "UTF-8");
+    // UTF-8 chosen under a locale of other characters (C, POSIX, Latin-1, or
+    // one not installed): the rest of the process is told so too, as Python
+    // does for the C locale, or the window's title (SDL converts it to the
+    // locale's characters) would never show a word of Chinese.
+    if (utf8 && !names_utf8(nl_langinfo(CODESET)) && !std::setlocale(LC_CTYPE, "C.UTF-8"))
+        std::setlocale(LC_CTYPE, "C.utf8");
 }
 
 bool con_utf8()
@@ -275,6 +287,8 @@ void con_mute(bool m)
 
 void con_record(const std::string&) {}
 
+void con_shown(const std::string&) {}
+
 void con_at_end(void (*f)())
 {
     std::atexit(f);
@@ -284,11 +298,6 @@ void con_at_end(void (*f)())
 void con_fail(const char* what, int err)
 {
     ending = true;
-    char line[512];
-    if (err < 0)
-        std::snprintf(line, sizeof line, "%s", what);
-    else
-        std::snprintf(line, sizeof line, "%s：%s", what, con_reason(err));
-    con_err(line);
+    con_err(con_failure(what, err).c_str());
     std::quick_exit(CON_FAILED);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/text.h"
+#include "base/words.h"
 
 // Call first of all, before anything opens a file or a connection: opens
 // /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no
@@ -45,6 +46,10 @@ void con_mute(bool muted);
 // Hands the page the record of the tick just reported, as a JSON object (it
 // becomes the detail of a takeaway-tick event). A terminal has no use for it.
 void con_record(const std::string& json);
+// Hands the page the counts of the tick the window shows from now on (the
+// detail of a takeaway-shown event), once its first frame is out: the page's
+// status then says what the canvas's panel says. A terminal has no use for it.
+void con_shown(const std::string& json);
 
 // Runs f at every end of the program that leaves through its own code: a
 // return from main or exit, and the quick_exit by which a failure or a
@@ -55,9 +60,15 @@ void con_at_end(void (*f)());
 constexpr int CON_FAILED = 1;
 
 // Ends the program now with status CON_FAILED, after one line on standard error:
-// "what：reason" (just "what" when err is negative). Every failed write of
+// "what: reason" (just "what" when err is negative). Every failed write of
 // the program ends here.
 [[noreturn]] void con_fail(const char* what, int err);
+// The line con_fail writes, whatever its length: "what: reason" in the
+// user's language.
+inline std::string con_failure(const char* what, int err)
+{
+    return err < 0 ? std::string(what) : text_printf(tr("%s: %s"), what, text_reason(err));
+}
 // The reason an errno value gives, in words for the user: the one table of
 // base/text.h, which the kit's messages use too.
 inline const char* con_reason(int err)
@@ -66,6 +77,10 @@ inline const char* con_reason(int err)
 }
 
 // Prints the key-press prompt and waits for one key (one byte when standard
-// input is not a terminal), then a line feed.
+// input is not a terminal), or for con_answer, then a line feed.
 constexpr const char* CON_PROMPT = "请按任意键继续. . .";
 void con_pause();
+// Answers the prompt as a key there would (a key or a click in the window):
+// con_pause's wait ends the same way, the terminal left as it was. Any
+// thread, and before the wait too: then the wait does not begin.
+void con_answer();

@@ -1,11 +1,14 @@
-// The key-press wait: the prompt, one key read in raw mode, and the terminal
-// put back as it was whatever signal comes meanwhile.
+// The key-press wait: the prompt, one key read in raw mode (or an answer
+// from the window), and the terminal put back as it was whatever signal
+// comes meanwhile.
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -120,16 +123,49 @@ std::int64_t now_ms()
     return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// con_answer's way into the wait: a flag, and a pipe written once the wait
+// has made it. Each side sets its own before it reads the other's, so one of
+// them sees the other.
+std::atomic<bool> answered{false};
+std::atomic<int> answer_fd{-1};
+int answer_read = -1;
+
+void open_answer()
+{
+    int p[2];
+    if (answer_read >= 0 || pipe2(p, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;  // without it a key in the terminal still answers
+    answer_read = p[0];
+    answer_fd = p[1];
+}
+
+// Waits until standard input has a byte to read, or its end (true), or the
+// prompt is answered (false).
+bool wait_input()
+{
+    open_answer();
+    while (!answered) {
+        pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {answer_read, POLLIN, 0}};
+        int ready = poll(p, answer_read >= 0 ? 2 : 1, -1);
+        if (ready < 0 && errno != EINTR)
+            return true;  // the read says what is wrong
+        if (ready > 0 && p[0].revents)
+            return true;
+    }
+    return false;
+}
+
 // Waits for one whole key in raw mode: its first byte, whatever follows within
 // KEY_REST_MS, and then nothing more: the rest of a pasted text or of a
 // sequence cut short is dropped, so that none of it reaches the shell.
 void wait_key()
 {
     unsigned char buf[64];
-    ssize_t r;
-    do
-        r = read(STDIN_FILENO, buf, 1);
-    while (r < 0 && errno == EINTR);
+    ssize_t r = 0;
+    if (wait_input())
+        do
+            r = read(STDIN_FILENO, buf, 1);
+        while (r < 0 && errno == EINTR);
     if (r > 0) {
         std::int64_t end = now_ms() + KEY_REST_MS;
         for (std::int64_t left = KEY_REST_MS; left > 0; left = end - now_ms()) {
@@ -172,10 +208,19 @@ void con_pause()
         waiting = 0;
         restore_tty();
         release_signals();
-    } else {
+    } else if (wait_input()) {
         unsigned char c;
         (void)!read(STDIN_FILENO, &c, 1);  // returns at once at end of input
     }
     con_out("\n");
     con_flush();
+}
+
+void con_answer()
+{
+    answered = true;
+    int fd = answer_fd;
+    if (fd >= 0 && write(fd, "", 1) < 0) {
+        // Full of answers already: the wait has one to read.
+    }
 }

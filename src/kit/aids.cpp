@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
+#include "base/words.h"
 #include "kit/kit_internal.h"
 
 namespace kit {
@@ -35,14 +37,16 @@ void aids_read()
     while (at <= list.size()) {
         std::size_t comma = std::min(list.find(',', at), list.size());
         std::string item = list.substr(at, comma - at);
-        char* end = nullptr;
+        // A frame number is plain digits: strtoll alone would take " 5" and "+7".
+        bool digits = !item.empty() && item.find_first_not_of("0123456789") == std::string::npos;
         errno = 0;
-        long long n = std::strtoll(item.c_str(), &end, 10);
-        if (!item.empty() && *end == '\0' && errno != ERANGE && n >= 0) {
+        long long n = digits ? std::strtoll(item.c_str(), nullptr, 10) : 0;
+        if (digits && errno != ERANGE) {
             hold.push_back(n);
         } else if (!item.empty()) {
-            std::string m = std::string("TAKEAWAY_HOLD 中的 “") + item + "” 不是帧号，已忽略";
-            message(m.c_str());
+            message(text_printf(tr("%s in TAKEAWAY_HOLD is not a frame number, and is ignored"),
+                                text_quoted(item.c_str()).c_str())
+                        .c_str());
         }
         at = comma + 1;
     }

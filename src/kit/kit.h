@@ -141,7 +141,9 @@ void kit_tick_ended(long long tick);
 
 // A note the window's title shows after the pace ("" for none), followed,
 // when span_s is not negative, by the time span_s seconds at 1 x take at the
-// current pace, as m:ss (0:00 with no waits). A page leaves it out.
+// current pace, as m:ss (0:00 with no waits), from the next frame of
+// delay_fps on: the title tells what the window shows, also while a pause
+// holds that frame back. A page leaves it out.
 void kit_set_title_note(const char* text, double span_s);
 
 // Signs: the program's own drawing shown over the frame on the window without
@@ -157,6 +159,13 @@ void kit_set_pause_sign(void (*draw)());
 // help) until any key or click, which does nothing else; then the run goes
 // on, unless it was paused before. nullptr: the keys do nothing.
 void kit_set_help(void (*draw)());
+
+// While the program waits for a key outside the kit (a prompt in the
+// terminal), any key or button press in the window calls answer (from the
+// window's thread, or within a wait of the kit's on a single-threaded
+// platform) and does nothing else: no pace key, no mouse message. nullptr:
+// the keys and the mouse as before.
+void kit_set_prompt(void (*answer)());
 
 // Reads one pixel of the surface (for tests and screenshots); 0 outside.
 color_t getpixel(int x, int y);

@@ -137,6 +137,7 @@ void pace_key(Key k);
 // A press or release that closes the help (or is the release of that press)
 // goes no further; true when it is taken so.
 bool pace_click(const mouse_msg& m);
+void note_shown();         // the frame about to be put: kit_set_title_note's note goes in the title
 void pace_read_setting();  // TAKEAWAY_SPEED, at initgraph
 void pace_opened();        // the window is there: its title follows the pace from now on
 std::string title_now();   // the program's title with the pace

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/text.h"
+#include "base/words.h"
 #include "kit/clock.h"
 #include "kit/kit_internal.h"
 
@@ -34,6 +35,12 @@ std::string& title_base = *new std::string;  // the program's, from kit_set_titl
 // the current pace (none when negative).
 std::string& note = *new std::string;
 double note_span = -1;
+// The note given for the frames to come, shown with the next one put: the
+// title tells what the window shows, also while a step's pause holds the
+// next tick's first frame back.
+std::string& note_next = *new std::string;
+double note_next_span = -1;
+bool note_due = false;
 // The signs the program gave, and the help's state.
 void (*pause_sign)() = nullptr;
 void (*help_sign)() = nullptr;
@@ -263,10 +270,10 @@ void pace_read_setting()
     }
     double f = 1.0;
     if (!kit_parse_speed(v, &f)) {
-        char range[160];
-        std::snprintf(range, sizeof range, "” 应为 0 或 %g 到 %g 之间的数，按正常速度运行",
-                      SPEED_MIN, SPEED_MAX);
-        message((std::string("TAKEAWAY_SPEED 的值 “") + text_shown(v) + range).c_str());
+        message(text_printf(tr("the value %s of TAKEAWAY_SPEED should be 0 or a number from %g "
+                               "to %g; the run goes at the normal speed"),
+                            text_quoted(v).c_str(), SPEED_MIN, SPEED_MAX)
+                    .c_str());
         return;
     }
     std::lock_guard<std::mutex> lock(mu);
@@ -343,16 +350,30 @@ void kit_set_title_note(const char* text, double span_s)
 {
     if (!platform::SHOWS_SIGNS)
         return;
+    std::lock_guard<std::mutex> lock(mu);
+    note_next = text ? text : "";
+    note_next_span = span_s;
+    note_due = true;
+}
+
+namespace kit {
+
+void note_shown()
+{
     {
         std::lock_guard<std::mutex> lock(mu);
-        std::string t = text ? text : "";
-        if (t == note && span_s == note_span)
+        if (!note_due)
             return;
-        note = std::move(t);
-        note_span = span_s;
+        note_due = false;
+        if (note_next == note && note_next_span == note_span)
+            return;
+        note = note_next;
+        note_span = note_next_span;
     }
     retitle();
 }
+
+}  // namespace kit
 
 void kit_set_pause_sign(void (*draw)())
 {
@@ -390,6 +411,7 @@ void delay_fps(int fps)
     long long n = frame_no++;
     if (!opened)
         return;
+    note_shown();
     present(slot);
     aids_shown(n);
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/text.h"     // names shown safely, the reasons of failed calls
+#include "base/words.h"    // the messages in the user's language
 #include "kit/platform.h"  // the kit's message sink
 
 namespace kit {
@@ -108,7 +109,7 @@ std::string cwd()
     std::vector<char> buf(256);
     while (!getcwd(buf.data(), buf.size())) {
         if (errno != ERANGE)
-            return "（当前文件夹）";
+            return tr("(the current folder)");
         buf.resize(buf.size() * 2);
     }
     return buf.data();
@@ -139,9 +140,10 @@ void report(const std::string& path, const std::string& reason)
     last = reason;
     std::string name, folder;
     name_and_folder(path, &name, &folder);
-    std::string line = "图片 “" + text_shown(name.c_str()) + "” 无法使用（文件夹 " +
-                       text_shown(folder.c_str()) + "）：" + reason;
-    message(line.c_str());
+    message(text_printf(tr("picture “%s” cannot be used (folder %s): %s"),
+                        text_shown(name.c_str()).c_str(), text_shown(folder.c_str()).c_str(),
+                        reason.c_str())
+                .c_str());
 }
 
 std::string open_reason(int err)
@@ -250,8 +252,8 @@ bool pnm_numbers_fit(const std::vector<unsigned char>& b)
     return true;
 }
 
-const std::string CUT_SHORT = "文件不完整（图片数据被截断）";
-const std::string DAMAGED = "图片数据已损坏，无法解码";
+const char* const CUT_SHORT = tr_mark("the file is incomplete (the picture's data is cut short)");
+const char* const DAMAGED = tr_mark("the picture's data is damaged and cannot be decoded");
 
 // This stb walks a PNG's chunks by the lengths it is given. A length past
 // 2^31 - 1 (which the format does not allow) makes it skip to the end of its
@@ -269,18 +271,18 @@ std::string png_chunks(std::vector<unsigned char>* b)
     std::size_t i = 8;
     for (;;) {
         if (b->size() - i < 12) {  // a length, a type and a checksum at the least
-            why = CUT_SHORT;
+            why = tr(CUT_SHORT);
             break;
         }
         const unsigned char* c = b->data() + i;
         std::uint32_t len =
             std::uint32_t(c[0]) << 24 | std::uint32_t(c[1]) << 16 | std::uint32_t(c[2]) << 8 | c[3];
         if (len > 0x7FFFFFFFu) {
-            why = DAMAGED;
+            why = tr(DAMAGED);
             break;
         }
         if (len > b->size() - i - 12) {
-            why = CUT_SHORT;
+            why = tr(CUT_SHORT);
             break;
         }
         bool empty_idat = len == 0 && std::memcmp(c + 4, "IDAT", 4) == 0;
@@ -298,7 +300,7 @@ std::string png_chunks(std::vector<unsigned char>* b)
 std::string decode(std::vector<unsigned char>& bytes, Picture* out)
 {
     if (bytes[0] == 'P' && !pnm_numbers_fit(bytes))
-        return "PPM/PGM 头部的数太长";
+        return tr("a number of the PPM/PGM header is too long");
     std::string png_refusal = is_png(bytes) ? png_chunks(&bytes) : "";
     int w = 0, h = 0, n = 0;
     alloc_limit = HEADER_BUDGET;
@@ -308,19 +310,19 @@ std::string decode(std::vector<unsigned char>& bytes, Picture* out)
     if (!known && !png_refusal.empty())
         return png_refusal;
     if (!known)
-        return "不是能读取的图片（可读 PNG、GIF、BMP、PPM/PGM）";
+        return tr("not a picture that can be read (PNG, GIF, BMP and PPM/PGM can)");
     if (w > PICTURE_MAX_SIDE || h > PICTURE_MAX_SIDE)
-        return std::to_string(w) + " × " + std::to_string(h) + " 像素，超过上限 " +
-               std::to_string(PICTURE_MAX_SIDE) + " × " + std::to_string(PICTURE_MAX_SIDE);
+        return text_printf(tr("%d × %d pixels, more than the limit of %d × %d"), w, h,
+                           PICTURE_MAX_SIDE, PICTURE_MAX_SIDE);
     if (w < 1 || h < 1)
-        return "图片头部有误（" + std::to_string(w) + " × " + std::to_string(h) + " 像素）";
+        return text_printf(tr("the picture's header is wrong (%d × %d pixels)"), w, h);
     // This stb takes 16-bit PPM/PGM samples in the machine's byte order, not
     // the file's: the colours would be wrong, so they are not taken.
     alloc_limit = HEADER_BUDGET;
     bool wide = bytes[0] == 'P' && stbi_is_16_bit_from_memory(bytes.data(), int(bytes.size()));
     alloc_limit = 0;
     if (wide)
-        return "16 位的 PPM/PGM 不读取（只读 8 位的）";
+        return tr("a 16-bit PPM/PGM is not read (only 8-bit ones are)");
     if (!png_refusal.empty())
         return png_refusal;  // after the size, which a header alone tells
     // The largest legitimate block: 16-bit RGBA rows with their filter
@@ -334,11 +336,11 @@ std::string decode(std::vector<unsigned char>& bytes, Picture* out)
     alloc_limit = 0;
     if (src.overrun) {
         stbi_image_free(rgb);
-        return CUT_SHORT;
+        return tr(CUT_SHORT);
     }
     if (!rgb || dw != w || dh != h) {
         stbi_image_free(rgb);
-        return DAMAGED;
+        return tr(DAMAGED);
     }
     std::shared_ptr<std::uint32_t[]> px(new std::uint32_t[area]);
     std::uint32_t* dst = px.get();
@@ -364,9 +366,9 @@ std::string read_all(int fd, off_t size, std::vector<unsigned char>* bytes)
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
-            return std::string("读取出错（") + text_reason(errno) + "）";
+            return text_printf(tr("reading failed (%s)"), text_reason(errno));
         if (r == 0)
-            return "文件在读取时变短了";
+            return tr("the file became shorter while it was read");
         got += std::size_t(r);
     }
     return {};
@@ -387,7 +389,7 @@ std::string load(const char* path, Entry* e)
         int err = errno;
         close(fd);
         *e = Entry{};
-        return std::string("无法读取文件信息（") + text_reason(err) + "）";
+        return text_printf(tr("the file's information cannot be read (%s)"), text_reason(err));
     }
     Identity id{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
     if (e->known && e->id == id) {
@@ -399,13 +401,15 @@ std::string load(const char* path, Entry* e)
     e->id = id;
     std::vector<unsigned char> bytes;
     if (!S_ISREG(st.st_mode))
-        e->reason = S_ISDIR(st.st_mode) ? "这是一个文件夹，不是图片文件"
-                                        : "不是普通文件（管道、设备之类不读取）";
+        e->reason = S_ISDIR(st.st_mode)
+                        ? tr("this is a folder, not a picture file")
+                        : tr("not a regular file (pipes, devices and the like are not read)");
     else if (st.st_size == 0)
-        e->reason = "文件是空的";
+        e->reason = tr("the file is empty");
     else if (st.st_size > MAX_BYTES)
-        e->reason = "文件有 " + std::to_string(st.st_size) + " 字节，超过上限 " +
-                    std::to_string(MAX_BYTES) + " 字节";
+        e->reason =
+            text_printf(tr("the file has %lld bytes, more than the limit of %lld bytes"),
+                        static_cast<long long>(st.st_size), static_cast<long long>(MAX_BYTES));
     else
         e->reason = read_all(fd, st.st_size, &bytes);
     close(fd);

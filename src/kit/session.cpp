@@ -1,18 +1,27 @@
 // The kit's session: opening the window through the platform, and the
 // events the platform hands back.
+#include <atomic>
 #include <string>
 
+#include "base/text.h"
+#include "base/words.h"
 #include "kit/kit_internal.h"
 
 namespace kit {
 namespace {
 
 int scale = 1;
+std::atomic<void (*)()> prompt{nullptr};  // kit_set_prompt's
 
 }  // namespace
 
 void deliver(const Event& e)
 {
+    if (void (*answer)() = prompt; answer && e.kind != Event::Kind::close) {
+        if (e.kind == Event::Kind::key || e.mouse.kind == MOUSE_DOWN)
+            answer();
+        return;
+    }
     switch (e.kind) {
         case Event::Kind::mouse:
             if (!pace_click(e.mouse))
@@ -30,6 +39,11 @@ void deliver(const Event& e)
 
 using namespace kit;
 
+void kit_set_prompt(void (*answer)())
+{
+    prompt = answer;
+}
+
 void kit_set_scale(int n)
 {
     scale = n >= 1 && n <= SCALE_MAX ? n : 1;
@@ -40,9 +54,9 @@ void initgraph(int width, int height, int)
     if (opened)
         return;
     if (width <= 0 || height <= 0) {
-        std::string m = "无法打开图形窗口：尺寸 " + std::to_string(width) + " × " +
-                        std::to_string(height) + " 不是正数";
-        message(m.c_str());
+        message(text_printf(tr("cannot open the graphics window: the size %d × %d is not positive"),
+                            width, height)
+                    .c_str());
         end_process(1);
     }
     pace_read_setting();
@@ -50,8 +64,7 @@ void initgraph(int width, int height, int)
     frames_open(width, height);  // before the window: its pixels are the kit's own
     std::string why;
     if (!platform::open(width, height, scale, title_now().c_str(), &why)) {
-        std::string m = "无法打开图形窗口：" + why;
-        message(m.c_str());
+        message(text_printf(tr("cannot open the graphics window: %s"), why.c_str()).c_str());
         end_process(1);
     }
     opened = true;

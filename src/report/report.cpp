@@ -1,6 +1,7 @@
 // The console report printed after every tick.
 #include "report/report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +13,38 @@ using namespace sim;
 
 namespace {
 
+constexpr char SPACE[] = " ";
+
+// A fixed text in the output's encoding, converted once, in a slot as long
+// as its UTF-8 form (no character takes more bytes in GBK, and '?' stands for
+// one GBK lacks): copied with a size known to the compiler, a label costs a
+// few moves rather than a call.
+template <std::size_t N>
+struct encoded {
+    char bytes[N];
+    std::size_t size;
+};
+
+template <const auto& S>
+const encoded<sizeof S - 1>& encoded_text()
+{
+    static const encoded<sizeof S - 1> e = [] {
+        encoded<sizeof S - 1> out{};
+        con_bytes b = con_fixed(S, sizeof S - 1);
+        out.size = std::min(b.size, sizeof out.bytes);
+        std::memcpy(out.bytes, b.data, out.size);
+        return out;
+    }();
+    return e;
+}
+
 // Appends to a buffer, never past its end: once a piece does not fit, the
-// report is cut and nothing more is written.
+// report is cut and nothing more is written. Encoded: the texts in the
+// output's encoding (con_fixed), else in UTF-8.
+template <bool Encoded>
 struct writer {
     char* p;
     char* end;
-    bool encoded = false;  // the texts in the output's encoding, as con_fixed gives them
     bool cut = false;
 
     std::size_t room() const
@@ -25,22 +52,49 @@ struct writer {
         return static_cast<std::size_t>(end - p);
     }
 
-    template <std::size_t N>
-    void text(const char (&s)[N])
+    template <const auto& S>
+    void text()
     {
-        con_bytes b = encoded ? con_fixed(s, N - 1) : con_bytes{s, N - 1};
-        if (cut || room() < b.size) {
-            cut = true;
+        if (cut)
             return;
+        constexpr std::size_t n = sizeof S - 1;
+        if constexpr (Encoded) {
+            const encoded<n>& e = encoded_text<S>();
+            if (room() >= n) {
+                std::memcpy(p, e.bytes, n);  // the slot whole; only its text counts
+            } else if (room() >= e.size) {
+                std::memcpy(p, e.bytes, e.size);
+            } else {
+                cut = true;
+                return;
+            }
+            p += e.size;
+        } else {
+            if (room() < n) {
+                cut = true;
+                return;
+            }
+            std::memcpy(p, S, n);
+            p += n;
         }
-        std::memcpy(p, b.data, b.size);
-        p += b.size;
     }
 
     void num(int v)
     {
         if (cut)
             return;
+        // Most of a report's numbers are places and riders' numbers, below
+        // 100: written here at once.
+        if (v >= 0 && v < 100 && room() >= 2) {
+            if (v < 10) {
+                *p++ = char('0' + v);
+            } else {
+                p[0] = char('0' + v / 10);
+                p[1] = char('0' + v % 10);
+                p += 2;
+            }
+            return;
+        }
         std::to_chars_result r = std::to_chars(p, end, v);
         if (r.ec != std::errc{}) {
             cut = true;
@@ -50,10 +104,10 @@ struct writer {
     }
 
     // A label and the number it introduces.
-    template <std::size_t N>
-    void field(const char (&label)[N], int v)
+    template <const auto& Label>
+    void field(int v)
     {
-        text(label);
+        text<Label>();
         num(v);
     }
 
@@ -61,12 +115,13 @@ struct writer {
     void listed(int v)
     {
         num(v);
-        text(" ");
+        text<SPACE>();
     }
 
-    void house(const char (&what)[bytes(label::DINER) + 1], int row, int col)
+    template <const auto& What>
+    void house(int row, int col)
     {
-        text(what);
+        text<What>();
         listed(row);
         num(col);
     }
@@ -76,36 +131,41 @@ struct writer {
 
 namespace {
 
-long format(const tick_record& r, char* buf, std::size_t size, bool encoded)
+template <bool Encoded>
+long format(const tick_record& r, char* buf, std::size_t size)
 {
-    writer w{buf, buf + size, encoded};
-    w.field(label::TIME, r.time);
-    w.field(label::MONEY, r.money);
-    w.field(label::ACCEPTED, r.accepted);
-    w.field(label::COMPLETED, r.completed);
-    w.text(label::CLOSED);
+    writer<Encoded> w{buf, buf + size};
+    w.template field<label::TIME>(r.time);
+    w.template field<label::MONEY>(r.money);
+    w.template field<label::ACCEPTED>(r.accepted);
+    w.template field<label::COMPLETED>(r.completed);
+    w.template text<label::CLOSED>();
     for (int k = 0; k < r.delivered_count; k++)
         w.listed(r.delivered[k]);
-    w.field(label::OVERDUE, r.fined);
-    w.text(label::FINED);
+    w.template field<label::OVERDUE>(r.fined);
+    w.template text<label::FINED>();
     for (int k = 0; k < r.fined_count; k++)
         w.listed(r.fined_ids[k]);
-    w.text(label::LINE_END);
+    w.template text<label::LINE_END>();
     for (int i = 0; i < r.riders; i++) {
         const rider_record& a = r.rider_at[i];
-        w.field(label::RIDER, i);
-        w.field(label::POSITION, a.row);
-        w.field(label::COMMA, a.col);
-        w.text(label::STOP);
-        for (int k = 0; k < a.stops; k++)
-            w.house(a.stop[k].diner ? label::DINER : label::RESTAURANT, a.stop[k].row,
-                    a.stop[k].col);
-        w.text(label::LINE_END);
+        w.template field<label::RIDER>(i);
+        w.template field<label::POSITION>(a.row);
+        w.template field<label::COMMA>(a.col);
+        w.template text<label::STOP>();
+        for (int k = 0; k < a.stops; k++) {
+            const record_stop& s = a.stop[k];
+            if (s.diner)
+                w.template house<label::DINER>(s.row, s.col);
+            else
+                w.template house<label::RESTAURANT>(s.row, s.col);
+        }
+        w.template text<label::LINE_END>();
     }
     if (r.exits == BANKRUPT)
-        w.text(label::BANKRUPT);
+        w.template text<label::BANKRUPT>();
     else if (r.exits == LICENCE_REVOKED)
-        w.text(label::LICENCE_REVOKED);
+        w.template text<label::LICENCE_REVOKED>();
     return w.cut ? -1 : w.p - buf;
 }
 
@@ -113,14 +173,15 @@ long format(const tick_record& r, char* buf, std::size_t size, bool encoded)
 
 long report_format(const tick_record& r, char* buf, std::size_t size)
 {
-    return format(r, buf, size, false);
+    return format<false>(r, buf, size);
 }
 
 void print_message()
 {
     static char buf[REPORT_SIZE];
     // In GBK no longer than in UTF-8: the buffer holds either.
-    long n = format(tick_out, buf, sizeof buf, !con_utf8());
+    long n = con_utf8() ? format<false>(tick_out, buf, sizeof buf)
+                        : format<true>(tick_out, buf, sizeof buf);
     if (n < 0) {
         // REPORT_SIZE holds the longest report: this is a fault of the program.
         con_err("内部错误：报告超出了它的缓冲区");

@@ -5,11 +5,12 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "base/words.h"
 #include "sim/sim.h"
 
 namespace sim {
 
-char book_error[512];
+std::string book_error;
 int book_open_error;
 const char* order_file = "sales.txt";
 
@@ -26,7 +27,12 @@ std::FILE* (*book_open)(const char* name) = open_plainly;
 
 namespace {
 
-const char* const FIELD_NAME[6] = {"编号", "时间", "餐馆行", "餐馆列", "食客行", "食客列"};
+const char* const FIELD_NAME[6] = {tr_mark("id"),
+                                   tr_mark("time"),
+                                   tr_mark("restaurant row"),
+                                   tr_mark("restaurant column"),
+                                   tr_mark("diner row"),
+                                   tr_mark("diner column")};
 
 // A token is a run of bytes between white space, as %d would see it.
 struct token {
@@ -50,27 +56,21 @@ bool is_space(int c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The token as a user can read it, escaped as every name is.
-void show_token(const token& t, char* out, std::size_t size)
+// The token as a user can read it, escaped as every name is: its first
+// HEAD_MAX bytes, and "…" when it goes on.
+std::string show_token(const token& t)
 {
     long n = t.len < HEAD_MAX ? t.len : HEAD_MAX;
-    std::size_t taken = text_escape(t.head, std::size_t(n), out, size - 4);
-    std::size_t o = std::strlen(out);
-    if (t.more || t.len > long(taken)) {
-        std::memcpy(out + o, "…", 3);
-        o += 3;
-    }
-    out[o] = 0;
+    std::string shown = text_shown(t.head, std::size_t(n));
+    if (t.more || t.len > n)
+        shown += "…";
+    return shown;
 }
 
 // The order file's name for a message, escaped (a name may hold anything).
-const char* file_shown()
+std::string file_shown()
 {
-    static char shown[200];  // room for the longest message in book_error
-    std::size_t n = std::strlen(order_file);
-    if (text_escape(order_file, n, shown, sizeof shown - 3) < n)
-        std::strcat(shown, "…");
-    return shown;
+    return text_shown(order_file);
 }
 
 void add_byte(token& t, int c)
@@ -93,11 +93,9 @@ void add_byte(token& t, int c)
 
 bool refuse_token(const token& t, int k, int field, const char* rule)
 {
-    char shown[160];
-    show_token(t, shown, sizeof shown);
-    std::snprintf(book_error, sizeof book_error,
-                  "%s 第 %lld 行：第 %d 条记录的%s（第 %d 个数）“%s”%s", file_shown(),
-                  static_cast<long long>(t.line), k + 1, FIELD_NAME[field], field + 1, shown, rule);
+    book_error = text_printf(tr("%s line %lld: record %d's %s (number %d) “%s” %s"),
+                             file_shown().c_str(), static_cast<long long>(t.line), k + 1,
+                             tr(FIELD_NAME[field]), field + 1, show_token(t).c_str(), tr(rule));
     return false;
 }
 
@@ -105,35 +103,35 @@ bool refuse_token(const token& t, int k, int field, const char* rule)
 bool take(const token& t, int k, int field)
 {
     if (!t.syntax || !t.digits)
-        return refuse_token(t, k, field, "不是整数");
+        return refuse_token(t, k, field, tr_mark("is not a whole number"));
     std::int64_t v = t.sign * t.mag;
     if (v < INT32_MIN || v > INT32_MAX)
-        return refuse_token(t, k, field, "超出 32 位整数的范围");
+        return refuse_token(t, k, field, tr_mark("is outside the range of a 32-bit whole number"));
     if (k == BOOK_MAX) {
-        std::snprintf(book_error, sizeof book_error,
-                      "%s 第 %lld 行：这里开始了第 %d 条记录，而订单文件最多只能有 %d 条记录",
-                      file_shown(), static_cast<long long>(t.line), k + 1, BOOK_MAX);
+        book_error = text_printf(
+            tr("%s line %lld: record %d starts here, but an order file holds at most %d records"),
+            file_shown().c_str(), static_cast<long long>(t.line), k + 1, BOOK_MAX);
         return false;
     }
     int value = int(v);
     if (field == 0 && value != k + 1) {
-        std::snprintf(book_error, sizeof book_error,
-                      "%s 第 %lld 行：第 %d 条记录的编号（第 1 个数）是 %d，应为 %d", file_shown(),
-                      static_cast<long long>(t.line), k + 1, value, k + 1);
+        book_error =
+            text_printf(tr("%s line %lld: record %d's id (number 1) is %d, and should be %d"),
+                        file_shown().c_str(), static_cast<long long>(t.line), k + 1, value, k + 1);
         return false;
     }
     // A later time would leave the tick counter no room to end the run.
     if (field == 1 && value > ORDER_TIME_MAX) {
-        std::snprintf(book_error, sizeof book_error,
-                      "%s 第 %lld 行：第 %d 条记录的时间（第 2 个数）是 %d，应不大于 %d",
-                      file_shown(), static_cast<long long>(t.line), k + 1, value, ORDER_TIME_MAX);
+        book_error = text_printf(
+            tr("%s line %lld: record %d's time (number 2) is %d, and should be at most %d"),
+            file_shown().c_str(), static_cast<long long>(t.line), k + 1, value, ORDER_TIME_MAX);
         return false;
     }
     if (field >= 2 && !house_cell(value)) {
-        std::snprintf(book_error, sizeof book_error,
-                      "%s 第 %lld 行：第 %d 条记录的%s（第 %d 个数）是 %d，应为 0 到 %d 之间的偶数",
-                      file_shown(), static_cast<long long>(t.line), k + 1, FIELD_NAME[field],
-                      field + 1, value, GRID_MAX);
+        book_error = text_printf(tr("%s line %lld: record %d's %s (number %d) is %d, and should be "
+                                    "an even number from 0 to %d"),
+                                 file_shown().c_str(), static_cast<long long>(t.line), k + 1,
+                                 tr(FIELD_NAME[field]), field + 1, value, GRID_MAX);
         return false;
     }
     order_entry& e = order[k];
@@ -147,7 +145,7 @@ bool take(const token& t, int k, int field)
 
 bool book_read(std::FILE* f)
 {
-    book_error[0] = 0;
+    book_error.clear();
     unsigned char buf[65536];
     std::int64_t line = 1;  // 2^31 blank lines are a stream like any other
     int k = 0, field = 0;
@@ -202,11 +200,10 @@ bool book_read(std::FILE* f)
     if (std::ferror(f)) {
         int err = errno;
         if (err == EISDIR)
-            std::snprintf(book_error, sizeof book_error, "%s 是一个文件夹，不是订单文件",
-                          file_shown());
+            book_error = text_printf(tr("%s is a folder, not an order file"), file_shown().c_str());
         else
-            std::snprintf(book_error, sizeof book_error, "读取 %s 时出错：%s", file_shown(),
-                          text_reason(err));
+            book_error =
+                text_printf(tr("reading %s failed: %s"), file_shown().c_str(), text_reason(err));
         return false;
     }
     if (in_token)

@@ -1,7 +1,30 @@
 // The record of a tick, filled from the tables.
 #include "sim/record.h"
 
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
 namespace sim {
+namespace {
+
+// Whether the rider was fined in the tick: most ticks fine nobody, so the
+// row of ids is tested at once, as a few words rather than id by id.
+template <std::size_t... K>
+bool fined_any(const rider_notice& m, std::index_sequence<K...>)
+{
+    std::uint64_t words[sizeof...(K)];
+    static_assert(sizeof words == sizeof m.overdue_ids, "the row in whole words");
+    std::memcpy(words, m.overdue_ids, sizeof words);
+    return (words[K] | ...) != 0;
+}
+
+bool fined_any(const rider_notice& m)
+{
+    return fined_any(m, std::make_index_sequence<sizeof m.overdue_ids / 8>{});
+}
+
+}  // namespace
 
 tick_record tick_out;
 
@@ -15,6 +38,8 @@ void record_counts()
     r.fined = state.overdue;
     r.riders = rider_num;
     r.exits = exits;
+    r.orders_total = book_size();
+    r.last_time = r.orders_total > 0 ? order[r.orders_total - 1].time : 0;
 }
 
 void record_fill()
@@ -27,10 +52,7 @@ void record_fill()
         const rider_notice& m = message[i];
         if (m.done_id != 0)
             r.delivered[r.delivered_count++] = m.done_id;
-        int any = 0;  // most ticks fine nobody: one test of the whole row
-        for (int id : m.overdue_ids)
-            any |= id;
-        if (any != 0)
+        if (fined_any(m))
             for (int id : m.overdue_ids)
                 if (id != 0)
                     r.fined_ids[r.fined_count++] = id;
@@ -44,8 +66,6 @@ void record_fill()
             a.stop[a.stops++] = {m.diner_stop != 0, rider[i].restaurant_row[0],
                                  rider[i].restaurant_col[0]};
     }
-    r.orders_total = book_size();
-    r.last_time = r.orders_total > 0 ? order[r.orders_total - 1].time : 0;
 }
 
 }  // namespace sim

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "sim/rules.h"
 
@@ -91,7 +92,9 @@ void rider_change(int money);
 void init_message(int n);  // the riders' notices, cleared
 
 // Order book. get_fileInput reads order_file; a file it refuses leaves the
-// reason in book_error (UTF-8) and the program must not start. A file that
+// reason in book_error (UTF-8, in the user's language; the one text of the
+// simulation that is made at run time, once, before any tick) and the
+// program must not start. A file that
 // cannot be opened leaves its errno in book_open_error and means mouse mode.
 void get_fileInput();
 void orderOccur();
@@ -101,7 +104,7 @@ int book_size();
 // the entry's number from 1, its time the tick now running (it is placed in
 // the next). Refused (nullptr) when the book is full or a stop is not a house.
 const order_entry* book_add(int restaurant_row, int restaurant_col, int diner_row, int diner_col);
-extern char book_error[512];
+extern std::string book_error;
 extern int book_open_error;
 // The order file as the user named it, and so in every message about it.
 extern const char* order_file;

@@ -7,6 +7,8 @@
 
 using namespace sim;
 
+void (*on_tick_drawn)() = nullptr;
+
 namespace {
 
 void draw_markers(const IMAGE* delivered, const IMAGE* stop)
@@ -60,6 +62,8 @@ void update_draw()
             setcolor(TEXT_BLACK);
             panel_draw();
             delay_fps(FPS);
+            if (phase == 0 && n == 0 && on_tick_drawn)
+                on_tick_drawn();
         }
         update_xy();
     }

@@ -1,8 +1,13 @@
 // The signs the kit shows over the frame: the pause, the end of the run and
 // the help. They are drawn only over a frame on the window, never into a
 // tick's frames.
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "base/text.h"
+#include "base/words.h"
 #include "kit/kit.h"
 #include "report/report.h"
 #include "sim/record.h"
@@ -28,44 +33,62 @@ void text_in(const Box& b, const char* text)
     outtextrect(b.x, b.y, b.w, b.h, text);
 }
 
+// Lines of text in the current font, each centred in the width of b, and
+// the whole of them in its height; line_h: from one line's top to the next.
+void text_centred(const Box& b, const char* text, int line_h)
+{
+    std::string all = text;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; at <= all.size(); at = end + 1) {
+        end = std::min(all.find('\n', at), all.size());
+        lines.push_back(all.substr(at, end - at));
+    }
+    int y = b.y + (b.h - line_h * int(lines.size())) / 2;
+    for (const std::string& line : lines) {
+        int w = std::min(textwidth(line.c_str()), b.w);
+        outtextrect(b.x + (b.w - w) / 2, y, w, line_h, line.c_str());
+        y += line_h;
+    }
+}
+
 void draw_pause_sign()
 {
     sign_box(PAUSE_BOX);
     setcolor(TEXT_BLACK);
     setfont(PAUSE_FONT, 0, FONT_FACE);
-    text_in(inset(PAUSE_BOX, SIGN_PAD, SIGN_PAD / 2), "暂停");
+    text_centred(PAUSE_BOX, "暂停", PAUSE_FONT);
 }
 
 // The help's text, with the rules' numbers filled in by help_text.
-const char HELP_TEXT[] =
-    "帮助（按任意键或单击关闭）\n"
+const char* const HELP_TEXT = tr_mark(
+    "Help (press any key or click to close)\n"
     "\n"
-    "房子：小镇的 %d × %d 座房子，餐馆和食客都在房子里。\n"
-    "骑手：沿房子之间的路走，每个时间单位 %d 格，顺路取餐、送餐。\n"
-    "红心：骑手停在这家餐馆取餐。\n"
-    "对勾：骑手把餐送到了这家食客。\n"
+    "Houses: the town's %d × %d houses, where restaurants and diners are.\n"
+    "Riders: walk the roads between the houses, %d squares a tick,\n"
+    "picking up and delivering on their way.\n"
+    "Heart: a rider stops at this restaurant to pick up.\n"
+    "Check mark: a rider has delivered to this diner.\n"
     "\n"
-    "鼠标派单（没有订单文件时）：在餐馆的房子上按下，拖到食客的\n"
-    "房子上松开。紫点是按下处，绿点是松开处，蓝线是拖动。按下和\n"
-    "松开都在小镇上才接单（松开在右边的面板上或离小镇太远\n"
-    "都不接），订单在下一个时间单位派给骑手。\n"
+    "Mouse orders (with no order file): press on a restaurant's house,\n"
+    "drag to a diner's house and release there. The purple dot is the\n"
+    "press, the green one the release, the blue line the drag. An order\n"
+    "is taken only when both are on the town (not on the panel at the\n"
+    "right, nor too far off); a rider gets it in the next tick.\n"
     "\n"
-    "面板：时间、钱、接单数、完成数、超时数（罚款的单数）、骑手数量。\n"
-    "送达一单挣 %d；一单到第 %d 个时间单位还没送到，罚 %d；\n"
-    "钱少于 0，或一单到第 %d 个时间单位还没送到，就破产。\n"
+    "Panel: time, money, accepted, completed, overdue (orders fined), riders.\n"
+    "A delivery earns %d; an order not delivered by its tick %d is fined %d;\n"
+    "money below 0, or an order not delivered by its tick %d, is bankruptcy.\n"
     "\n"
-    "按键：空格 暂停或继续；+ 加速；- 减速；\n"
-    ". 或 → 播放到本时间单位结束再暂停；H 或 ? 帮助。";
-
+    "Keys: Space pauses or resumes; + faster; - slower;\n"
+    ". or → plays to the end of the tick and pauses; H or ? help.");
 void draw_help()
 {
-    char text[sizeof HELP_TEXT + 7 * NUMBER_BYTES];
-    std::snprintf(text, sizeof text, HELP_TEXT, HOUSES, HOUSES, TICK_UNITS, FARE, OVERDUE_TICK,
-                  FINE, BANKRUPT_TICK);
+    std::string text = text_printf(tr(HELP_TEXT), HOUSES, HOUSES, TICK_UNITS, FARE, OVERDUE_TICK,
+                                   FINE, BANKRUPT_TICK);
     sign_box(HELP_BOX);
     setcolor(TEXT_BLACK);
     setfont(HELP_FONT, 0, FONT_FACE);
-    text_in(inset(HELP_BOX, SIGN_PAD, SIGN_PAD), text);
+    text_in(inset(HELP_BOX, SIGN_PAD, SIGN_PAD), text.c_str());
 }
 
 // The last tick's record tells how the run ended.
@@ -79,13 +102,18 @@ void draw_banner()
     const Box inner = inset(BANNER_BOX, SIGN_PAD, SIGN_PAD);
     setcolor(r.exits == RUNNING ? END_NORMAL : END_FAILED);
     setfont(BANNER_TITLE_FONT, 0, FONT_FACE);
-    text_in(Box{inner.x, inner.y, inner.w, BANNER_TITLE_H}, title);
+    text_centred(Box{inner.x, inner.y, inner.w, BANNER_TITLE_H}, title, BANNER_TITLE_FONT);
     char counts[160];
     std::snprintf(counts, sizeof counts, "时间：%d\n钱：%d\n完成数：%d\n超时数：%d", r.time,
                   r.money, r.completed, r.fined);
+    const Box rest{inner.x, inner.y + BANNER_TITLE_H, inner.w,
+                   inner.h - BANNER_TITLE_H - BANNER_KEY_H};
     setcolor(TEXT_BLACK);
     setfont(FONT_HEIGHT, 0, FONT_FACE);
-    text_in(Box{inner.x, inner.y + BANNER_TITLE_H, inner.w, inner.h - BANNER_TITLE_H}, counts);
+    text_centred(rest, counts, FONT_HEIGHT);
+    // The window answers the prompt as the terminal does.
+    text_centred(Box{inner.x, rest.y + rest.h, inner.w, BANNER_KEY_H}, tr("Press any key to end"),
+                 FONT_HEIGHT);
 }
 
 }  // namespace

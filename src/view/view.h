@@ -14,6 +14,10 @@ extern const char* picture_folder;
 
 // Called with every order a mouse drag completes, the moment it is taken.
 extern void (*on_order_taken)(const sim::order_entry& e);
+// Called once a tick's first frame is on the window: from then on its panel
+// shows that tick's counts (tick_out's, filled before the animation). It
+// must not wait.
+extern void (*on_tick_drawn)();
 
 // Opens the window and draws the first scene with the status panel.
 void init_draw();

@@ -124,7 +124,47 @@ TEST(BookRead, RefusedFilesSayWhereAndWhy)
         SCOPED_TRACE(c.name);
         fresh_world();
         EXPECT_FALSE(read_book(c.bytes.data(), c.bytes.size()));
-        EXPECT_STREQ(book_error, c.message);
+        EXPECT_EQ(book_error, c.message);
+    }
+}
+
+// Each of the refusals above once in English, as a locale that is not
+// Chinese gets it.
+TEST(BookRead, RefusalsInEnglish)
+{
+    const refused_case cases[] = {
+        {"text", "1 0 2 4 10 12\n2 0 two 0 0 16\n",
+         "sales.txt line 2: record 2's restaurant row (number 3) “two” is not a whole number"},
+        {"a long token is cut", "1 0 2 4 10 " + std::string(40, '9'),
+         "sales.txt line 1: record 1's diner column (number 6) "
+         "“99999999999999999999999999999999…” is outside the range of a 32-bit whole number"},
+        {"id out of step", "1 0 2 4 10 12\n3 0 2 4 10 12\n",
+         "sales.txt line 2: record 2's id (number 1) is 3, and should be 2"},
+        {"odd row", "1 0 3 4 10 12",
+         "sales.txt line 1: record 1's restaurant row (number 3) is 3, and should be an even "
+         "number from 0 to 16"},
+        {"fields", "1 0 2 -2 -1 -1",
+         "sales.txt line 1: record 1's restaurant column (number 4) is -2, and should be an even "
+         "number from 0 to 16"},
+        {"fields", "1 0 2 2 -1 -1",
+         "sales.txt line 1: record 1's diner row (number 5) is -1, and should be an even "
+         "number from 0 to 16"},
+        {"fields", "1 0 2 2 2 -1",
+         "sales.txt line 1: record 1's diner column (number 6) is -1, and should be an even "
+         "number from 0 to 16"},
+        {"time past the latest", "1 2000000001 2 4 10 12",
+         "sales.txt line 1: record 1's time (number 2) is 2000000001, and should be at most "
+         "2000000000"},
+        {"a 1000th record begins", records(999) + "1000",
+         "sales.txt line 1000: record 1000 starts here, but an order file holds at most 999 "
+         "records"},
+    };
+    for (const refused_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_world();
+        words_use("");
+        EXPECT_FALSE(read_book(c.bytes.data(), c.bytes.size()));
+        EXPECT_EQ(book_error, c.message);
     }
 }
 
@@ -200,11 +240,18 @@ TEST(BookRead, ADirectoryIsARefusedReadError)
     ASSERT_NE(f, nullptr);
     EXPECT_FALSE(book_read(f));
     std::fclose(f);
-    EXPECT_STREQ(book_error, "sales.txt 是一个文件夹，不是订单文件");
+    EXPECT_EQ(book_error, "sales.txt 是一个文件夹，不是订单文件");
+    fresh_world();
+    words_use("");
+    f = std::fopen(".", "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(book_read(f));
+    std::fclose(f);
+    EXPECT_EQ(book_error, "sales.txt is a folder, not an order file");
 }
 
-// The file's name is the user's, and may hold anything: shown escaped, and cut
-// with a mark where the message has no room for it.
+// The file's name is the user's, and may hold anything: shown escaped, a
+// long one without its middle, and the whole reason after it.
 TEST(BookRead, TheFileNameIsShownEscaped)
 {
     const std::string long_name(300, 'n');
@@ -213,7 +260,9 @@ TEST(BookRead, TheFileNameIsShownEscaped)
         std::string expected_start;
     } cases[] = {
         {"evil\x1b]0;PWNED\a\nfake", "evil\\x1B]0;PWNED\\x07\\x0Afake 第 1 行："},
-        {long_name.c_str(), std::string(196, 'n') + "… 第 1 行："},
+        {long_name.c_str(), std::string(100, 'n') + "…" + std::string(100, 'n') +
+                                " 第 1 行：第 1 条记录的编号（第 1 个数）“x”不是整数"},
+        {"", "（空的名字） 第 1 行："},
     };
     for (const auto& c : cases) {
         fresh_world();

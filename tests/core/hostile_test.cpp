@@ -60,7 +60,7 @@ TEST(HostileFiles, EachGetsItsVerdict)
     for (const hostile_case& c : cases) {
         SCOPED_TRACE(c.name);
         write_file(dir / "sales.txt", c.bytes);
-        run_result r = run_in(TAKEAWAY_BATCH, dir, {"LC_ALL=C.UTF-8"});
+        run_result r = run_in(TAKEAWAY_BATCH, dir, ZH);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
         if (c.status == 1)
@@ -74,7 +74,7 @@ TEST(HostileFiles, UnreadableAndUnopenable)
 {
     std::filesystem::path dir = scratch("unreadable");
     std::filesystem::create_directory(dir / "sales.txt");
-    run_result folder = run_in(TAKEAWAY_BATCH, dir, {"LC_ALL=C.UTF-8"});
+    run_result folder = run_in(TAKEAWAY_BATCH, dir, ZH);
     EXPECT_EQ(folder.status, 1);
     EXPECT_EQ(folder.out, "");
     EXPECT_EQ(folder.err, "sales.txt 是一个文件夹，不是订单文件\n");
@@ -82,10 +82,13 @@ TEST(HostileFiles, UnreadableAndUnopenable)
     // A link to nothing cannot be opened: mouse mode, which the batch runner lacks.
     std::filesystem::remove(dir / "sales.txt");
     std::filesystem::create_symlink(dir / "nowhere", dir / "sales.txt");
-    run_result dangling = run_in(TAKEAWAY_BATCH, dir, {"LC_ALL=C.UTF-8"});
+    run_result dangling = run_in(TAKEAWAY_BATCH, dir, ZH);
     EXPECT_EQ(dangling.status, 1);
     EXPECT_EQ(dangling.out, "");
     EXPECT_EQ(dangling.err, "找不到订单文件 sales.txt：takeaway-batch 只能运行订单文件\n");
+    dangling = run_in(TAKEAWAY_BATCH, dir, EN);
+    EXPECT_EQ(dangling.err,
+              "order file sales.txt not found: takeaway-batch runs only an order file\n");
 }
 
 TEST(HostileFiles, MessagesFollowTheTerminalsEncoding)

@@ -65,6 +65,11 @@ inline run_result run_in(const std::string& program, const std::filesystem::path
     return r;
 }
 
+// The locales of the messages' two languages. zh_CN.UTF-8 need not be
+// installed: the language goes by the name, the encoding too.
+inline const std::vector<std::string> ZH = {"LC_ALL=zh_CN.UTF-8"};
+inline const std::vector<std::string> EN = {"LC_ALL=en_US.UTF-8"};
+
 // The settings of a real GBK locale: the tests' own (tests/CMakeLists.txt).
 inline std::vector<std::string> gbk_locale()
 {

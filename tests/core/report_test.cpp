@@ -190,12 +190,16 @@ TEST_F(Batch, RefusesWithoutPrintingAReport)
         const char* name;
         const char* file;  // nullptr: no sales.txt; "/": a folder
         int status;
-        const char* err;
+        const char* zh;
+        const char* en;
     } cases[] = {
-        {"no file", nullptr, 1, "找不到订单文件 sales.txt：takeaway-batch 只能运行订单文件\n"},
-        {"a folder", "/", 1, "sales.txt 是一个文件夹，不是订单文件\n"},
+        {"no file", nullptr, 1, "找不到订单文件 sales.txt：takeaway-batch 只能运行订单文件\n",
+         "order file sales.txt not found: takeaway-batch runs only an order file\n"},
+        {"a folder", "/", 1, "sales.txt 是一个文件夹，不是订单文件\n",
+         "sales.txt is a folder, not an order file\n"},
         {"bad id", "1 0 2 4 10 12 7 0 2 4 10 12", 1,
-         "sales.txt 第 1 行：第 2 条记录的编号（第 1 个数）是 7，应为 2\n"},
+         "sales.txt 第 1 行：第 2 条记录的编号（第 1 个数）是 7，应为 2\n",
+         "sales.txt line 1: record 2's id (number 1) is 7, and should be 2\n"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,21 +208,27 @@ TEST_F(Batch, RefusesWithoutPrintingAReport)
             std::filesystem::create_directory(dir / "sales.txt");
         else if (c.file)
             write_file(dir / "sales.txt", c.file);
-        run_result r = run_in(TAKEAWAY_BATCH, dir, {"LC_ALL=C.UTF-8"});
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, c.err);
+        for (const auto& [env, err] : {std::pair{ZH, c.zh}, std::pair{EN, c.en}}) {
+            run_result r = run_in(TAKEAWAY_BATCH, dir, env);
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, err);
+        }
     }
 }
 
 TEST_F(Batch, AnEmptyBookCanNeverEnd)
 {
     write_file(dir / "sales.txt", "\n");
-    run_result r = run_in(TAKEAWAY_BATCH, dir, {"LC_ALL=C.UTF-8"});
+    run_result r = run_in(TAKEAWAY_BATCH, dir, ZH);
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out.rfind("时间：", 0), 0u);
     EXPECT_EQ(r.out.find("时间：1"), std::string::npos);
     EXPECT_EQ(r.err, "sales.txt 里没有订单：这次运行永远不会结束\n");
+    // The report is the same in every language; the message is not.
+    run_result en = run_in(TAKEAWAY_BATCH, dir, EN);
+    EXPECT_EQ(en.out, r.out);
+    EXPECT_EQ(en.err, "sales.txt holds no order: this run would never end\n");
 }
 
 TEST_F(Batch, StalledAndBankruptRunsEndWithTheirMessage)

@@ -6,14 +6,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/words.h"
 #include "sim/sim.h"
 #include "tick.h"
 
 using namespace sim;
 
 // The tables are zero-filled at program start and init() sets the rest.
+// Messages are Chinese, as most tables here check them; a test of the
+// English ones asks for it after this.
 inline void fresh_world(int mode = 1)
 {
+    words_use("zh");
     std::memset(order, 0, sizeof order);
     std::memset(rider, 0, sizeof rider);
     std::memset(&state, 0, sizeof state);
@@ -21,7 +25,7 @@ inline void fresh_world(int mode = 1)
     std::memset(flag, 0, sizeof flag);
     init();
     automode = mode;
-    book_error[0] = 0;
+    book_error.clear();
 }
 
 inline void put_order(int k, int time, int rr, int rc, int dr, int dc)

@@ -16,78 +16,163 @@ import harness
 ONE = "1 0 2 4 10 12\n"  # delivered in tick 13
 TWO = "1 0 2 4 10 12\n2 1 16 0 0 16\n"
 W, B = "takeaway", "takeaway-batch"
-USAGE_TAIL = {W: "用法：takeaway [选项] [订单文件]；详见 takeaway --help",
-              B: "用法：takeaway-batch [选项] [订单文件]；详见 takeaway-batch --help"}
+ZH, EN = harness.ZH, harness.EN
+USAGE_TAIL = {(W, ZH): "用法：takeaway [选项] [订单文件]；详见 takeaway --help",
+              (B, ZH): "用法：takeaway-batch [选项] [订单文件]；详见 takeaway-batch --help",
+              (W, EN): "Usage: takeaway [OPTIONS] [ORDERS]; see takeaway --help",
+              (B, EN): "Usage: takeaway-batch [OPTIONS] [ORDERS]; see takeaway-batch --help"}
 SPEED_RULE = "无效：应为 0，或 0.01 到 1000 之间的数"
+SPEED_RULE_EN = "is not valid: it should be 0, or a number from 0.01 to 1000"
+# A name of 453 bytes: shown as its first 99 and its last 99, at characters' edges.
+LONG, LONG_SHOWN = "no/" + "长" * 150, "no/" + "长" * 32 + "…" + "长" * 33
 
-# program, arguments, status, the first line on standard error ("" for none).
+# program, arguments, status, the first line on standard error ("" for none)
+# in Chinese and in English.
 USAGE_ERRORS = [
-    (B, ["--foo"], 2, "takeaway-batch: 未知的选项 “--foo”"),
-    (W, ["--foo=1"], 2, "takeaway: 未知的选项 “--foo=1”"),
-    (B, ["-x"], 2, "takeaway-batch: 未知的选项 “-x”"),
-    (W, ["-hx"], 0, ""),  # -h acts first
-    (W, ["-xh"], 2, "takeaway: 未知的选项 “-x”"),
-    (B, ["--s"], 2, "takeaway-batch: 有歧义的选项 “--s”：可以是 --stats、--summary"),
+    (B, ["--foo"], 2, "takeaway-batch: 未知的选项 “--foo”",
+     "takeaway-batch: unknown option “--foo”"),
+    (W, ["--foo=1"], 2, "takeaway: 未知的选项 “--foo=1”",
+     "takeaway: unknown option “--foo=1”"),
+    (B, ["-x"], 2, "takeaway-batch: 未知的选项 “-x”",
+     "takeaway-batch: unknown option “-x”"),
+    (W, ["-hx"], 0, "", ""),  # -h acts first
+    (W, ["-xh"], 2, "takeaway: 未知的选项 “-x”",
+     "takeaway: unknown option “-x”"),
+    (B, ["--s"], 2, "takeaway-batch: 有歧义的选项 “--s”：可以是 --stats、--summary",
+     "takeaway-batch: ambiguous option “--s”: it could be --stats, --summary"),
     # Abbreviations are read among the program's own options only.
-    (W, ["--sp", "1", "nothere.txt"], 1, "找不到订单文件 nothere.txt"),
-    (W, ["--s"], 2, "takeaway: 有歧义的选项 “--s”：可以是 --speed、--scale"),
-    (W, ["--sc"], 2, "takeaway: 选项 “--scale” 需要一个值"),
-    (W, ["--su"], 2, "takeaway: 选项 “--summary” 只属于 takeaway-batch"),
-    (B, ["--mo"], 2, "takeaway-batch: 选项 “--mouse” 只属于 takeaway"),
-    (B, ["--mouse"], 2, "takeaway-batch: 选项 “--mouse” 只属于 takeaway"),
-    (B, ["-s", "2"], 2, "takeaway-batch: 选项 “-s” 只属于 takeaway"),
-    (B, ["--speed=2"], 2, "takeaway-batch: 选项 “--speed” 只属于 takeaway"),
-    (B, ["--record", "r.txt"], 2, "takeaway-batch: 选项 “--record” 只属于 takeaway"),
-    (B, ["--force"], 2, "takeaway-batch: 选项 “--force” 只属于 takeaway"),
-    (W, ["--stats", "s.csv"], 2, "takeaway: 选项 “--stats” 只属于 takeaway-batch"),
-    (W, ["--summary"], 2, "takeaway: 选项 “--summary” 只属于 takeaway-batch"),
-    (W, ["-"], 2, "takeaway: 订单文件 “-”（标准输入）只属于 takeaway-batch"),
-    (B, ["--stats"], 2, "takeaway-batch: 选项 “--stats” 需要一个值"),
-    (W, ["-s"], 2, "takeaway: 选项 “-s” 需要一个值"),
-    (W, ["--speed"], 2, "takeaway: 选项 “--speed” 需要一个值"),
-    (W, ["--record"], 2, "takeaway: 选项 “--record” 需要一个值"),
-    (W, ["--speed", "abc"], 2, "takeaway: 选项 “--speed” 的值 “abc” " + SPEED_RULE),
-    (W, ["-s", "1e-12"], 2, "takeaway: 选项 “-s” 的值 “1e-12” " + SPEED_RULE),
-    (W, ["-s", "1001"], 2, "takeaway: 选项 “-s” 的值 “1001” " + SPEED_RULE),
-    (W, ["-s", "-1"], 2, "takeaway: 选项 “-s” 的值 “-1” " + SPEED_RULE),
-    (W, ["-s", "nan"], 2, "takeaway: 选项 “-s” 的值 “nan” " + SPEED_RULE),
-    (W, ["--speed="], 2, "takeaway: 选项 “--speed” 的值 “” " + SPEED_RULE),
-    (W, ["-s", " 1"], 2, "takeaway: 选项 “-s” 的值 “ 1” " + SPEED_RULE),
-    (W, ["-s", "1 "], 2, "takeaway: 选项 “-s” 的值 “1 ” " + SPEED_RULE),
-    (W, ["-s", "0x10"], 2, "takeaway: 选项 “-s” 的值 “0x10” " + SPEED_RULE),
-    (W, ["-s", "+2"], 2, "takeaway: 选项 “-s” 的值 “+2” " + SPEED_RULE),
-    (W, ["-s", "1e"], 2, "takeaway: 选项 “-s” 的值 “1e” " + SPEED_RULE),
+    (W, ["--sp", "1", "nothere.txt"], 1, "找不到订单文件 nothere.txt",
+     "order file nothere.txt not found"),
+    (W, ["--s"], 2, "takeaway: 有歧义的选项 “--s”：可以是 --speed、--scale",
+     "takeaway: ambiguous option “--s”: it could be --speed, --scale"),
+    (W, ["--sc"], 2, "takeaway: 选项 “--scale” 需要一个值",
+     "takeaway: option “--scale” needs a value"),
+    (W, ["--su"], 2, "takeaway: 选项 “--summary” 只属于 takeaway-batch",
+     "takeaway: option “--summary” belongs only to takeaway-batch"),
+    (B, ["--mo"], 2, "takeaway-batch: 选项 “--mouse” 只属于 takeaway",
+     "takeaway-batch: option “--mouse” belongs only to takeaway"),
+    (B, ["--mouse"], 2, "takeaway-batch: 选项 “--mouse” 只属于 takeaway",
+     "takeaway-batch: option “--mouse” belongs only to takeaway"),
+    (B, ["-s", "2"], 2, "takeaway-batch: 选项 “-s” 只属于 takeaway",
+     "takeaway-batch: option “-s” belongs only to takeaway"),
+    (B, ["--speed=2"], 2, "takeaway-batch: 选项 “--speed” 只属于 takeaway",
+     "takeaway-batch: option “--speed” belongs only to takeaway"),
+    (B, ["--record", "r.txt"], 2, "takeaway-batch: 选项 “--record” 只属于 takeaway",
+     "takeaway-batch: option “--record” belongs only to takeaway"),
+    (B, ["--force"], 2, "takeaway-batch: 选项 “--force” 只属于 takeaway",
+     "takeaway-batch: option “--force” belongs only to takeaway"),
+    (W, ["--stats", "s.csv"], 2, "takeaway: 选项 “--stats” 只属于 takeaway-batch",
+     "takeaway: option “--stats” belongs only to takeaway-batch"),
+    (W, ["--summary"], 2, "takeaway: 选项 “--summary” 只属于 takeaway-batch",
+     "takeaway: option “--summary” belongs only to takeaway-batch"),
+    (W, ["-"], 2, "takeaway: 订单文件 “-”（标准输入）只属于 takeaway-batch",
+     "takeaway: the order file “-” (standard input) belongs only to takeaway-batch"),
+    (B, ["--stats"], 2, "takeaway-batch: 选项 “--stats” 需要一个值",
+     "takeaway-batch: option “--stats” needs a value"),
+    (W, ["-s"], 2, "takeaway: 选项 “-s” 需要一个值",
+     "takeaway: option “-s” needs a value"),
+    (W, ["--speed"], 2, "takeaway: 选项 “--speed” 需要一个值",
+     "takeaway: option “--speed” needs a value"),
+    (W, ["--record"], 2, "takeaway: 选项 “--record” 需要一个值",
+     "takeaway: option “--record” needs a value"),
+    (W, ["--speed", "abc"], 2, "takeaway: 选项 “--speed” 的值 “abc” " + SPEED_RULE,
+     "takeaway: option “--speed”: the value “abc” " + SPEED_RULE_EN),
+    (W, ["-s", "1e-12"], 2, "takeaway: 选项 “-s” 的值 “1e-12” " + SPEED_RULE,
+     "takeaway: option “-s”: the value “1e-12” " + SPEED_RULE_EN),
+    (W, ["-s", "1001"], 2, "takeaway: 选项 “-s” 的值 “1001” " + SPEED_RULE,
+     "takeaway: option “-s”: the value “1001” " + SPEED_RULE_EN),
+    (W, ["-s", "-1"], 2, "takeaway: 选项 “-s” 的值 “-1” " + SPEED_RULE,
+     "takeaway: option “-s”: the value “-1” " + SPEED_RULE_EN),
+    (W, ["-s", "nan"], 2, "takeaway: 选项 “-s” 的值 “nan” " + SPEED_RULE,
+     "takeaway: option “-s”: the value “nan” " + SPEED_RULE_EN),
+    (W, ["--speed="], 2, "takeaway: 选项 “--speed” 的值 “” " + SPEED_RULE,
+     "takeaway: option “--speed”: the value “” " + SPEED_RULE_EN),
+    (W, ["-s", " 1"], 2, "takeaway: 选项 “-s” 的值 “ 1” " + SPEED_RULE,
+     "takeaway: option “-s”: the value “ 1” " + SPEED_RULE_EN),
+    (W, ["-s", "1 "], 2, "takeaway: 选项 “-s” 的值 “1 ” " + SPEED_RULE,
+     "takeaway: option “-s”: the value “1 ” " + SPEED_RULE_EN),
+    (W, ["-s", "0x10"], 2, "takeaway: 选项 “-s” 的值 “0x10” " + SPEED_RULE,
+     "takeaway: option “-s”: the value “0x10” " + SPEED_RULE_EN),
+    (W, ["-s", "+2"], 2, "takeaway: 选项 “-s” 的值 “+2” " + SPEED_RULE,
+     "takeaway: option “-s”: the value “+2” " + SPEED_RULE_EN),
+    (W, ["-s", "1e"], 2, "takeaway: 选项 “-s” 的值 “1e” " + SPEED_RULE,
+     "takeaway: option “-s”: the value “1e” " + SPEED_RULE_EN),
     # Whatever a word holds, the message shows it as text.
-    (B, ["--foo\x1b[2J"], 2, "takeaway-batch: 未知的选项 “--foo\\x1B[2J”"),
+    (B, ["--foo\x1b[2J"], 2, "takeaway-batch: 未知的选项 “--foo\\x1B[2J”",
+     "takeaway-batch: unknown option “--foo\\x1B[2J”"),
     (W, ["-s", "\x1b]0;PWNED\x07"], 2,
-     "takeaway: 选项 “-s” 的值 “\\x1B]0;PWNED\\x07” " + SPEED_RULE),
-    (W, ["--mouse=1"], 2, "takeaway: 选项 “--mouse” 不带值"),
-    (B, ["--summary=yes"], 2, "takeaway-batch: 选项 “--summary” 不带值"),
-    (B, ["--help=1"], 2, "takeaway-batch: 选项 “--help” 不带值"),
-    (B, ["a.txt", "b.txt"], 2, "takeaway-batch: 多余的参数 “b.txt”：只能给一个订单文件"),
+     "takeaway: 选项 “-s” 的值 “\\x1B]0;PWNED\\x07” " + SPEED_RULE,
+     "takeaway: option “-s”: the value “\\x1B]0;PWNED\\x07” " + SPEED_RULE_EN),
+    (W, ["--mouse=1"], 2, "takeaway: 选项 “--mouse” 不带值",
+     "takeaway: option “--mouse” takes no value"),
+    (B, ["--summary=yes"], 2, "takeaway-batch: 选项 “--summary” 不带值",
+     "takeaway-batch: option “--summary” takes no value"),
+    (B, ["--help=1"], 2, "takeaway-batch: 选项 “--help” 不带值",
+     "takeaway-batch: option “--help” takes no value"),
+    (B, ["a.txt", "b.txt"], 2, "takeaway-batch: 多余的参数 “b.txt”：只能给一个订单文件",
+     "takeaway-batch: one argument too many, “b.txt”: only one order file may be given"),
     (W, ["--record", "r.txt", "sales.txt"], 2,
-     "takeaway: --record 录制鼠标派单，不能和订单文件 “sales.txt” 一起用"),
-    (W, ["--mouse", "sales.txt"], 2, "takeaway: --mouse 不能和订单文件 “sales.txt” 一起用"),
-    (W, ["--force"], 2, "takeaway: --force 只和 --record 一起用"),
+     "takeaway: --record 录制鼠标派单，不能和订单文件 “sales.txt” 一起用",
+     "takeaway: --record records orders from the mouse, and cannot go with the order file "
+     "“sales.txt”"),
+    (W, ["--mouse", "sales.txt"], 2, "takeaway: --mouse 不能和订单文件 “sales.txt” 一起用",
+     "takeaway: --mouse cannot go with the order file “sales.txt”"),
+    (W, ["--force"], 2, "takeaway: --force 只和 --record 一起用",
+     "takeaway: --force goes only with --record"),
     # An empty name is no file: refused before anything runs.
-    (B, ["--stats", ""], 2, "takeaway-batch: 选项 “--stats” 的值 “” 无效：文件名不能是空的"),
-    (B, ["--stats="], 2, "takeaway-batch: 选项 “--stats” 的值 “” 无效：文件名不能是空的"),
-    (W, ["--record", ""], 2, "takeaway: 选项 “--record” 的值 “” 无效：文件名不能是空的"),
-    (B, [""], 2, "takeaway-batch: 订单文件名 “” 无效：文件名不能是空的"),
-    (W, ["--", ""], 2, "takeaway: 订单文件名 “” 无效：文件名不能是空的"),
+    (B, ["--stats", ""], 2, "takeaway-batch: 选项 “--stats” 的值 “” 无效：文件名不能是空的",
+     "takeaway-batch: option “--stats”: the value “” is not valid: a file name cannot be empty"),
+    (B, ["--stats="], 2, "takeaway-batch: 选项 “--stats” 的值 “” 无效：文件名不能是空的",
+     "takeaway-batch: option “--stats”: the value “” is not valid: a file name cannot be empty"),
+    (W, ["--record", ""], 2, "takeaway: 选项 “--record” 的值 “” 无效：文件名不能是空的",
+     "takeaway: option “--record”: the value “” is not valid: a file name cannot be empty"),
+    (B, [""], 2, "takeaway-batch: 订单文件名 “” 无效：文件名不能是空的",
+     "takeaway-batch: the order file name “” is not valid: a file name cannot be empty"),
+    (W, ["--", ""], 2, "takeaway: 订单文件名 “” 无效：文件名不能是空的",
+     "takeaway: the order file name “” is not valid: a file name cannot be empty"),
     # Errors of the world, not of the line: status 1, nothing started.
-    (B, ["nothere.txt"], 1, "找不到订单文件 nothere.txt"),
+    (B, ["nothere.txt"], 1, "找不到订单文件 nothere.txt",
+     "order file nothere.txt not found"),
     # (U+009B and U+202E as characters; ED A0 80, a surrogate, as raw bytes)
     (B, ["evil\x1b]0;PWNED\x07\nfake\u009b\u202e\udced\udca0\udc80"], 1,
      "找不到订单文件 evil\\x1B]0;PWNED\\x07\\x0Afake\\xC2\\x9B\\xE2\\x80\\xAE"
-     "\\xED\\xA0\\x80"),
+     "\\xED\\xA0\\x80",
+     "order file evil\\x1B]0;PWNED\\x07\\x0Afake\\xC2\\x9B\\xE2\\x80\\xAE\\xED\\xA0\\x80 not found"),
     (W, ["--record", "/dev/null", "--force"], 1,
-     "无法写入录制文件 /dev/null：不是普通文件，也不是 FIFO"),
-    (W, ["--record", "."], 1, "无法写入录制文件 .：是一个文件夹"),
-    (W, ["nothere.txt"], 1, "找不到订单文件 nothere.txt"),
-    (W, ["--record", "taken.txt"], 1, "无法写入录制文件 taken.txt：已经存在；要覆盖它请加 --force"),
-    (W, ["--record", "no/such/folder.txt"], 1, "无法写入录制文件 no/such/folder.txt：不存在"),
-    (B, ["--stats", "no/such/folder.csv"], 1, "无法写入统计文件 no/such/folder.csv：不存在"),
+     "无法写入录制文件 /dev/null：不是普通文件，也不是 FIFO",
+     "cannot write record file /dev/null: neither a regular file nor a FIFO"),
+    (W, ["--record", "."], 1, "无法写入录制文件 .：是一个文件夹",
+     "cannot write record file .: is a folder"),
+    (W, ["nothere.txt"], 1, "找不到订单文件 nothere.txt",
+     "order file nothere.txt not found"),
+    (W, ["--record", "taken.txt"], 1, "无法写入录制文件 taken.txt：已经存在；要覆盖它请加 --force",
+     "cannot write record file taken.txt: already exists; add --force to overwrite it"),
+    (W, ["--record", "no/such/folder.txt"], 1, "无法写入录制文件 no/such/folder.txt：不存在",
+     "cannot write record file no/such/folder.txt: does not exist"),
+    (B, ["--stats", "no/such/folder.csv"], 1, "无法写入统计文件 no/such/folder.csv：不存在",
+     "cannot write statistics file no/such/folder.csv: does not exist"),
+    # Characters that draw nothing, move the text or look like a space are
+    # shown as bytes: no refusal seems to refuse a plain name.
+    (B, ["\ufeff\ufeffsales.txt"], 1, "找不到订单文件 \\xEF\\xBB\\xBF\\xEF\\xBB\\xBFsales.txt",
+     "order file \\xEF\\xBB\\xBF\\xEF\\xBB\\xBFsales.txt not found"),
+    (B, ["sales\u200b.txt"], 1, "找不到订单文件 sales\\xE2\\x80\\x8B.txt",
+     "order file sales\\xE2\\x80\\x8B.txt not found"),
+    (B, ["sales\u200e\u200f.txt"], 1, "找不到订单文件 sales\\xE2\\x80\\x8E\\xE2\\x80\\x8F.txt",
+     "order file sales\\xE2\\x80\\x8E\\xE2\\x80\\x8F.txt not found"),
+    (B, ["sales\u00a0.txt"], 1, "找不到订单文件 sales\\xC2\\xA0.txt",
+     "order file sales\\xC2\\xA0.txt not found"),
+    (B, ["a\u2028b\u2029c"], 1, "找不到订单文件 a\\xE2\\x80\\xA8b\\xE2\\x80\\xA9c",
+     "order file a\\xE2\\x80\\xA8b\\xE2\\x80\\xA9c not found"),
+    (B, ["C:\\sales.txt"], 1, "找不到订单文件 C:\\x5Csales.txt",
+     "order file C:\\x5Csales.txt not found"),
+    # U+009F, the last C1 control; E4 B8 then "A": a sequence whose third byte is wrong.
+    (B, ["a\u009fb"], 1, "找不到订单文件 a\\xC2\\x9Fb", "order file a\\xC2\\x9Fb not found"),
+    (B, ["a\udce4\udcb8Ab"], 1, "找不到订单文件 a\\xE4\\xB8Ab", "order file a\\xE4\\xB8Ab not found"),
+    # A long name keeps its beginning and its end, and the whole reason shows.
+    (B, ["--stats", LONG], 1, "无法写入统计文件 " + LONG_SHOWN + "：不存在",
+     "cannot write statistics file " + LONG_SHOWN + ": does not exist"),
+    (B, ["\x1b" * 200], 1, "找不到订单文件 " + "\\x1B" * 25 + "…" + "\\x1B" * 25,
+     "order file " + "\\x1B" * 25 + "…" + "\\x1B" * 25 + " not found"),
 ]
 
 
@@ -111,57 +196,61 @@ class CommandLine(unittest.TestCase):
         cls.display.close()
         shutil.rmtree(cls.folder, ignore_errors=True)
 
-    def run_program(self, program, args, env=None, stdin=subprocess.DEVNULL):
-        full_env = dict(self.display.env, LC_ALL="C.UTF-8", TAKEAWAY_SPEED="0")
+    def run_program(self, program, args, env=None, stdin=subprocess.DEVNULL, locale=ZH):
+        full_env = harness.with_language(dict(self.display.env, TAKEAWAY_SPEED="0"), locale)
         full_env.update(env or {})
         return subprocess.run([os.path.join(harness.BUILD, program)] + args, cwd=self.folder,
                               env=full_env, stdin=stdin, capture_output=True,
                               timeout=harness.TIMEOUT)
 
     def test_usage_errors(self):
-        for program, args, status, first in USAGE_ERRORS:
-            with self.subTest(program=program, args=args):
-                r = self.run_program(program, args)
-                err = r.stderr.decode().splitlines()
-                self.assertEqual(r.returncode, status, err)
-                if status == 0:
-                    continue
-                self.assertEqual(err[:1], [first])
-                if status == 2:
-                    self.assertEqual(r.stdout, b"")
-                    self.assertEqual(err[1:2], [USAGE_TAIL[program]])
-                    self.assertEqual(len(err), 3, "one line, then the usage")
-                else:
-                    self.assertEqual(len(err), 1)
+        for program, args, status, zh, en in USAGE_ERRORS:
+            for locale, first in ((ZH, zh), (EN, en)):
+                with self.subTest(program=program, args=args, locale=locale):
+                    r = self.run_program(program, args, locale=locale)
+                    err = r.stderr.decode(errors="surrogateescape").splitlines()
+                    self.assertEqual(r.returncode, status, err)
+                    if status == 0:
+                        continue
+                    self.assertEqual(err[:1], [first])
+                    if status == 2:
+                        self.assertEqual(r.stdout, b"")
+                        self.assertEqual(err[1:2], [USAGE_TAIL[program, locale]])
+                        self.assertEqual(len(err), 2, "one line, then the usage")
+                    else:
+                        self.assertEqual(len(err), 1)
         with open(os.path.join(self.folder, "taken.txt")) as f:
             self.assertEqual(f.read(), "keep me\n", "no --force, no overwriting")
 
     def test_help_and_version(self):
         own = {W: ["--speed", "--mouse", "--record", "--force"], B: ["--stats", "--summary"]}
         statuses = {W: ["0", "1", "2"], B: ["0", "1", "2", "3"]}
+        start = {ZH: "用法：%s [选项] [订单文件]\n", EN: "Usage: %s [OPTIONS] [ORDERS]\n"}
+        keys = {ZH: "（¼ × 到 16 ×）", EN: "(from ¼ × to 16 ×)"}
+        encoding = {ZH: "区域设置的字符集是 GBK、GB18030 或 GB2312 时用 GBK",
+                    EN: "or GBK where the locale's codeset is GBK, GB18030 or GB2312"}
         for program in (W, B):
             other = own[B if program == W else W]
-            for flag in ("-h", "--help"):
-                with self.subTest(program=program, flag=flag):
-                    r = self.run_program(program, [flag])
+            for flag, locale in (("-h", ZH), ("--help", ZH), ("-h", EN), ("--help", EN)):
+                with self.subTest(program=program, flag=flag, locale=locale):
+                    r = self.run_program(program, [flag], locale=locale)
                     self.assertEqual((r.returncode, r.stderr), (0, b""))
-                    text = r.stdout.decode()
-                    self.assertTrue(text.startswith("用法：%s [选项] [订单文件]\n" % program))
-                    english = text.index("Usage: %s [OPTIONS] [ORDERS]\n" % program)
-                    chinese, english = text[:english], text[english:]
-                    self.assertNotIn("@", text, "every mark replaced by its number")
+                    part = r.stdout.decode()
+                    self.assertTrue(part.startswith(start[locale] % program))
+                    self.assertNotIn(start[ZH if locale == EN else EN] % program, part,
+                                     "one language")
+                    self.assertNotIn("@", part, "every mark replaced by its number")
+                    self.assertIn(encoding[locale], part)
                     if program == W:
-                        self.assertIn("（¼ × 到 16 ×）", chinese, "the keys' range")
-                        self.assertIn("(from ¼ × to 16 ×)", english)
-                    for part in (chinese, english):
-                        for opt in own[program] + ["-h, --help", "-V, --version", "--"]:
-                            self.assertIn(opt, part)
-                        for opt in other:
-                            self.assertNotIn(opt, part)
-                        listed = re.findall(r"^  ([0-9])  ", part, re.M)
-                        self.assertEqual(listed, statuses[program], "the exit statuses")
-                        if program == B:
-                            self.assertIn(" " + self.stats_header(), part)
+                        self.assertIn(keys[locale], part, "the keys' range")
+                    for opt in own[program] + ["-h, --help", "-V, --version", "--"]:
+                        self.assertIn(opt, part)
+                    for opt in other:
+                        self.assertNotIn(opt, part)
+                    listed = re.findall(r"^  ([0-9])  ", part, re.M)
+                    self.assertEqual(listed, statuses[program], "the exit statuses")
+                    if program == B:
+                        self.assertIn(" " + self.stats_header(), part)
             for flag in ("-V", "--version"):
                 with self.subTest(program=program, flag=flag):
                     r = self.run_program(program, [flag, "nothere.txt"])
@@ -239,10 +328,27 @@ class CommandLine(unittest.TestCase):
         self.assertNotIn("接单数：1".encode(), out, "no order of sales.txt was placed")
         self.assertEqual(recorded, "", "the window opened: the record stays, even empty")
 
+    def test_a_locale_of_other_characters_gets_utf8_everywhere(self):
+        """Under C, with no locale at all, or with one not installed, the report is
+        UTF-8, and so is the window's title (SDL would convert it to the locale's
+        characters, and leave the title as it first was)."""
+        held = harness.frame_number(1, 0, 5)
+        for env in ({"LC_ALL": "C"}, {"LC_ALL": "", "LC_CTYPE": "", "LC_MESSAGES": "", "LANG": ""},
+                    {"LC_ALL": "zh_CN.UTF-8"}):
+            with self.subTest(env=env), harness.Session(sales=ONE, hold=[held],
+                                                        program_env=env) as s:
+                s.wait_held(held)
+                s.xdotool("mousemove --window WINDOW 100 100", "key space")
+                s.title_when(lambda t: harness.PAUSED in t, "the pause in the title")
+                s.xdotool("key space")
+                s.resume()
+                self.assertEqual(s.wait_exit(), 0)
+                self.assertTrue(s.output().startswith("时间：0\n".encode()), s.output()[:40])
+
     def test_a_failed_start_leaves_no_record(self):
         folder = tempfile.mkdtemp(prefix="takeaway-cli-")
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
-        env = dict(os.environ, LC_ALL="C.UTF-8", TAKEAWAY_SPEED="0")
+        env = harness.with_language(dict(os.environ, TAKEAWAY_SPEED="0"))
         for k in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TAKEAWAY_HOLD"):
             env.pop(k, None)
         with open(os.path.join(folder, "empty.txt"), "w"):

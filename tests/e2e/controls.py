@@ -94,8 +94,9 @@ class Controls(unittest.TestCase):
                     self.assertEqual(s.screenshot().differences(unpaused), [], "the last frame")
                     s.resume()
                 s.wait_output_contains(("时间：%d\n" % tick).encode())
-                # paused in the next tick, on this one's last frame
-                self.assertEqual(s.title_soon(paused % (tick + 1)), paused % (tick + 1))
+                # paused in the next tick, on this one's last frame: the
+                # title names the tick the window shows
+                self.assertEqual(s.title_soon(paused % tick), paused % tick)
             shot = s.screenshot_when(harness.has_sign("PAUSE"), "the pause sign")
             self.assertEqual(len(harness.reports(s.output())) - 1, 4, "ticks 0 to 3, no more")
             keys("space")

@@ -25,6 +25,18 @@ import ctypes
 import json
 
 TIMEOUT = 60.0
+# The locales of the messages' two languages. They need not be installed:
+# the program takes the language by the name. The tests check Chinese
+# messages unless they say otherwise (with_language(env, EN)).
+ZH, EN = "zh_CN.UTF-8", "en_US.UTF-8"
+
+
+def with_language(env, language=ZH):
+    """env with the messages in language (a locale's name) and the characters
+    of C.UTF-8, which every glibc system has."""
+    env = dict(env, LC_CTYPE="C.UTF-8", LC_MESSAGES=language)
+    env.pop("LC_ALL", None)
+    return env
 PAUSED = " — 暂停"  # in the title while the run is paused
 SCREEN = "1280x800"  # the X server's screen
 
@@ -326,7 +338,7 @@ class Session:
         self.env.pop("SDL_VIDEODRIVER", None)
 
     def _start_program(self, hold, keep_stdin_open, argv, extra_env):
-        env = dict(self.env, LC_ALL="C.UTF-8")
+        env = with_language(self.env)
         env.pop("TAKEAWAY_SPEED", None)
         if self.speed is not None:
             env["TAKEAWAY_SPEED"] = self.speed

@@ -58,7 +58,7 @@ class Record(unittest.TestCase):
             session = without_mouse_lines(s.output())
             replay = subprocess.run(
                 [os.path.join(harness.BUILD, "takeaway-batch"), path],
-                env=dict(os.environ, LC_ALL="C.UTF-8"), capture_output=True,
+                env=harness.with_language(os.environ), capture_output=True,
                 timeout=harness.TIMEOUT)
         self.assertEqual(status, 0)
         self.assertEqual(recording, "".join(records))
@@ -86,12 +86,15 @@ class Record(unittest.TestCase):
                    "os.execv(sys.argv[2], sys.argv[2:])\n")
         plan = [(frame_number(1, 0, 5), (point(2, 4), point(10, 12))),
                 (frame_number(3, 0, 5), (point(16, 0), point(0, 16)))]
-        # the limit, the drags before the failure, what the record then holds
-        for limit, drags, held in ((0, 1, ""), (20, 2, "1 1 2 4 10 12\n")):
-            with self.subTest(limit=limit):
+        # the limit, the drags before the failure, what the record then holds, the language
+        for limit, drags, held, language in ((0, 1, "", harness.ZH),
+                                             (20, 2, "1 1 2 4 10 12\n", harness.ZH),
+                                             (0, 1, "", harness.EN)):
+            with self.subTest(limit=limit, language=language):
                 with harness.Session(program=sys.executable,
                                      args=["-c", limited, str(limit), program, "--record",
-                                           "r.txt"], hold=[f for f, _ in plan[:drags]]) as s:
+                                           "r.txt"], hold=[f for f, _ in plan[:drags]],
+                                     program_env={"LC_MESSAGES": language}) as s:
                     for frame, (frm, to) in plan[:drags]:
                         s.wait_held(frame)
                         drag(s, frm, to)
@@ -100,7 +103,9 @@ class Record(unittest.TestCase):
                     err = [l for l in s.err_lines if not l.startswith("takeaway: held frame")]
                     with open(os.path.join(s.folder, "r.txt")) as f:
                         recorded = f.read()
-                self.assertEqual((status, err), (1, ["写入录制文件 r.txt 失败：文件太大"]))
+                self.assertEqual((status, err), (1, [{
+                    harness.ZH: "写入录制文件 r.txt 失败：文件太大",
+                    harness.EN: "writing record file r.txt failed: the file is too large"}[language]]))
                 self.assertEqual(recorded, held)
 
     def test_recording_onto_standard_output(self):

@@ -2,8 +2,8 @@
 """--scale N: the window shows every pixel of the frame as N x N and takes
 the mouse back in the frame's pixels. The frames themselves are those of a
 window at 1 x; a drag at 2 x becomes the order of the houses it was made on.
-A window that does not fit the screen is refused, and a value that is not a
-whole number from 1 to 16 is a usage error.
+A window scaled beyond the screen is refused (at 1 x it opens and says so),
+and a value that is not a whole number from 1 to 16 is a usage error.
 """
 
 import os
@@ -51,6 +51,18 @@ class Scale(unittest.TestCase):
             self.assertIn(b"mouse down: 165, 85\n", s.output())
         self.assertEqual(taken[2:], ["2", "4", "10", "12"])
 
+    def test_at_one_a_screen_too_small_still_gets_the_window(self):
+        # The town is of use on a small screen: the window opens, partly off
+        # it, and one line says so; the run is the usual one.
+        frame = harness.frame_number(1, 0, 0)
+        with harness.Session(sales=SALES, hold=[frame], screen="640x480") as s:
+            s.wait_held(frame)
+            self.assertEqual(s.err_lines, ["窗口（1000 × 690）比屏幕（640 × 480）大，有一部分在屏幕外",
+                                           "takeaway: held frame %d" % frame])
+            s.resume()
+            self.assertEqual(s.wait_exit(), 0)
+            self.assertTrue(s.output().startswith(s.batch_output()))
+
     def test_too_large_for_the_screen_or_not_a_whole_number(self):
         with harness.Session(sales=SALES, args=["--scale", "2"]) as s:  # 1280 x 800
             self.assertEqual(s.wait_exit(), 1)
@@ -59,7 +71,7 @@ class Scale(unittest.TestCase):
         for value in ("0", "17", "1.5", "-1", "2x", "", " 2", "+2"):
             done = subprocess.run([os.path.join(harness.BUILD, "takeaway"), "--scale", value],
                                   capture_output=True, timeout=harness.TIMEOUT,
-                                  env=dict(os.environ, LC_ALL="C.UTF-8"))
+                                  env=harness.with_language(os.environ))
             self.assertEqual(done.returncode, 2, value)
             self.assertIn("选项 “--scale” 的值 “%s” 无效：应为 1 到 16 之间的整数" % value,
                           done.stderr.decode(), value)

@@ -22,7 +22,44 @@ def golden(name):
     return sales, ticks
 
 
+def ink_lines(name, shot):
+    """The lines of text in a sign as a person sees them: for each band of
+    rows with ink (not the sign's fill) inside its border, its top and
+    bottom row and its leftmost and rightmost column, in the sign's box."""
+    x, y, w, h = box(name)
+    fill, b = harness.rgb(G["SIGN_FILL"]), G["SIGN_BORDER"]
+    inner = shot.crop(x + b, y + b, w - 2 * b, h - 2 * b)
+    rows = []
+    for r in range(inner.height):
+        ink = [c for c in range(inner.width) if inner.pixel(c, r) != fill]
+        rows.append((min(ink) + b, max(ink) + b) if ink else None)
+    bands, top = [], None
+    for r, ink in enumerate(rows + [None]):
+        if ink and top is None:
+            top = r
+        elif not ink and top is not None:
+            cols = [c for c in rows[top:r]]
+            bands.append((top + b, r - 1 + b, min(c[0] for c in cols), max(c[1] for c in cols)))
+            top = None
+    return bands
+
+
 class Signs(unittest.TestCase):
+    def assert_centred(self, name, shot, lines):
+        """The sign holds lines lines of text, each centred across the box
+        (its margins differ by at most an eighth of its height, and 2 pixels:
+        the glyphs' own bearings), and the whole text within the box's
+        padding."""
+        _, _, w, h = box(name)
+        bands = ink_lines(name, shot)
+        self.assertEqual(len(bands), lines, "%s: lines of text %s" % (name, bands))
+        for top, bottom, left, right in bands:
+            self.assertLessEqual(abs(left - (w - 1 - right)), max(2, (bottom - top) // 8),
+                                 "%s: the line at rows %d-%d is centred" % (name, top, bottom))
+        self.assertGreaterEqual(bands[0][0], G["SIGN_BORDER"] + 4, name + ": room above")
+        self.assertLessEqual(bands[-1][1], h - G["SIGN_BORDER"] - 4, name + ": room below")
+        return bands
+
     def assert_only_in(self, name, shot, frame):
         """shot is frame with the sign's box over it, and nothing else changed."""
         outside, inside = harness.outside_sign(name, shot, frame)
@@ -43,17 +80,20 @@ class Signs(unittest.TestCase):
                 s.resume()
                 s.wait_output(harness.PROMPT)
                 shot = s.screenshot()
-                # No help while the program waits for the key: H does nothing,
-                # so the space that follows pauses rather than closing it.
+                # The title tells the last tick, as the banner does.
                 done = harness.reports(s.output())[-1].decode().split("完成数：")[1].split("；")[0]
-                paused = "takeaway — 暂停 — 时间 %d，完成 %s/%d" % (ticks - 1, done,
-                                                               len(sales.split()) // 6)
-                s.xdotool("mousemove --window WINDOW 400 300", "key h space")
-                self.assertEqual(s.title_soon(paused), paused, end)
-                s.program.stdin.close()
+                title = "takeaway — 时间 %d，完成 %s/%d" % (ticks - 1, done,
+                                                        len(sales.split()) // 6)
+                self.assertEqual(s.title(), title, end)
+                # No help while the program waits for the key: H answers it.
+                s.xdotool("mousemove --window WINDOW 400 300", "key h")
                 self.assertEqual(s.wait_exit(), 0)
+                self.assertTrue(s.output().endswith(harness.PROMPT + b"\n"), end)
             self.assertTrue(has_sign("BANNER")(shot), end)
             self.assert_only_in("BANNER", shot, frame)
+            # Title, four counts and the line that says how to end, each
+            # line centred in the box.
+            self.assert_centred("BANNER", shot, lines=6)
             x, y, w, _ = box("BANNER")
             title = shot.crop(x, y, w, G["SIGN_PAD"] + G["BANNER_TITLE_H"])
             colours = set(title.crop(0, r, w, 1).data[i:i + 3]
@@ -83,6 +123,9 @@ class Signs(unittest.TestCase):
             s.resume()
             shot = s.screenshot_when(has_sign("PAUSE"), "the pause sign")
             self.assert_only_in("PAUSE", shot, held)
+            (top, bottom, _, _), = self.assert_centred("PAUSE", shot, lines=1)
+            h = box("PAUSE")[3]
+            self.assertLessEqual(abs(top - (h - 1 - bottom)), 6, "the word in the middle")
             s.xdotool("mousemove --window WINDOW 400 300", "key space")
             s.wait_held(frame + 1)
             self.assertEqual(s.screenshot().differences(following), [], "the next frame whole")
@@ -100,6 +143,13 @@ class Signs(unittest.TestCase):
             s.resume()
             shot = s.screenshot_when(has_sign("HELP"), "the help")
             self.assert_only_in("HELP", shot, held)
+            # The help's text, paragraph by paragraph, within its padding.
+            bands = ink_lines("HELP", shot)
+            _, _, w, h = box("HELP")
+            self.assertGreaterEqual(len(bands), 6, "the help's paragraphs")
+            self.assertGreaterEqual(min(b[2] for b in bands), G["SIGN_PAD"] - 2, "left margin")
+            self.assertLessEqual(max(b[3] for b in bands), w - G["SIGN_PAD"], "right margin")
+            self.assertLessEqual(bands[-1][1], h - G["SIGN_PAD"], "bottom margin")
             # A press on a house would start an order: here it only closes the help.
             s.xdotool("mousemove --window WINDOW 300 300", "click 1")
             s.wait_held(frame + 1)

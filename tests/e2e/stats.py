@@ -61,7 +61,7 @@ class Stats(unittest.TestCase):
 
     def batch(self, *args):
         return subprocess.run([os.path.join(harness.BUILD, "takeaway-batch")] + list(args),
-                              cwd=self.folder, env=dict(os.environ, LC_ALL="C.UTF-8"),
+                              cwd=self.folder, env=harness.with_language(os.environ),
                               capture_output=True, timeout=harness.TIMEOUT)
 
     def test_rows_agree_with_the_reports(self):

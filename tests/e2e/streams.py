@@ -73,7 +73,7 @@ class Streams(unittest.TestCase):
         cls.folder = tempfile.mkdtemp(prefix="takeaway-streams-")
         with open(os.path.join(cls.folder, "sales.txt"), "w") as f:
             f.write(ONE)
-        cls.env = dict(cls.display.env, LC_ALL="C.UTF-8", TAKEAWAY_SPEED="0")
+        cls.env = harness.with_language(dict(cls.display.env, TAKEAWAY_SPEED="0"))
         cls.env.pop("TAKEAWAY_HOLD", None)
         cls.report = subprocess.run([path(B)], cwd=cls.folder, env=cls.env, check=True,
                                     capture_output=True, timeout=harness.TIMEOUT).stdout
@@ -123,6 +123,48 @@ class Streams(unittest.TestCase):
                         self.assertEqual(r.stderr.decode(), err + "\n" if err else "")
                     if whole:
                         self.assertEqual(r.stdout, done[program])
+
+    def test_messages_in_english(self):
+        """Each message of the streams above once in English, as a locale that
+        is not Chinese gets it."""
+        env = harness.with_language(self.env, harness.EN)
+        loop = os.path.join(self.folder, "loop.txt")
+        os.symlink("loop.txt", loop)
+        self.addCleanup(os.unlink, loop)
+        # program, arguments, redirection, standard error (status 1)
+        for program, args, redirect, err in [
+                (W, [], ">&-", "standard output is closed: the report cannot be delivered"),
+                (B, [], ">/dev/full", "writing to standard output failed: no space left on the "
+                 "device"),
+                (B, ["--stats", "/dev/full"], "", "writing statistics file /dev/full failed: no "
+                 "space left on the device"),
+                (B, ["--stats", "sales.txt"], "", "cannot write statistics file sales.txt: it is "
+                 "the order file sales.txt, which statistics never overwrite"),
+                (B, ["/"], "", "/ is a folder, not an order file"),
+                (W, ["loop.txt"], "", "cannot open order file loop.txt: too many levels of "
+                 "symbolic links, perhaps a loop"),
+        ]:
+            with self.subTest(program=program, args=args, redirect=redirect):
+                r = subprocess.run(["sh", "-c", 'exec "$0" "$@" ' + redirect, path(program)] +
+                                   args, cwd=self.folder, env=env, stdin=subprocess.DEVNULL,
+                                   capture_output=True, preexec_fn=ignore_sigpipe,
+                                   timeout=harness.TIMEOUT)
+                self.assertEqual((r.returncode, r.stderr.decode()), (1, err + "\n"))
+        fifo = os.path.join(self.folder, "orders.fifo")
+        os.mkfifo(fifo)
+        self.addCleanup(os.unlink, fifo)
+        p = subprocess.Popen([path(B), fifo], cwd=self.folder, env=env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            self.assertEqual(stderr_line(p), "waiting for the other end of " + fifo)
+            with open(fifo, "w"):
+                pass  # a writer that sends nothing
+            self.assertEqual(stderr_line(p), fifo + " holds no order: this run would never end")
+            self.assertEqual(p.wait(harness.TIMEOUT), 3)
+        finally:
+            p.kill()
+            p.wait()
+            p.stderr.close()
 
     def test_batch_only_outputs(self):
         # arguments, redirection, message, whether the whole report still goes out
@@ -425,7 +467,9 @@ class Streams(unittest.TestCase):
         r = subprocess.run([path(B), "--stats", "c" * 256, "o.txt"], cwd=folder, env=self.env,
                            stdin=subprocess.DEVNULL, capture_output=True, timeout=harness.TIMEOUT)
         self.assertEqual((r.returncode, r.stdout, files_in(folder)), (1, b"", ["o.txt"]))
-        self.assertEqual(r.stderr.decode(), "无法写入统计文件 %s：%s\n" % ("c" * 256, "名字太长"))
+        # (the name is shown as its beginning and its end)
+        self.assertEqual(r.stderr.decode(),
+                         "无法写入统计文件 %s…%s：%s\n" % ("c" * 100, "c" * 100, "名字太长"))
 
     def test_stats_onto_a_standard_stream(self):
         """Statistics that are standard output or error by whatever name go

@@ -12,6 +12,7 @@ program in a process group of its own, in the foreground of the terminal of
 its session, so that Ctrl-Z really stops it.
 """
 
+import base64
 import errno
 import os
 import resource
@@ -108,7 +109,7 @@ class Terminal:
         self.out = b""
         self.events = []
         self.err = tempfile.TemporaryFile()
-        env = dict(display.env, TAKEAWAY_SPEED="0", LC_ALL="C.UTF-8")
+        env = harness.with_language(dict(display.env, TAKEAWAY_SPEED="0"))
         env.pop("TAKEAWAY_HOLD", None)
         self.shell = display.start(
             [sys.executable, "-c", JOB_SHELL, str(self.slave), hostile.program()], env,
@@ -176,24 +177,37 @@ class Terminal:
         return self.err.read().decode(errors="replace")
 
 
-def read_syscall():
-    """The number /proc/PID/syscall shows for a process blocked in read(2),
-    learnt from one, so that no table of machines is needed."""
+def learnt_syscall(script, found):
+    """The number /proc/PID/syscall shows for a process blocked in a call,
+    learnt from one that runs script (given the read end of a pipe) and is
+    then seen in a call whose fields found() takes, so that no table of
+    machines is needed."""
     r, w = os.pipe()
-    p = subprocess.Popen([sys.executable, "-c", "import os; os.read(%d, 1)" % r], pass_fds=(r,))
+    p = subprocess.Popen([sys.executable, "-c", script % r], pass_fds=(r,))
     try:
         deadline = time.monotonic() + harness.TIMEOUT
         while time.monotonic() < deadline:
             fields = blocked_in(p.pid)
-            if fields and fields[1] == hex(r):
+            if fields and found(fields, r):
                 return fields[0]
             time.sleep(0.01)
-        raise AssertionError("no process seen blocked in read")
+        raise AssertionError("no process seen blocked in the call of %r" % script)
     finally:
         os.write(w, b"x")
         p.wait()
         os.close(r)
         os.close(w)
+
+
+def read_syscall():
+    """read(2): its first argument is the pipe."""
+    return learnt_syscall("import os; os.read(%d, 1)", lambda fields, r: fields[1] == hex(r))
+
+
+def poll_syscall():
+    """poll(2) of one descriptor, which waits for ever: its second argument is 1."""
+    return learnt_syscall("import select; s = select.poll(); s.register(%d); s.poll()",
+                          lambda fields, r: fields[2] == "0x1")
 
 
 def blocked_in(pid):
@@ -245,6 +259,42 @@ class Attacks(unittest.TestCase):
             return ending
         self.at_the_wait(press)
 
+    def paste_while_held_up(self, paste):
+        """A paste that arrives while the program is held up past the key's
+        rest (by a busy machine; here it is stopped in its wait for the rest)
+        is dropped all the same, not left for the shell. Tried again when the
+        program went through its rest before it could be stopped there."""
+        polling = poll_syscall()
+        # The rest's poll is of the terminal alone; the wait for the first
+        # byte polls the window's answer too.
+        def resting():
+            fields = blocked_in(tty.pid) or ["", "", ""]
+            return fields[0] == polling and fields[2] == "0x1"
+
+        for _ in range(5):
+            with Display(sales=ONE_ORDER) as display:
+                tty = Terminal(display)
+                try:
+                    tty.wait_raw()
+                    os.write(tty.master, paste[:1])
+                    deadline = time.monotonic() + 0.04  # within the key's rest of 50 ms
+                    while time.monotonic() < deadline and not resting():
+                        pass
+                    if not resting():
+                        continue
+                    os.kill(tty.pid, signal.SIGSTOP)
+                    self.assertEqual(tty.wait_event("stopped"), "stopped %d" % signal.SIGSTOP)
+                    os.write(tty.master, paste[1:])
+                    time.sleep(0.1)  # the key's rest is over
+                    os.kill(tty.pid, signal.SIGCONT)
+                    self.assertEqual(tty.wait_event("exited"), "exited 0", tty.stderr())
+                    self.assertEqual(termios.tcgetattr(tty.slave), tty.modes)
+                    self.assertEqual(tty.unread(), b"", "nothing left for the shell to read")
+                    return
+                finally:
+                    tty.close()
+        self.fail("the program was never seen waiting for the rest of its key")
+
     def ending_signal(self, sig):
         def send(tty):
             os.kill(tty.pid, sig)
@@ -253,8 +303,9 @@ class Attacks(unittest.TestCase):
 
     def type_ahead(self, keys):
         """Keys typed during the run are no answer: at the prompt the program
-        waits in a read of its terminal, and leaves on a key pressed after it."""
-        reading = read_syscall()
+        waits for its terminal (in a read, or in a poll of it and of the
+        window's answer), and leaves on a key pressed after it."""
+        reading, polling = read_syscall(), poll_syscall()
         with Display(sales=ONE_ORDER) as display:
             tty = Terminal(display)
             try:
@@ -263,7 +314,8 @@ class Attacks(unittest.TestCase):
 
                 def waiting():
                     fields = blocked_in(tty.pid)
-                    return fields is not None and fields[:2] == [reading, "0x0"]
+                    return fields is not None and (fields[:2] == [reading, "0x0"] or
+                                                   fields[0] == polling and fields[2] == "0x2")
 
                 tty.pump(lambda: waiting() or any(e.startswith("exited") for e in tty.events),
                          "the wait for a key, or the end")
@@ -302,7 +354,7 @@ class Attacks(unittest.TestCase):
         """The batch runner accepts the file: its first report comes."""
         folder = self.folder(sales)
         p = subprocess.Popen([os.path.join(harness.BUILD, BATCH)], cwd=folder,
-                             env=dict(os.environ, LC_ALL="C.UTF-8"), stdin=subprocess.DEVNULL,
+                             env=harness.with_language(os.environ), stdin=subprocess.DEVNULL,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             first = p.stdout.read(len("时间：0\n".encode()))
@@ -331,7 +383,7 @@ class Attacks(unittest.TestCase):
         writer = threading.Thread(target=write, daemon=True)
         writer.start()
         got = subprocess.run([os.path.join(harness.BUILD, BATCH)], cwd=folder,
-                             env=dict(os.environ, LC_ALL="C.UTF-8"), stdin=subprocess.DEVNULL,
+                             env=harness.with_language(os.environ), stdin=subprocess.DEVNULL,
                              capture_output=True, timeout=300)
         writer.join(harness.TIMEOUT)
         self.assertEqual(got.returncode, 1)
@@ -350,7 +402,7 @@ class Attacks(unittest.TestCase):
 
     def batch(self, folder, args, **kw):
         return subprocess.run([os.path.join(harness.BUILD, BATCH)] + args, cwd=folder,
-                              env=dict(os.environ, LC_ALL="C.UTF-8"), stdin=subprocess.DEVNULL,
+                              env=harness.with_language(os.environ), stdin=subprocess.DEVNULL,
                               capture_output=True, timeout=harness.TIMEOUT, **kw)
 
     def ended_mid_run(self, sig):
@@ -364,7 +416,7 @@ class Attacks(unittest.TestCase):
             resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
         p = subprocess.Popen([os.path.join(harness.BUILD, BATCH), "--stats", "s.csv", "o.txt"],
-                             cwd=folder, env=dict(os.environ, LC_ALL="C.UTF-8"),
+                             cwd=folder, env=harness.with_language(os.environ),
                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                              stderr=subprocess.DEVNULL, preexec_fn=defaults)
         try:
@@ -422,7 +474,7 @@ class Attacks(unittest.TestCase):
             if port < 6000:
                 self.skipTest("no port above 6000 to be display %d" % (port - 6000))
             folder = self.folder()
-            env = dict(os.environ, LC_ALL="C.UTF-8", DISPLAY="127.0.0.1:%d" % (port - 6000))
+            env = harness.with_language(dict(os.environ, DISPLAY="127.0.0.1:%d" % (port - 6000)))
             for k in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TAKEAWAY_HOLD"):
                 env.pop(k, None)
 
@@ -462,12 +514,25 @@ class Attacks(unittest.TestCase):
 
     # --- speed settings ---------------------------------------------------------------
 
+    def bad_hold(self, items, shown):
+        """Each bad item of TAKEAWAY_HOLD is said on a line of its own, shown
+        as every name is, and the run goes on to its end."""
+        with Display(sales=ONE_ORDER) as display:
+            env = harness.with_language(dict(display.env, TAKEAWAY_SPEED="0",
+                                             TAKEAWAY_HOLD=items))
+            p = display.start([hostile.program()], env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            err = p.communicate(timeout=harness.TIMEOUT)[1].decode().splitlines()
+            self.assertEqual(p.returncode, 0)
+            self.assertEqual(err, ["TAKEAWAY_HOLD 中的 %s 不是帧号，已忽略" % s for s in shown])
+
     def bad_speed(self, value):
         """Reported, and the real pace kept: frames 1 to 120 take 1.5 seconds at
         80 frames per second. Half of that is a bound no machine can beat, so it
         never fails a sound program; with no waits the frames come in a fraction."""
         with Display(sales=ONE_ORDER) as display:
-            env = dict(display.env, TAKEAWAY_SPEED=value, TAKEAWAY_HOLD="0,120", LC_ALL="C.UTF-8")
+            env = harness.with_language(dict(display.env, TAKEAWAY_SPEED=value,
+                                             TAKEAWAY_HOLD="0,120"))
             p = display.start([hostile.program()], env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             lines = []
@@ -491,12 +556,23 @@ class Attacks(unittest.TestCase):
 
     # --- the display ----------------------------------------------------------------------
 
-    def x_server_killed(self, held):
+    def hostile_driver(self, value):
+        """A video driver's name that would retitle the terminal: SDL's reason
+        quotes it, and the message shows it escaped."""
+        env = dict(headless_env(), SDL_VIDEODRIVER=value)
+        got = run_batch_like(self.folder(ONE_ORDER), "takeaway", env)
+        err = got.stderr.decode()
+        self.assertEqual(got.returncode, 1, err)
+        self.assertTrue(err.startswith("无法打开图形窗口："), err)
+        self.assertIn("evil\\x1B]0;PWNED\\x07", err)
+        self.assertFalse(set(err) & {"\x1b", "\x07"}, err)
+
+    def x_server_killed(self, held, language, said):
         """The X server killed while the run is held at a frame: the program
         says it lost the display, in its own words, and ends with 1."""
         with Display(sales=ONE_ORDER) as display:
-            env = dict(display.env, TAKEAWAY_SPEED="0", TAKEAWAY_HOLD=str(held),
-                       LC_ALL="C.UTF-8")
+            env = harness.with_language(dict(display.env, TAKEAWAY_SPEED="0",
+                                             TAKEAWAY_HOLD=str(held)), language)
             p = display.start([hostile.program()], env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             first = p.stderr.readline().decode().rstrip("\n")
@@ -506,7 +582,7 @@ class Attacks(unittest.TestCase):
             xvfb.wait(harness.TIMEOUT)
             status = p.wait(harness.TIMEOUT)
             rest = p.stderr.read().decode()
-        self.assertEqual((status, rest), (1, "与显示服务器的连接断开了\n"))
+        self.assertEqual((status, rest), (1, said + "\n"))
 
     # --- the table ----------------------------------------------------------------------
 
@@ -517,6 +593,8 @@ class Attacks(unittest.TestCase):
         ("F5", key, b"\x1b[15~"),
         ("a Chinese character", key, "中".encode()),
         ("a pasted command line", key, b"echo leaked\n" * 40),
+        ("a paste that comes while the program is held up", paste_while_held_up,
+         b"echo leaked\n" * 40),
         ("Ctrl-C", key, b"\x03", "signaled %d" % signal.SIGINT),
         ("Ctrl-\\", key, b"\x1c", "signaled %d" % signal.SIGQUIT),
         ("SIGTERM", ending_signal, signal.SIGTERM),
@@ -534,6 +612,34 @@ class Attacks(unittest.TestCase):
         ("an order placed in tick 2^31 - 1", refused, b"1 2147483646 2 4 10 12\n",
          "第 1 行：第 1 条记录的时间（第 2 个数）是 2147483646，应不大于 2000000000"),
         ("the latest time", runs, b"1 2000000000 2 4 10 12\n"),
+        # characters that draw nothing or look like a space, shown as bytes: no
+        # refusal seems to refuse a plain number
+        ("a doubled byte-order mark", refused, base64.b64decode("77u/77u/MSAwIDIgNCAxMCAxMgo="),
+         "第 1 行：第 1 条记录的编号（第 1 个数）“\\xEF\\xBB\\xBF1”不是整数"),
+        ("a left-to-right mark", refused, base64.b64decode("MSAwIDIgNOKAjiAxMCAxMgo="),
+         "第 1 行：第 1 条记录的餐馆列（第 4 个数）“4\\xE2\\x80\\x8E”不是整数"),
+        ("a no-break space", refused, base64.b64decode("MSAwIDLCoDQgMTAgMTIK"),
+         "第 1 行：第 1 条记录的餐馆行（第 3 个数）“2\\xC2\\xA04”不是整数"),
+        ("a zero-width space", refused, "1 0\u200b 2 4 10 12".encode(),
+         "第 1 行：第 1 条记录的时间（第 2 个数）“0\\xE2\\x80\\x8B”不是整数"),
+        ("a right-to-left mark", refused, "1 0 2 4 10 \u200f12".encode(),
+         "第 1 行：第 1 条记录的食客列（第 6 个数）“\\xE2\\x80\\x8F12”不是整数"),
+        ("a line separator", refused, "1\u2028 0 2 4 10 12".encode(),
+         "第 1 行：第 1 条记录的编号（第 1 个数）“1\\xE2\\x80\\xA8”不是整数"),
+        ("a backslash that looks like an escape", refused, b"1 0 2 4 \\x31 12",
+         "第 1 行：第 1 条记录的食客行（第 5 个数）“\\x5Cx31”不是整数"),
+        # U+009F, the last C1 control; E4 B8 then a byte that is no continuation
+        ("U+009F", refused, b"1 0 2 4 10 \xc2\x9f",
+         "第 1 行：第 1 条记录的食客列（第 6 个数）“\\xC2\\x9F”不是整数"),
+        ("a bad third byte", refused, b"1 0 2 4 10 \xe4\xb8A",
+         "第 1 行：第 1 条记录的食客列（第 6 个数）“\\xE4\\xB8A”不是整数"),
+        # a token of zeros cut at the head's length, then out of range where it ends
+        ("a token longer than its head", refused, b"1 0 2 4 10 " + b"0" * 40 + b"123456789012",
+         "第 1 行：第 1 条记录的食客列（第 6 个数）“" + "0" * 32 + "…”超出 32 位整数的范围"),
+        # TAKEAWAY_HOLD's items
+        ("TAKEAWAY_HOLD's bad items", bad_hold,
+         " 5,+7,\x1b]0;PWNED\x07,1\nfake,\udcff9,-1",
+         ["“ 5”", "“+7”", "“\\x1B]0;PWNED\\x07”", "“1\\x0Afake”", "“\\xFF9”", "“-1”"]),
         ("the earliest time", runs, b"1 -2147483648 2 4 10 12\n"),
         # output files
         *zip(["%s while the statistics are written" % sig.name for sig in ENDING_SIGNALS],
@@ -561,7 +667,11 @@ class Attacks(unittest.TestCase):
         ("speed 1e300", bad_speed, "1e300"),
         ("speed 1e999", bad_speed, "1e999"),
         # the display
-        ("the X server killed mid-run", x_server_killed, harness.frame_number(3, 1, 20)),
+        ("a hostile SDL_VIDEODRIVER", hostile_driver, "evil\x1b]0;PWNED\x07"),
+        ("the X server killed mid-run", x_server_killed, harness.frame_number(3, 1, 20),
+         harness.ZH, "与显示服务器的连接断开了"),
+        ("the X server killed mid-run, in English", x_server_killed, harness.frame_number(3, 1, 20),
+         harness.EN, "the connection to the display server is lost"),
     ]
 
     def test_attacks(self):

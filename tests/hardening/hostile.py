@@ -90,7 +90,7 @@ def batch_reports(sales):
         with open(os.path.join(folder, "sales.txt"), "w") as f:
             f.write(sales)
         done = subprocess.run([os.path.join(harness.BUILD, "takeaway-batch")], cwd=folder,
-                              env=dict(os.environ, LC_ALL="C.UTF-8"), capture_output=True,
+                              env=harness.with_language(os.environ), capture_output=True,
                               timeout=harness.TIMEOUT, check=True)
         return done.stdout
     finally:

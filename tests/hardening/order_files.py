@@ -42,7 +42,7 @@ def in_folder(sales, argv, env):
 
 
 def headless_env():
-    env = dict(os.environ, LC_ALL="C.UTF-8", TAKEAWAY_SPEED="0")
+    env = harness.with_language(dict(os.environ, TAKEAWAY_SPEED="0"))
     for k in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TAKEAWAY_HOLD"):
         env.pop(k, None)
     return env
@@ -87,7 +87,7 @@ class WindowsEditor(unittest.TestCase):
 
         plain = in_folder(b"\n".join(records) + b"\n",
                           [os.path.join(harness.BUILD, "takeaway-batch")],
-                          dict(os.environ, LC_ALL="C.UTF-8"))
+                          harness.with_language(os.environ))
         self.assertEqual(plain.returncode, 0)
         with hostile.Session(prepare=prepare) as s:
             status = s.wait_exit()

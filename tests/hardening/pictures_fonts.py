@@ -104,11 +104,12 @@ def spoil(how):
     return prepare
 
 
-def run(holds, prepare=None, env=None, at_hold=None):
+def run(holds, prepare=None, env=None, at_hold=None, program_env=None):
     """Runs the program to its end, taking a shot at every held frame; at_hold
     (session, frame) runs at each before the shot."""
     shots = {}
-    with hostile.Session(sales=SALES, hold=sorted(holds), prepare=prepare, env=env) as s:
+    with hostile.Session(sales=SALES, hold=sorted(holds), prepare=prepare, env=env,
+                         program_env=program_env) as s:
         for n in sorted(holds):
             s.wait_held(n)
             if at_hold:
@@ -255,6 +256,11 @@ class Fonts(unittest.TestCase):
         self.assertEqual(complaints, ["无法使用字体（fontconfig 无法初始化），窗口中不显示文字"])
         for n, shot in shots.items():
             self.assertEqual(ink(shot, PANEL), 0, "frame %d: an empty panel" % n)
+        _, _, _, complaints, _ = run([TICK1], env={
+            "LD_PRELOAD": shim, "ASAN_OPTIONS": asan + ":verify_asan_link_order=0"},
+            program_env={"LC_MESSAGES": harness.EN})
+        self.assertEqual(complaints, ["fonts cannot be used (fontconfig cannot start); the window "
+                                      "shows no text"])
 
     def test_a_latin_face_stands_in(self):
         font = latin_font()

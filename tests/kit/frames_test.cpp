@@ -62,6 +62,29 @@ TEST(Frames, ChangedBoxesAloneGiveTheWholeFrame)
     EXPECT_EQ(frames_wrong, 0);
 }
 
+// A frame that differs from the last only in the colour it is cleared to is
+// put whole, with nothing else drawn or with the same drawing on it.
+TEST(Frames, AClearToAnotherColourAloneIsPut)
+{
+    open_kit();
+    frames_checked = frames_wrong = 0;
+    kit::Watch watch{.check = compare_frames, .interval_ns = 0};  // every frame put
+    kit::watch = &watch;
+    for (bool with_box : {false, true}) {
+        for (color_t bk : {WHITE, BLUE, WHITE}) {
+            clear_to(bk);
+            if (with_box) {
+                setfillcolor(RED);
+                bar(100, 100, 200, 200);
+            }
+            delay_fps(80);
+        }
+    }
+    kit::watch = nullptr;
+    EXPECT_EQ(frames_checked, 6);
+    EXPECT_EQ(frames_wrong, 0);
+}
+
 // Drawing on and on without a clear: the list is folded into a picture of
 // itself now and then, which the window and getpixel must not notice.
 TEST(Frames, AProgramThatNeverClearsStaysExact)

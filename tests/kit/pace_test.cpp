@@ -2,6 +2,8 @@
 // hold list's bad items.
 #include "kit_test_support.h"
 
+#include "base/words.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -164,14 +166,40 @@ std::vector<std::string> aid_lines;
 // fails: not a number, negative, or past what a frame number can be.
 TEST(Aids, HoldItemsThatAreNoFrameNumbersAreSaid)
 {
-    const char* items[] = {"abc", "-1", "7x", "99999999999999999999", "-99999999999999999999"};
+    // Frame numbers are plain digits; an item is shown as every name is.
+    const struct {
+        const char *item, *shown;
+    } items[] = {
+        {"abc", "abc"},
+        {"-1", "-1"},
+        {"7x", "7x"},
+        {" 5", " 5"},
+        {"+7", "+7"},
+        {"99999999999999999999", "99999999999999999999"},
+        {"-99999999999999999999", "-99999999999999999999"},
+        {"\x1b[2J", "\\x1B[2J"},
+        {"1\nfake", "1\\x0Afake"},
+        {"\xff"
+         "1",
+         "\\xFF"
+         "1"},
+        {"\xef\xbb\xbf"
+         "1",
+         "\\xEF\\xBB\\xBF"
+         "1"},
+    };
     kit_set_message_sink([](const char* line) { aid_lines.push_back(line); });
-    for (const char* item : items) {
+    for (const auto& [item, shown] : items) {
         aid_lines.clear();
         setenv("TAKEAWAY_HOLD", item, 1);
+        words_use("zh");
         kit::aids_read();
-        EXPECT_EQ(aid_lines, std::vector<std::string>{std::string("TAKEAWAY_HOLD 中的 “") + item +
-                                                      "” 不是帧号，已忽略"})
+        words_use("");
+        kit::aids_read();
+        EXPECT_EQ(aid_lines, (std::vector<std::string>{
+                                 std::string("TAKEAWAY_HOLD 中的 “") + shown + "” 不是帧号，已忽略",
+                                 std::string("“") + shown +
+                                     "” in TAKEAWAY_HOLD is not a frame number, and is ignored"}))
             << item;
     }
     kit_set_message_sink(nullptr);

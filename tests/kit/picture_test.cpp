@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/words.h"
 #include "kit/kit.h"
 #include "kit/picture.h"
 
@@ -285,6 +286,7 @@ protected:
     {
         said.clear();
         kit_set_message_sink(collect);
+        words_use("zh");  // the tables below check Chinese; ReasonsInEnglish the rest
     }
     void TearDown() override
     {
@@ -564,10 +566,47 @@ TEST_F(Pictures, HugeClaimsAndUntakenFormatsAreRefusedAtTheHeader)
     EXPECT_EQ(cases.size(), said.size()) << testing::PrintToString(said);
 }
 
+// Each kind of refusal once in English, and the line that names the picture.
+TEST_F(Pictures, ReasonsInEnglish)
+{
+    words_use("");
+    std::vector<Refusal> cases = {
+        {"bomb.ppm", "P6\n23000 23000\n255\n",
+         "23000 × 23000 pixels, more than the limit of 4096 × 4096"},
+        {"words.vzk", "a house, a rider\n",
+         "not a picture that can be read (PNG, GIF, BMP and PPM/PGM can)"},
+        {"empty.vzk", "", "the file is empty"},
+        {"16bit.ppm",
+         pnm(
+             "P6", 3, 2, 65535, [](int, int, int) { return 0x1234u; }, 3),
+         "a 16-bit PPM/PGM is not read (only 8-bit ones are)"},
+        {"digits.ppm", "P6\n# ten digits\n1234567890 1\n255\n",
+         "a number of the PPM/PGM header is too long"},
+        {"cut.png", png_header(8, 8, 8, 2, false),
+         "the file is incomplete (the picture's data is cut short)"},
+        {"damaged.png", png_header(8, 8, 8, 2, false) + be32(0xFFFFFFFF) + "tRNL" + be32(0),
+         "the picture's data is damaged and cannot be decoded"},
+        {"zero.png", png_header(0, 10, 8, 0, false),
+         "the picture's header is wrong (0 × 10 pixels)"},
+    };
+    expect_refused(cases);
+    Picture p;
+    // (not a path of the other tests: the cache keeps a path's reason)
+    EXPECT_FALSE(read_picture("/dev/null", &p));
+    EXPECT_EQ(reason_for("/dev/null"),
+              "picture “null” cannot be used (folder /dev): not a regular file (pipes, devices and "
+              "the like are not read)");
+    std::string folder = temp_path("folder.vzk");
+    mkdir(folder.c_str(), 0700);
+    EXPECT_FALSE(read_picture(folder.c_str(), &p));
+    EXPECT_NE(reason_for(folder).find("this is a folder, not a picture file"), std::string::npos);
+}
+
 // A PPM header number that would overflow this stb's int is refused before
 // stb sees it; so is a PNG whose chunks it would walk otherwise than the
 // format does, or that holds an empty IDAT it would copy to a null pointer
-// and is cut short. Empty IDAT chunks in a whole file are dropped.
+// and is cut short. Empty IDAT chunks in a whole file are dropped, and
+// whatever follows IEND is left alone.
 TEST_F(Pictures, InputsTheDecoderMishandlesAreRefusedOrMended)
 {
     PngCase c{"rgb", 2, 8};
@@ -604,6 +643,9 @@ TEST_F(Pictures, InputsTheDecoderMishandlesAreRefusedOrMended)
         {"before_and_after", head + empty_idat + data + empty_idat + end},
         {"between_halves", head + first + empty_idat + second + end},
         {"after_iend", whole + empty_idat},
+        // What follows IEND is no part of the picture, whole chunks or not.
+        {"bytes_after_iend", whole + std::string("\0\0\0", 3)},
+        {"text_after_iend", whole + "appended by another tool"},
     };
     for (const Mended& m : mended) {
         std::string path = write_file(std::string(m.name) + ".png", m.bytes);

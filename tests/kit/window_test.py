@@ -229,25 +229,27 @@ class WindowTest(XTest):
 
 
 class HeadlessTest(unittest.TestCase):
-    def run_probe(self, **env):
-        full = dict(os.environ, **env)
+    def run_probe(self, language=harness.ZH, **env):
+        full = harness.with_language(dict(os.environ, **env), language)
         full.pop("TAKEAWAY_HOLD", None)
         return subprocess.run([PROBE, "once"], env=full, capture_output=True,
                               timeout=TIMEOUT, stdin=subprocess.DEVNULL)
 
     def test_no_display_says_why_and_ends_with_1(self):
         env = dict(SDL_VIDEODRIVER="x11", TAKEAWAY_SPEED="0")
-        full = dict(os.environ, **env)
-        full.pop("DISPLAY", None)
-        r = subprocess.run([PROBE, "once"], env=full, capture_output=True, timeout=TIMEOUT,
-                           stdin=subprocess.DEVNULL)
-        self.assertEqual(r.returncode, 1)
-        self.assertIn("无法打开图形窗口：", r.stderr.decode())
-        self.assertEqual(r.stdout, b"")
+        for language, words in ((harness.ZH, "无法打开图形窗口："),
+                                (harness.EN, "cannot open the graphics window: ")):
+            full = harness.with_language(dict(os.environ, **env), language)
+            full.pop("DISPLAY", None)
+            r = subprocess.run([PROBE, "once"], env=full, capture_output=True, timeout=TIMEOUT,
+                               stdin=subprocess.DEVNULL)
+            self.assertEqual(r.returncode, 1)
+            self.assertIn(words, r.stderr.decode())
+            self.assertEqual(r.stdout, b"")
 
     def test_without_a_display_no_invisible_driver_stands_in(self):
         # SDL would fall back to its offscreen driver: a run nobody sees.
-        full = dict(os.environ, TAKEAWAY_SPEED="0")
+        full = harness.with_language(dict(os.environ, TAKEAWAY_SPEED="0"))
         for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TAKEAWAY_HOLD"):
             full.pop(name, None)
         for display in (None, ":987"):
@@ -269,6 +271,9 @@ class HeadlessTest(unittest.TestCase):
                 self.assertIn("TAKEAWAY_SPEED 的值 “%s” 应为 0 或 0.01 到 1000 之间的数，按正常速度运行" % value,
                               r.stderr.decode())
                 self.assertEqual(r.stdout, b"ok 000000\n")  # the surface starts black
+                r = self.run_probe(harness.EN, SDL_VIDEODRIVER="dummy", TAKEAWAY_SPEED=value)
+                self.assertIn("the value “%s” of TAKEAWAY_SPEED should be 0 or a number from 0.01 "
+                              "to 1000; the run goes at the normal speed" % value, r.stderr.decode())
         for value in ("0", "20", "0.5e2", "1000"):
             with self.subTest(value=value):
                 r = self.run_probe(SDL_VIDEODRIVER="dummy", TAKEAWAY_SPEED=value)

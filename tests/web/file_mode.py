@@ -31,16 +31,18 @@ def generated(seed, orders, span):
                    for k, t in enumerate(times))
 
 
-def batch(sales, name=None):
+def batch(sales, name=None, language="zh_CN.UTF-8"):
     """takeaway-batch's standard output (bytes), standard error and status for
-    an order file: sales.txt found by itself, or NAME given as ORDERS."""
+    an order file: sales.txt found by itself, or NAME given as ORDERS; its
+    messages in language (a locale's name), Chinese as the page's by default."""
+    env = dict(os.environ, LC_CTYPE="C.UTF-8", LC_MESSAGES=language)
+    env.pop("LC_ALL", None)
     with tempfile.TemporaryDirectory() as d:
         with open(os.path.join(d, name or "sales.txt"), "w") as f:
             f.write(sales)
         done = subprocess.run([os.path.join(browser.BUILD, "takeaway-batch")]
                               + (["--", name] if name else []), cwd=d,
-                              env=dict(os.environ, LC_ALL="C.UTF-8"), capture_output=True,
-                              timeout=browser.TIMEOUT)
+                              env=env, capture_output=True, timeout=browser.TIMEOUT)
     return done.stdout, done.stderr, done.returncode
 
 
@@ -300,6 +302,15 @@ class FileMode(unittest.TestCase):
                 self.assertIn("sales.txt", b.report())
                 self.assertEqual(b.messages(), "")
                 self.assertFalse(b.js("return document.getElementById('again').hidden"))
+
+    def test_an_english_page_gets_the_programs_refusal_in_english(self):
+        sales = "1 0 2 5 10 12\n"
+        _, err, _ = batch(sales, language="en_US.UTF-8")
+        self.assertTrue(err.startswith(b"sales.txt line 1: "), err)
+        with browser.Browser(language="en-US") as b:
+            b.open("?orders=%s&speed=0" % b.server.put("sales.txt", sales))
+            self.assertEqual(b.wait_state("refused", "waiting-key", "ended"), "refused")
+            self.assertEqual(b.report().encode(), err)
 
     def test_a_chosen_or_dropped_file_is_named_by_its_own_name(self):
         b = self.browser

@@ -74,6 +74,18 @@ for (const e of document.querySelectorAll('button, select, input, label')) {
     faults.push(name(e) + ' cut: its text ' + e.scrollWidth + ' wide in ' + e.clientWidth);
 }
 
+// No control drawn over another.
+const controls = [...document.querySelectorAll('button, select, input')].filter(
+    (e) => !e.closest('[hidden]') && drawn(e));
+controls.forEach((e, i) => {
+  const r = e.getBoundingClientRect();
+  for (const o of controls.slice(i + 1)) {
+    const q = o.getBoundingClientRect();
+    if (r.left < q.right && q.left < r.right && r.top < q.bottom && q.top < r.bottom)
+      faults.push(name(e) + ' ' + box(r) + ' and ' + name(o) + ' ' + box(q) + ' overlap');
+  }
+});
+
 // The panel's other parts stay in it too (the chart's insides are the library's).
 const side = document.getElementById('side').getBoundingClientRect();
 for (const e of document.querySelectorAll('#side > *, #tools > *'))
@@ -331,6 +343,26 @@ class Looks(browser.OneBrowser):
         self.language(self.first_language)
         self.assertEqual(b.js("return ['demo', 'open', 'mouse']"
                               ".filter(id => !document.getElementById(id).disabled)"), [])
+
+    def test_again_takes_the_pause_buttons_place(self):
+        """No jump of the layout when 再来一次 comes at the end."""
+        b = self.browser
+        where = ("return ['pace', 'screen', 'tools'].map(id => {"
+                 "  const r = document.getElementById(id).getBoundingClientRect();"
+                 "  return [id, r.top, r.height]; })")
+        for size in layout.VIEWPORTS:
+            with self.subTest(size=size):
+                b.resize(*size)
+                b.open("?orders=%s&speed=0" % b.server.put("sales.txt", WORKED_EXAMPLE))
+                b.wait_state("waiting-key")
+                b.driver.execute_async_script(SETTLED)
+                before = b.js(where)
+                b.press_key()
+                b.wait_state("ended")
+                b.driver.execute_async_script(SETTLED)
+                self.assertTrue(self.shown("again"))
+                self.assertEqual(b.js(where), before)
+                self.assertEqual(b.js(FAULTS), [])
 
     def test_the_chart_counts_in_whole_numbers(self):
         b = self.browser

@@ -171,6 +171,43 @@ class Signs(unittest.TestCase):
         last_time = int(self.demo.splitlines()[-1].split()[1])
         self.assertTrue(progress_at_10.split("　")[2].startswith("还有 %d 个时间单位" % (last_time + 1 - 10)))
 
+    def test_status_and_progress_say_the_tick_on_the_canvas(self):
+        """The canvas's panel shows a tick's counts from its first frame on,
+        before its report: #status and #progress say that tick too."""
+        b = self.browser
+        out, _, _ = file_mode.batch(self.demo)
+        ticks = out.decode().split("时间：")[1:]
+
+        def said():
+            return b.js("return [document.getElementById('status').textContent,"
+                        "        document.getElementById('progress').textContent.split('　')[0]]")
+
+        def tick(n):
+            money = int(re.search(r"钱：(-?\d+)", ticks[n]).group(1))
+            return ["时间：%d，钱：%d" % (n, money), "时间 %d" % n]
+
+        # Paused in the middle of tick 1, whose report is not out yet.
+        self.open_demo("&speed=1")
+        b.wait(lambda: reports(b) == 1, "the report of tick 0")
+        b.wait(lambda: said()[1] == "时间 1", "the progress of tick 1", 2)
+        b.driver.find_element("id", "pause").click()
+        self.assertEqual(reports(b), 1, "paused within tick 1")
+        b.wait(lambda: said() == tick(1), "the status of tick 1", 2)
+        # A step: to the end of tick 1, paused on its last frame.
+        b.driver.find_element("id", "step").click()
+        b.wait(lambda: reports(b) == 2 and paused(b), "the end of tick 1")
+        self.assertEqual(said(), tick(1))
+        # A jump, and the end.
+        self.open_demo("&speed=1&seek=5")
+        b.wait(lambda: paused(b) and reports(b) == 6, "the jump to tick 5")
+        b.wait(lambda: said() == tick(5), "the status of tick 5", 2)
+        b.js("const s = document.getElementById('speed'); s.value = '0';"
+             "s.dispatchEvent(new Event('change'));")
+        b.driver.find_element("id", "pause").click()
+        b.wait_state("waiting-key")
+        b.wait(lambda: said() == tick(len(ticks) - 1), "the status of the last tick", 2)
+        b.press_key()
+
     def test_a_jump_holds_through_a_pause_help_and_a_language(self):
         # A jump far ahead, at 1 x: the jump runs some thousands of ticks a
         # second, the run at 1 x one tick in 3 s.

@@ -43,6 +43,11 @@ EM_JS(void, dispatch_record, (const char* json), {
     window.dispatchEvent(new CustomEvent('takeaway-tick', {detail : detail}));
 });
 
+EM_JS(void, dispatch_shown, (const char* json), {
+    const detail = JSON.parse(UTF8ToString(json));
+    window.dispatchEvent(new CustomEvent('takeaway-shown', {detail : detail}));
+});
+
 }  // namespace
 
 namespace {
@@ -95,6 +100,12 @@ void con_record(const std::string& json)
     dispatch_record(json.c_str());
 }
 
+// Within a frame's turn: nothing waits here.
+void con_shown(const std::string& json)
+{
+    dispatch_shown(json.c_str());
+}
+
 // The page ends the program by exit or by returning from main.
 void con_at_end(void (*f)())
 {
@@ -103,11 +114,7 @@ void con_at_end(void (*f)())
 
 void con_fail(const char* what, int err)
 {
-    if (err < 0)
-        con_err(what);
-    else
-        std::fprintf(stderr, "%s：%s\n", what, con_reason(err));
-    std::fflush(stderr);
+    con_err(con_failure(what, err).c_str());
     std::_Exit(CON_FAILED);  // the page sees the status
 }
 
@@ -124,6 +131,9 @@ void con_err(const char* text)
     std::fprintf(stderr, ends_line ? "%s" : "%s\n", text);
     std::fflush(stderr);
 }
+
+// The page's own waitKey takes every key and click on the canvas already.
+void con_answer() {}
 
 // The prompt stays on its line until the key; the page shows it at once.
 void con_pause()

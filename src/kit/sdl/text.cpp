@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
+#include "base/words.h"
 #include "kit/platform.h"
 
 namespace kit {
@@ -44,13 +46,13 @@ bool ready()
 {
     static bool ok = [] {
         if (!TTF_WasInit() && TTF_Init() != 0) {
-            std::string m =
-                std::string("无法使用字体（TTF_Init：") + TTF_GetError() + "），窗口中不显示文字";
-            message(m.c_str());
+            message(text_printf(tr("fonts cannot be used (TTF_Init: %s); the window shows no text"),
+                                text_escaped(TTF_GetError()).c_str())
+                        .c_str());
             return false;
         }
         if (!FcInit()) {
-            message("无法使用字体（fontconfig 无法初始化），窗口中不显示文字");
+            message(tr("fonts cannot be used (fontconfig cannot start); the window shows no text"));
             return false;
         }
         return true;

@@ -33,7 +33,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/text.h"  // the reasons of failed calls
+#include "base/text.h"   // the reasons of failed calls
+#include "base/words.h"  // the messages in the user's language
 #include "kit/platform.h"
 #include "kit/sdl/backend.h"
 
@@ -103,7 +104,7 @@ int x_error(Display* d, XErrorEvent* e)
 // the run ends with 1 here, since Xlib exits once this returns.
 int x_lost(Display*)
 {
-    fail("与显示服务器的连接断开了");
+    fail(tr("the connection to the display server is lost"));
 }
 
 void wake()
@@ -135,8 +136,7 @@ void fail_start(const std::string& why)
 void wait_failed(int& failures, const std::string& why)
 {
     if (++failures == 100) {
-        std::string m = "窗口事件出错：" + why;
-        fail(m.c_str());
+        fail(text_printf(tr("the window's events failed: %s"), why.c_str()).c_str());
     }
     SDL_Delay(10);
 }
@@ -144,8 +144,9 @@ void wait_failed(int& failures, const std::string& why)
 // SDL's reason, or that it gave none.
 std::string sdl_why()
 {
+    // Escaped: SDL's reason may quote a setting of the environment.
     const char* e = SDL_GetError();
-    return e && *e ? e : "SDL 没有说明原因";
+    return e && *e ? text_escaped(e) : tr("SDL gives no reason");
 }
 
 // Copies a rectangle of the kit's frame into shown, each pixel as scale x
@@ -226,9 +227,10 @@ void put_pending(SDL_Window* window)
             surface = nullptr;  // taken again at the next put
             if (!warned) {
                 warned = true;
-                std::string m = "无法更新窗口画面（" + (why.empty() ? sdl_why() : why) +
-                                "），下一帧重画整个窗口";
-                message(m.c_str());
+                message(text_printf(tr("cannot update the window's picture (%s); the next frame "
+                                       "draws the whole window"),
+                                    (why.empty() ? sdl_why() : why).c_str())
+                            .c_str());
             }
         }
     }
@@ -310,7 +312,7 @@ bool init_video(std::string* why)
     if (chosen && *chosen) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
             return true;
-        *why = SDL_GetError();
+        *why = sdl_why();
         return false;
     }
     std::string tried;
@@ -318,15 +320,16 @@ bool init_video(std::string* why)
         // Without its runtime folder Wayland cannot work, and its library
         // would say so on standard error.
         if (std::string(driver) == "wayland" && !std::getenv("XDG_RUNTIME_DIR")) {
-            tried += "；wayland：XDG_RUNTIME_DIR 未设置";
+            tried += std::string(tr("; ")) + tr("wayland: XDG_RUNTIME_DIR is not set");
             continue;
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
             return true;
-        tried += std::string(tried.empty() ? "" : "；") + driver + "：" + SDL_GetError();
+        tried += std::string(tried.empty() ? "" : tr("; ")) +
+                 text_printf(tr("%s: %s"), driver, sdl_why().c_str());
     }
-    *why = "没有可用的显示（" + tried + "）";
+    *why = text_printf(tr("no display to use (%s)"), tried.c_str());
     return false;
 }
 
@@ -345,29 +348,25 @@ bool take_pixels(SDL_Window* window, std::string* why)
         std::string sdl = sdl_why();
         if (name && x_put::open(name, x_window, true, &visual))
             return true;
-        *why = visual.empty() ? sdl : "窗口（" + visual + "）无法显示：" + sdl;
+        *why = visual.empty() ? sdl
+                              : text_printf(tr("the window (%s) cannot be shown: %s"),
+                                            visual.c_str(), sdl.c_str());
         return false;
     }
     std::uint32_t black = 0, to = 0;
     if (SDL_ConvertPixels(1, 1, SDL_PIXELFORMAT_RGB888, &black, 4, surface->format->format, &to,
                           4) != 0) {
-        *why = std::string("窗口的像素格式 ") + SDL_GetPixelFormatName(surface->format->format) +
-               " 无法转换：" + sdl_why();
+        *why = text_printf(tr("the window's pixel format %s cannot be converted to: %s"),
+                           SDL_GetPixelFormatName(surface->format->format), sdl_why().c_str());
         return false;
     }
     return true;
 }
 
-// Whether a window of w x h fits the screen; says how it does not in *why.
-bool fits_screen(int w, int h, std::string* why)
+// Whether a window of w x h fits the screen, whose size is left in *screen.
+bool fits_screen(int w, int h, SDL_Rect* screen)
 {
-    SDL_Rect screen;
-    if (SDL_GetDisplayUsableBounds(0, &screen) != 0 || (w <= screen.w && h <= screen.h))
-        return true;
-    char m[160];
-    std::snprintf(m, sizeof m, "（%d × %d）比屏幕（%d × %d）大", w, h, screen.w, screen.h);
-    *why = m;
-    return false;
+    return SDL_GetDisplayUsableBounds(0, screen) != 0 || (w <= screen->w && h <= screen->h);
 }
 
 void window_main(int width, int height, std::string first_title)
@@ -383,17 +382,20 @@ void window_main(int width, int height, std::string first_title)
         fail_start(why);
         return;
     }
-    if (!fits_screen(width * scale, height * scale, &why)) {
+    SDL_Rect screen;
+    if (!fits_screen(width * scale, height * scale, &screen)) {
         if (scale > 1) {
-            char m[64];
-            std::snprintf(m, sizeof m, "放大 %d 倍的窗口", scale);
-            fail_start(m + why);
+            fail_start(text_printf(tr("the window %d times as large (%d × %d) is larger than the "
+                                      "screen (%d × %d)"),
+                                   scale, width * scale, height * scale, screen.w, screen.h));
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return;
         }
         // The town is still of use on a small screen: the window opens.
-        std::string m = "窗口" + why + "，有一部分在屏幕外";
-        message(m.c_str());
+        message(text_printf(tr("the window (%d × %d) is larger than the screen (%d × %d), and "
+                               "partly off it"),
+                            width, height, screen.w, screen.h)
+                    .c_str());
     }
     if (std::string(SDL_GetCurrentVideoDriver()) == "x11")
         if (unsigned long visual = x_put::true_colour(nullptr)) {
@@ -403,7 +405,7 @@ void window_main(int width, int height, std::string first_title)
         }
     wake_event = SDL_RegisterEvents(1);
     if (wake_event == Uint32(-1)) {
-        fail_start("SDL 没有空余的事件类型");
+        fail_start(tr("SDL has no event type to spare"));
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return;
     }
@@ -483,7 +485,7 @@ void window_main(int width, int height, std::string first_title)
     }
     for (;;) {
         if (!SDL_WaitEvent(&e)) {
-            wait_failed(failures, SDL_GetError());
+            wait_failed(failures, sdl_why());
             continue;
         }
         failures = 0;

@@ -16,6 +16,9 @@
 // onto itself (at 16 bits a blue of 0 shows as 8 of 255).
 #include "kit/sdl/backend.h"
 
+#include "base/text.h"
+#include "base/words.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -112,19 +115,17 @@ bool open(const char* display_name, unsigned long id, bool any_visual, std::stri
 {
     Display* d = XOpenDisplay(display_name);
     if (!d) {
-        *visual = "无法连接显示服务器";
+        *visual = tr("cannot connect to the display server");
         return false;
     }
     XWindowAttributes a;
     if (!XGetWindowAttributes(d, id, &a) || !a.visual) {
-        *visual = "读不到窗口的属性";
+        *visual = tr("the window's attributes cannot be read");
         XCloseDisplay(d);
         return false;
     }
     const Visual& v = *a.visual;
-    char what[96];
-    std::snprintf(what, sizeof what, "深度 %d，%s", a.depth, class_name(v.c_class));
-    *visual = what;
+    *visual = text_printf(tr("depth %d, %s"), a.depth, class_name(v.c_class));
     int bpp = bits_per_pixel(d, a.depth);
     bool colour = v.c_class == TrueColor || v.c_class == DirectColor;
     // The pixel values go as SDL's own update sends them: any visual of

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/words.h"
 #include "kit/kit.h"  // the pace, for the page's controls
 #include "kit/platform.h"
 #include "kit/web/web_keys.h"
@@ -71,7 +72,7 @@ const bool WAKES_FOR_CHANGES = true;
 bool open(int width, int height, int, const char* title, std::string* why)
 {
     if (!kit_web_open(width, height)) {
-        *why = "页面里没有 id 为 screen 的画布";
+        *why = tr("the page has no canvas with the id screen");
         return false;
     }
     set_title(title);
@@ -160,7 +161,7 @@ int open_face(const char* family, int cell_height, FaceMetrics* out)
     if (font < 0) {
         static bool said = false;
         if (!said)
-            message("浏览器给不出任何字体，文字不会显示");
+            message(tr("the browser gives no font at all; no text will show"));
         said = true;
         return -1;
     }
