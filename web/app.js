@@ -274,10 +274,18 @@
   let reportText = null, chunkSize = 0, reportSize = 0, droppedLines = 0, droppedNote = null;
   let group = null, groupSize = 0;  // the group being written, and its blocks
 
+  // A full group is skipped while out of view from the frame after next:
+  // by then the browser has laid it out whole once and keeps that height for
+  // it (a group filled between two frames would otherwise keep a guess, and
+  // the panel's height would be wrong by the difference).
+  function skipLater(g) {
+    requestAnimationFrame(() => requestAnimationFrame(() => g.classList.add('full')));
+  }
+
   function newChunk() {
     if (!group || groupSize === GROUP) {
       if (group)
-        group.classList.add('full');  // skipped from now on while out of view
+        skipLater(group);
       group = document.createElement('div');
       group.className = 'group';
       report.appendChild(group);
