@@ -51,6 +51,38 @@ void text_centred(const Box& b, const char* text, int line_h)
     }
 }
 
+// A sentence in lines no wider than w in the current font, broken after
+// its clauses (a Chinese colon or comma) where it does not fit whole; a
+// line's end takes the place of the mark there and of the full stop, as in
+// the rest of the sign, whose lines end in no mark.
+std::string broken(std::string sentence, int w)
+{
+    constexpr const char* MARKS[] = {"：", "，"};
+    constexpr std::size_t MARK = 3;  // bytes of each, and of the full stop
+    if (sentence.size() >= MARK && sentence.compare(sentence.size() - MARK, MARK, "。") == 0)
+        sentence.resize(sentence.size() - MARK);
+    std::string lines, line;
+    for (std::size_t at = 0; at < sentence.size();) {
+        std::size_t end = sentence.size();
+        for (const char* mark : MARKS) {
+            std::size_t m = sentence.find(mark, at);
+            if (m != std::string::npos && m + MARK < end)
+                end = m + MARK;
+        }
+        std::string clause = sentence.substr(at, end - at);
+        if (!line.empty() && textwidth((line + clause).c_str()) > w) {
+            std::string tail = line.substr(line.size() - MARK);
+            if (tail == MARKS[0] || tail == MARKS[1])
+                line.resize(line.size() - MARK);
+            lines += line + '\n';
+            line.clear();
+        }
+        line += clause;
+        at = end;
+    }
+    return lines + line;
+}
+
 void draw_pause_sign()
 {
     sign_box(PAUSE_BOX);
@@ -103,12 +135,17 @@ void draw_banner()
     setcolor(r.exits == RUNNING ? END_NORMAL : END_FAILED);
     setfont(BANNER_TITLE_FONT, 0, FONT_FACE);
     text_centred(Box{inner.x, inner.y, inner.w, BANNER_TITLE_H}, title, BANNER_TITLE_FONT);
+    // Why it ended, its lines centred as the rest.
+    setcolor(TEXT_BLACK);
+    setfont(BANNER_CAUSE_FONT, 0, FONT_FACE);
+    const int cause_y = inner.y + BANNER_TITLE_H;
+    text_centred(Box{inner.x, cause_y, inner.w, BANNER_CAUSE_H},
+                 broken(cause_text(r, false), inner.w).c_str(), BANNER_CAUSE_FONT);
     char counts[160];
     std::snprintf(counts, sizeof counts, "时间：%d\n钱：%d\n完成数：%d\n超时数：%d", r.time,
                   r.money, r.completed, r.fined);
-    const Box rest{inner.x, inner.y + BANNER_TITLE_H, inner.w,
-                   inner.h - BANNER_TITLE_H - BANNER_KEY_H};
-    setcolor(TEXT_BLACK);
+    const Box rest{inner.x, cause_y + BANNER_CAUSE_H, inner.w,
+                   inner.h - BANNER_TITLE_H - BANNER_CAUSE_H - BANNER_KEY_H};
     setfont(FONT_HEIGHT, 0, FONT_FACE);
     text_centred(rest, counts, FONT_HEIGHT);
     // The window answers the prompt as the terminal does.
