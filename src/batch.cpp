@@ -12,13 +12,6 @@ using namespace sim;
 
 namespace {
 
-// The animation's only effect on the world: its two moves.
-void move_twice()
-{
-    update_xy();
-    update_xy();
-}
-
 bool no_speed(const char*, double*)
 {
     return false;
@@ -27,6 +20,7 @@ bool no_speed(const char*, double*)
 int finish(const app_options& o, int status)
 {
     app_stats_close();
+    app_times_close();
     if (o.summary) {
         con_mute(false);
         app_summary(status);
@@ -51,6 +45,21 @@ int main(int argc, char** argv)
     if (status != APP_RUN)
         return status;
     con_flush();  // a closed standard output ends the run here
+    if (options.scenarios)
+        return app_list_scenarios();
+    if (options.generate) {
+        con_out(app_generate({options.generate, options.seed,
+                              options.load ? options.load : GEN_LOAD_DEFAULT,
+                              options.span >= 0 ? options.span : GEN_SPAN_MAX})
+                    .c_str());
+        con_flush();
+        return 0;
+    }
+    if (options.sweep)
+        return app_sweep({options.load_from ? options.load_from : SWEEP_LOAD_FROM,
+                          options.load_from ? options.load_to : SWEEP_LOAD_TO, options.seed,
+                          options.seeds ? options.seeds : SWEEP_SEEDS,
+                          options.span >= 0 ? options.span : GEN_SPAN_MAX});
 
     init();
     status = app_read_orders(program, options);
@@ -58,11 +67,14 @@ int main(int argc, char** argv)
         return status;
     if (options.stats && (status = app_stats_open(options.stats)) != APP_RUN)
         return status;
+    if (options.order_times && (status = app_times_open(options.order_times)) != APP_RUN)
+        return status;
     con_mute(options.summary);
 
     for (;;) {
-        bool more = run_tick(move_twice);
+        bool more = run_tick(tick_moves);
         app_stats_row();
+        app_times_tick(tick_out);
         if (!more)
             break;
         if (order[0].id == 0) {

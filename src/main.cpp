@@ -36,6 +36,8 @@ int main(int argc, char** argv)
     if (status != APP_RUN)
         return status;
     con_flush();  // a closed standard output ends the run here, before the window
+    if (options.scenarios)
+        return app_list_scenarios();
     if (options.speed_set)
         kit_set_speed(options.speed);
     kit_set_scale(options.scale);
@@ -43,6 +45,8 @@ int main(int argc, char** argv)
     init();
     status = app_read_orders(program, options);
     if (status != APP_RUN)
+        return status;
+    if (options.order_times && (status = app_times_open(options.order_times)) != APP_RUN)
         return status;
     if (options.record) {
         status = app_record_open(options.record, options.force);
@@ -57,11 +61,15 @@ int main(int argc, char** argv)
     on_tick_drawn = [] { con_shown(app_shown_json(tick_out)); };
     init_draw();
     app_record_started();  // the window is open: the record stays, even empty
+    if (options.seek >= 0)
+        kit_seek(options.seek);
     // Each report goes out whole within its tick: a closed window loses none.
     for (bool more = true; more;) {
         more = run_tick(update_draw);
+        app_times_tick(tick_out);
         con_record(app_tick_json(tick_out));
     }
+    app_times_close();
     show_end();
     kit_flush();  // the last frame, and the banner over it, stay on the window through the wait
     kit_set_prompt(con_answer);  // a key or a click in the window answers the prompt too

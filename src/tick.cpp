@@ -30,13 +30,17 @@ bool next_tick()
 
 bool run_tick(void (*animate)())
 {
+    record_begin();
     if (MONEY < 0)
         exits = BANKRUPT;  // the tick still runs in full
     rider_change(MONEY);
     init_message(rider_num);
     orderOccur();
+    record_placed();
     control();
+    record_handed();
     state_trans();
+    record_aged();
     rider_arrive();
     tick_out.ended = false;
     record_counts();  // what the panel shows while the tick is animated
@@ -44,5 +48,12 @@ bool run_tick(void (*animate)())
     record_fill();  // with where the animation left the riders, and the orders taken meanwhile
     print_message();
     tick_out.ended = !next_tick();
+    record_end();
     return !tick_out.ended;
+}
+
+void tick_moves()
+{
+    update_xy();
+    update_xy();
 }

@@ -6,3 +6,7 @@
 // the animation and its whole record after it, then prints the report from
 // it. Returns true while another tick is to run.
 bool run_tick(void (*animate)());
+
+// The animation's only effect on the world, for a run without a window: its
+// two moves.
+void tick_moves();

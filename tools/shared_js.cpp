@@ -8,9 +8,12 @@
 #include <iterator>
 #include <string>
 
+#include "app/app.h"
 #include "console/console.h"
 #include "kit/kit.h"
 #include "kit/web/web_keys.h"
+#include "sim/record.h"
+#include "sim/rules.h"
 #include "sim/sim.h"
 #include "view/geometry.h"
 #include "view/view.h"
@@ -21,6 +24,10 @@ std::string quoted(const char* s)
 {
     std::string q = "\"";
     for (; *s; s++) {
+        if (*s == '\n') {  // a table's header ends its line
+            q += "\\n";
+            continue;
+        }
         if (*s == '"' || *s == '\\')
             q += '\\';
         q += *s;
@@ -50,6 +57,10 @@ int main(int argc, char** argv)
     for (int i = 0; i < PICTURE_COUNT; i++)
         pictures += (i ? ", " : "") + quoted(PICTURE_FILES[i]);
     pictures += "]";
+    std::string causes = "[";
+    for (int c = sim::CAUSE_MONEY; c < sim::CAUSE_COUNT; c++)
+        causes += (c > sim::CAUSE_MONEY ? ", " : "") + quoted(sim::CAUSE_NAME[c]);
+    causes += "]";
     const std::string fields[] = {
         entry("width", WINDOW_W),
         entry("height", WINDOW_H),
@@ -71,6 +82,31 @@ int main(int argc, char** argv)
         entry("prompt", quoted(CON_PROMPT)),
         entry("title", quoted(TITLE)),
         entry("book_max", sim::BOOK_MAX),
+        // The business's rules, for the page's help.
+        entry("fare", sim::FARE),
+        entry("fine", sim::FINE),
+        entry("overdue_tick", sim::OVERDUE_TICK),
+        entry("bankrupt_tick", sim::BANKRUPT_TICK),
+        entry("hire_money", sim::HIRE_MONEY),
+        entry("hire_cost", sim::HIRE_COST),
+        entry("licence_ticks", sim::LICENCE_TICKS),
+        entry("tick_units", sim::TICK_UNITS),
+        entry("start_money", sim::START_MONEY),
+        entry("start_riders", sim::START_RIDERS),
+        entry("queue_max", sim::QUEUE_MAX),
+        entry("grid_max", sim::GRID_MAX),
+        // The takeaway-tick event's "cause" names, and the tables a page may write.
+        entry("causes", causes),
+        entry("order_times_header", quoted(ORDER_TIMES_HEADER)),
+        entry("sweep_header", quoted(SWEEP_HEADER)),
+        entry("generate_load", GEN_LOAD_DEFAULT),
+        entry("generate_load_max", GEN_LOAD_MAX),
+        entry("generate_span", GEN_SPAN_MAX),
+        entry("sweep_load_from", SWEEP_LOAD_FROM),
+        entry("sweep_load_to", SWEEP_LOAD_TO),
+        entry("sweep_step", SWEEP_STEP),
+        entry("sweep_seeds", SWEEP_SEEDS),
+        entry("sweep_orders", SWEEP_ORDERS),
     };
     std::string text =
         "// Made by the build from the C++ headers (tools/shared_js.cpp): do not edit.\n"

@@ -202,6 +202,19 @@ void app_guard_signals()
     signal(SIGXFSZ, SIG_IGN);
 }
 
+bool output_target_of(const char* file, output_target* t)
+{
+    *t = output_target{};
+    bool out = std::strcmp(file, "-") == 0;
+    t->exists = out ? fstat(STDOUT_FILENO, &t->st) == 0 : stat(file, &t->st) == 0;
+    if (!t->exists && errno != ENOENT)
+        return false;
+    if (t->exists)
+        t->identity = from_stat(t->st);
+    t->stream = out ? STDOUT_FILENO : standard_stream(t->identity);
+    return true;
+}
+
 std::FILE* open_reading(const char* path)
 {
     // Opening without waiting, to learn whether a FIFO has a writer: a read

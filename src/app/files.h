@@ -3,6 +3,7 @@
 // and put there only once the run has ended. Inside src/app only.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdio>
@@ -23,6 +24,18 @@ int standard_stream(const file_identity& file);
 
 // The file the orders were read from (standard input's for "-").
 extern file_identity orders_identity;
+
+// What an output the user names is before anything is written to it ("-" is
+// standard output): whether it exists, what it is, and the standard stream
+// it is under any name. False with errno when the name leads to no file that
+// could be written (a loop of links, a folder that may not be searched).
+struct output_target {
+    bool exists = false;
+    struct stat st {};
+    file_identity identity;
+    int stream = -1;  // standard_stream's answer
+};
+bool output_target_of(const char* file, output_target* t);
 
 // Opens path for reading as cat would: a FIFO without a writer gets one line
 // on standard error and is then waited for; a shell's pipe whose writer has

@@ -18,7 +18,25 @@ using namespace sim;
 
 namespace {
 
-enum : int { OPT_MOUSE = 256, OPT_RECORD, OPT_FORCE, OPT_STATS, OPT_SUMMARY, OPT_SCALE };
+enum : int {
+    OPT_MOUSE = 256,
+    OPT_RECORD,
+    OPT_FORCE,
+    OPT_STATS,
+    OPT_SUMMARY,
+    OPT_SCALE,
+    OPT_ORDER_TIMES,
+    OPT_SCENARIO,
+    OPT_SCENARIOS,
+    OPT_SEEK,
+    OPT_GENERATE,
+    OPT_SEED,
+    OPT_PER_TICK,
+    OPT_SPAN,
+    OPT_SWEEP,
+    OPT_LOADS,
+    OPT_SEEDS,
+};
 
 // Every option of both programs; each program reads only its own part, so
 // that an abbreviation is taken or called ambiguous among its own options.
@@ -29,6 +47,17 @@ const option LONG_OPTIONS[] = {{"speed", required_argument, nullptr, 's'},
                                {"stats", required_argument, nullptr, OPT_STATS},
                                {"summary", no_argument, nullptr, OPT_SUMMARY},
                                {"scale", required_argument, nullptr, OPT_SCALE},
+                               {"order-times", required_argument, nullptr, OPT_ORDER_TIMES},
+                               {"scenario", required_argument, nullptr, OPT_SCENARIO},
+                               {"scenarios", no_argument, nullptr, OPT_SCENARIOS},
+                               {"seek", required_argument, nullptr, OPT_SEEK},
+                               {"generate", required_argument, nullptr, OPT_GENERATE},
+                               {"seed", required_argument, nullptr, OPT_SEED},
+                               {"per-tick", required_argument, nullptr, OPT_PER_TICK},
+                               {"span", required_argument, nullptr, OPT_SPAN},
+                               {"sweep", no_argument, nullptr, OPT_SWEEP},
+                               {"loads", required_argument, nullptr, OPT_LOADS},
+                               {"seeds", required_argument, nullptr, OPT_SEEDS},
                                {"help", no_argument, nullptr, 'h'},
                                {"version", no_argument, nullptr, 'V'},
                                {nullptr, 0, nullptr, 0}};
@@ -37,12 +66,12 @@ constexpr int OPTION_COUNT = int(sizeof LONG_OPTIONS / sizeof LONG_OPTIONS[0]) -
 bool window_only(int opt)
 {
     return opt == 's' || opt == OPT_MOUSE || opt == OPT_RECORD || opt == OPT_FORCE ||
-           opt == OPT_SCALE;
+           opt == OPT_SCALE || opt == OPT_SEEK;
 }
 
 bool batch_only(int opt)
 {
-    return opt == OPT_STATS || opt == OPT_SUMMARY;
+    return opt == OPT_STATS || opt == OPT_SUMMARY || (opt >= OPT_GENERATE && opt <= OPT_SEEDS);
 }
 
 bool belongs(const app_program& p, int opt)
@@ -82,6 +111,12 @@ const char* const WINDOW_HELP = tr_mark(
     "      --force        let --record overwrite an existing FILE\n"
     "      --scale N      show the window N times as large (a whole number from 1 to\n"
     "                     @SCALE@ that fits the screen), each pixel N x N\n"
+    "      --scenario NAME  run a scenario of the gallery (instead of ORDERS)\n"
+    "      --scenarios    list the gallery's scenarios, names and titles, and exit\n"
+    "      --seek N       play with no waits to the end of tick N and pause there\n"
+    "      --order-times FILE  one CSV row per order, written when the run ends (not\n"
+    "                     when the window is closed):\n"
+    "                     @TIMES@"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "      --             the arguments after it are not options\n"
@@ -91,6 +126,8 @@ const char* const WINDOW_HELP = tr_mark(
     ". or the right arrow plays to the end of the tick and pauses, H or ? shows the help.\n"
     "\n"
     "Output is UTF-8, or GBK where the locale's codeset is GBK, GB18030 or GB2312.\n"
+    "Messages are in English, or in Chinese under a zh_* locale (LANGUAGE, LC_ALL,\n"
+    "LC_MESSAGES, LANG, as gettext reads them); the report is the same in both.\n"
     "\n"
     "Exit status:\n"
     "  0  the run ended (after the key press), or the window was closed\n"
@@ -109,11 +146,30 @@ const char* const BATCH_HELP = tr_mark(
     "      --summary      print no report, only one line when the run ends:\n"
     "                     end=normal|bankrupt|revoked|endless ticks=… money=… accepted=…\n"
     "                     completed=… fined=… riders=…\n"
+    "      --order-times FILE  one CSV row per order when the run ends (an empty field:\n"
+    "                     it did not happen):\n"
+    "                     @TIMES@"
+    "      --scenario NAME  run a scenario of the gallery (instead of ORDERS)\n"
+    "      --scenarios    list the gallery's scenarios, names and titles\n"
+    "      --generate N   run nothing; write an order file of N orders (1 to @BOOK@) to\n"
+    "                     standard output, the same bytes for the same arguments on\n"
+    "                     every machine:\n"
+    "        --seed S     the random numbers' seed (default 1)\n"
+    "        --per-tick R R orders a tick on average (two decimals at most, default @LOAD@)\n"
+    "        --span D     each diner at most D houses from its restaurant on each axis\n"
+    "                     (0 to @SPAN@, default @SPAN@)\n"
+    "      --sweep        the load experiment: for every load and seed, @SWEEP_ORDERS@ generated\n"
+    "                     orders run to the end; one CSV row a run: @SWEEP@"
+    "        --loads A..B orders a tick from A to B in steps of @STEP@ (default @LOADS@)\n"
+    "        --seeds K    K seeds a load: K numbers from --seed (default @SEEDS@, from 1)\n"
+    "        --span D     as for --generate\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "      --             the arguments after it are not options\n"
     "\n"
     "Output is UTF-8, or GBK where the locale's codeset is GBK, GB18030 or GB2312.\n"
+    "Messages are in English, or in Chinese under a zh_* locale (LANGUAGE, LC_ALL,\n"
+    "LC_MESSAGES, LANG, as gettext reads them); the report is the same in both.\n"
     "\n"
     "Exit status:\n"
     "  0  the run ended\n"
@@ -121,13 +177,27 @@ const char* const BATCH_HELP = tr_mark(
     "  2  a command-line error\n"
     "  3  the order file holds no order: such a run never ends (tick 0 is printed first)\n");
 
-// The statistics' header in place of @STATS@, and the speed ranges as the kit
+// The tables' headers and the generator's numbers in place of their marks
+// (@STATS@, @TIMES@, ...), and the speed ranges as the kit
 // keeps them in place of @MIN@ and @MAX@ (a setting) and @KEY_MIN@ and
 // @KEY_MAX@ (the keys).
 std::string with_range(const app_program& p, std::string text)
 {
-    for (std::size_t at; (at = text.find("@STATS@")) != std::string::npos;)
-        text.replace(at, std::strlen("@STATS@"), STATS_HEADER);
+    const std::pair<const char*, std::string> tables[] = {
+        {"@STATS@", STATS_HEADER},
+        {"@TIMES@", ORDER_TIMES_HEADER},
+        {"@SWEEP@", SWEEP_HEADER},
+        {"@BOOK@", std::to_string(BOOK_MAX)},
+        {"@LOAD@", app_load_text(GEN_LOAD_DEFAULT)},
+        {"@SPAN@", std::to_string(GEN_SPAN_MAX)},
+        {"@SWEEP_ORDERS@", std::to_string(SWEEP_ORDERS)},
+        {"@STEP@", app_load_text(SWEEP_STEP)},
+        {"@LOADS@", app_load_text(SWEEP_LOAD_FROM) + ".." + app_load_text(SWEEP_LOAD_TO)},
+        {"@SEEDS@", std::to_string(SWEEP_SEEDS)},
+    };
+    for (const auto& [mark, value] : tables)
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+            text.replace(at, std::strlen(mark), value);
     if (!p.speed_text)
         return text;  // a program without speeds
     const std::pair<const char*, std::string> marks[] = {
@@ -153,6 +223,48 @@ bool whole_number(const char* text, int lo, int hi, int* out)
     return true;
 }
 
+// A load in hundredths of an order a tick, from lo to hi: digits with at
+// most two after a point ("0.25", "2", "1.5").
+bool load_number(const char* text, int lo, int hi, int* out)
+{
+    long v = 0;
+    int digits = 0, after = -1;
+    for (const char* c = text; *c; c++) {
+        if (*c == '.' && after < 0 && digits > 0) {
+            after = 0;
+        } else if (std::isdigit(static_cast<unsigned char>(*c)) && after < 2 && digits < 7) {
+            v = v * 10 + (*c - '0');
+            digits++;
+            if (after >= 0)
+                after++;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || after == 0)
+        return false;
+    for (int k = after < 0 ? 0 : after; k < 2; k++)
+        v *= 10;
+    if (v < lo || v > hi)
+        return false;
+    *out = int(v);
+    return true;
+}
+
+// A seed: a whole number that fits in 64 bits.
+bool seed_number(const char* text, std::uint64_t* out)
+{
+    if (!std::isdigit(static_cast<unsigned char>(*text)))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(text, &end, 10);
+    if (*end != '\0' || errno != 0)
+        return false;
+    *out = v;
+    return true;
+}
+
 int usage_error(const app_program& p, const std::string& what)
 {
     std::string text =
@@ -162,15 +274,24 @@ int usage_error(const app_program& p, const std::string& what)
     return EXIT_USAGE;
 }
 
+// A value the option does not take: rule is a format whose first two
+// conversions are the option and the value (optarg), then its own.
+template <typename... Rest>
+int bad_value(const app_program& p, const std::string& name, const char* rule, Rest... rest)
+{
+    return usage_error(p, text_printf(rule, text_quoted(name.c_str()).c_str(),
+                                      text_quoted(optarg).c_str(), rest...));
+}
+
 // The options that only switch something on.
 struct flag_option {
     int val;
     bool app_options::*field;
 };
 constexpr flag_option FLAGS[] = {
-    {OPT_MOUSE, &app_options::mouse},
-    {OPT_FORCE, &app_options::force},
-    {OPT_SUMMARY, &app_options::summary},
+    {OPT_MOUSE, &app_options::mouse},     {OPT_FORCE, &app_options::force},
+    {OPT_SUMMARY, &app_options::summary}, {OPT_SCENARIOS, &app_options::scenarios},
+    {OPT_SWEEP, &app_options::sweep},
 };
 
 // --help and --version: the answer is the whole run.
@@ -239,6 +360,52 @@ int unknown_long(const app_program& p, const char* word)
     return usage_error(p, text_printf(tr(UNKNOWN), quoted(word).c_str()));
 }
 
+// The options that choose what runs, and those that go only with another.
+int settled(const app_program& p, const app_options& o)
+{
+    std::string orders =
+        o.orders ? text_printf(tr("the order file %s"), quoted(o.orders).c_str()) : "";
+    if (o.scenario && (o.orders || o.mouse))
+        return usage_error(
+            p, text_printf(tr("--scenario runs an order file of the gallery and cannot go with %s"),
+                           o.orders   ? orders.c_str()
+                           : o.record ? "--record"
+                                      : "--mouse"));
+    // What writes something else than a run: nothing of a run goes with it.
+    const std::pair<bool, const char*> alone[] = {
+        {o.scenarios, "--scenarios"}, {o.generate > 0, "--generate"}, {o.sweep, "--sweep"}};
+    const std::pair<bool, std::string> run[] = {{o.orders != nullptr, orders},
+                                                {o.scenario != nullptr, "--scenario"},
+                                                {o.stats != nullptr, "--stats"},
+                                                {o.summary, "--summary"},
+                                                {o.order_times != nullptr, "--order-times"},
+                                                {o.mouse, o.record ? "--record" : "--mouse"},
+                                                {o.seek >= 0, "--seek"}};
+    const char* const NOT_WITH = tr_mark("%s cannot go with %s");
+    for (std::size_t a = 0; a < std::size(alone); a++) {
+        if (!alone[a].first)
+            continue;
+        for (std::size_t b = a + 1; b < std::size(alone); b++)
+            if (alone[b].first)
+                return usage_error(p, text_printf(tr(NOT_WITH), alone[a].second, alone[b].second));
+        for (const auto& [given, name] : run)
+            if (given)
+                return usage_error(p, text_printf(tr(NOT_WITH), alone[a].second, name.c_str()));
+    }
+    if (o.sweep && o.load)
+        return usage_error(
+            p, tr("--per-tick goes only with --generate; --sweep takes its loads from --loads"));
+    if (!o.generate && !o.sweep && (o.seed_set || o.load || o.span >= 0))
+        return usage_error(
+            p, text_printf(tr("%s goes only with --generate or --sweep"), o.seed_set ? "--seed"
+                                                                          : o.load   ? "--per-tick"
+                                                                                     : "--span"));
+    if (!o.sweep && (o.load_from || o.seeds))
+        return usage_error(
+            p, text_printf(tr("%s goes only with --sweep"), o.seeds ? "--seeds" : "--loads"));
+    return APP_RUN;
+}
+
 }  // namespace
 
 int app_parse(const app_program& p, int argc, char** argv, app_options* o)
@@ -290,6 +457,7 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
                 break;
             case OPT_RECORD:
             case OPT_STATS:
+            case OPT_ORDER_TIMES:
                 if (!*optarg)
                     return usage_error(p,
                                        text_printf(tr("option %s: the value %s is not valid: a "
@@ -297,10 +465,71 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
                                                    quoted(name).c_str(), quoted(optarg).c_str()));
                 if (opt == OPT_STATS) {
                     o->stats = optarg;
+                } else if (opt == OPT_ORDER_TIMES) {
+                    o->order_times = optarg;
                 } else {
                     o->record = optarg;
                     o->mouse = true;  // only a mouse session has orders to record
                 }
+                break;
+            case OPT_SCENARIO:
+                if (!*optarg)
+                    return bad_value(p, name,
+                                     tr("option %s: the value %s is not valid: a "
+                                        "scenario's name cannot be empty"));
+                o->scenario = optarg;
+                break;
+            case OPT_SEEK:
+                if (!whole_number(optarg, 0, CLOCK_MAX - 1, &o->seek))
+                    return bad_value(p, name,
+                                     tr("option %s: the value %s is not valid: it "
+                                        "should be a tick, a whole number from 0 on"));
+                break;
+            case OPT_GENERATE:
+                if (!whole_number(optarg, 1, BOOK_MAX, &o->generate))
+                    return bad_value(p, name,
+                                     tr("option %s: the value %s is not valid: it should be a "
+                                        "number of orders, a whole number from 1 to %d"),
+                                     BOOK_MAX);
+                break;
+            case OPT_SEED:
+                if (!seed_number(optarg, &o->seed))
+                    return bad_value(p, name,
+                                     tr("option %s: the value %s is not valid: it should be a "
+                                        "whole number from 0 to 18446744073709551615"));
+                o->seed_set = true;
+                break;
+            case OPT_PER_TICK:
+                if (!load_number(optarg, 1, GEN_LOAD_MAX, &o->load))
+                    return bad_value(p, name,
+                                     tr("option %s: the value %s is not valid: it should be a "
+                                        "number from 0.01 to %s, with two decimals at most"),
+                                     app_load_text(GEN_LOAD_MAX).c_str());
+                break;
+            case OPT_SPAN:
+                if (!whole_number(optarg, 0, GEN_SPAN_MAX, &o->span))
+                    return bad_value(p, name,
+                                     tr("option %s: the value %s is not valid: it should be a "
+                                        "number of houses, a whole number from 0 to %d"),
+                                     GEN_SPAN_MAX);
+                break;
+            case OPT_LOADS: {
+                const char* dots = std::strstr(optarg, "..");
+                std::string from = dots ? std::string(optarg, std::size_t(dots - optarg)) : "";
+                if (!dots || !load_number(from.c_str(), 1, GEN_LOAD_MAX, &o->load_from) ||
+                    !load_number(dots + 2, o->load_from, GEN_LOAD_MAX, &o->load_to))
+                    return bad_value(p, name,
+                                     tr("option %s: the value %s is not valid: it should be "
+                                        "A..B with 0.01 ≤ A ≤ B ≤ %s, two decimals at most"),
+                                     app_load_text(GEN_LOAD_MAX).c_str());
+                break;
+            }
+            case OPT_SEEDS:
+                if (!whole_number(optarg, 1, SWEEP_SEEDS_MAX, &o->seeds))
+                    return bad_value(p, name,
+                                     tr("option %s: the value %s is not valid: it should be a "
+                                        "whole number from 1 to %d"),
+                                     SWEEP_SEEDS_MAX);
                 break;
             case OPT_SCALE:
                 if (!whole_number(optarg, 1, p.scale_max, &o->scale))
@@ -339,5 +568,5 @@ int app_parse(const app_program& p, int argc, char** argv, app_options* o)
                                           quoted(o->orders).c_str()));
     if (o->force && !o->record)
         return usage_error(p, tr("--force goes only with --record"));
-    return APP_RUN;
+    return settled(p, *o);
 }

@@ -50,6 +50,12 @@ int app_read_orders(const app_program& p, const app_options& o)
     }
     if (o.orders)
         order_file = o.orders;
+    static std::string scenario_path;  // order_file points into it for the whole run
+    if (o.scenario) {
+        if (!app_scenario_file(o.scenario, &scenario_path))
+            return EXIT_FAILED;
+        order_file = scenario_path.c_str();
+    }
     book_open = open_orders;
     get_fileInput();
     if (!book_error.empty())
@@ -59,12 +65,13 @@ int app_read_orders(const app_program& p, const app_options& o)
 
     int err = book_open_error;
     std::string name = text_shown(order_file);
-    if (o.orders || !p.window) {
+    if (o.orders || o.scenario || !p.window) {
         // A file the user named, or the batch runner's only source of orders.
         if (err == ENOENT)
-            return say(text_printf(o.orders ? tr("order file %s not found")
-                                            : tr("order file %s not found: takeaway-batch runs "
-                                                 "only an order file"),
+            return say(text_printf(o.orders || o.scenario
+                                       ? tr("order file %s not found")
+                                       : tr("order file %s not found: takeaway-batch runs "
+                                            "only an order file"),
                                    name.c_str()),
                        EXIT_FAILED);
         return say(text_printf(tr("cannot open order file %s: %s"), name.c_str(), con_reason(err)),

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "report/report.h"
 
 using namespace sim;
 
@@ -86,6 +87,31 @@ std::string app_tick_json(const tick_record& r)
     list(j, "fined_ids", r.fined_ids, r.fined_count);
     field(j, "ended");
     j += r.ended ? "true" : "false";
+    // The orders' way through the tick, for the page's order times: the ids
+    // placed, [id, rider] for each handed out, the ids picked up.
+    field(j, "placed");
+    j += '[';
+    for (int k = 0; k < r.placed_count; k++)
+        j += (k > 0 ? "," : "") + std::to_string(r.placed_first + k);
+    j += ']';
+    field(j, "handed");
+    j += '[';
+    for (int k = 0; k < r.handed_count; k++)
+        j += (k > 0 ? ",[" : "[") + std::to_string(r.handed_first + k) + ',' +
+             std::to_string(r.handed_rider[k]) + ']';
+    j += ']';
+    list(j, "picked", r.picked, r.picked_count);
+    // Why the run ended, on its last tick: the cause's name and its words.
+    field(j, "cause");
+    if (r.cause == CAUSE_NONE) {
+        j += "null";
+    } else {
+        j += std::string("\"") + CAUSE_NAME[r.cause] + '"';
+        number(j, "cause_order", r.cause_order);
+        number(j, "cause_rider", r.cause_rider);
+        text(j, "cause_zh", cause_text(r, false));
+        text(j, "cause_en", cause_text(r, true));
+    }
     text(j, "csv_header", STATS_HEADER);
     text(j, "csv_row", app_stats_format(r));
     j += '}';

@@ -53,19 +53,17 @@ int app_stats_open(const char* file)
                 .c_str());
         return EXIT_FAILED;
     };
-    struct stat st;
-    bool exists = out ? fstat(STDOUT_FILENO, &st) == 0 : stat(file, &st) == 0;
+    output_target target;
     // A loop of links, a folder that may not be searched: no file to write.
-    if (!exists && errno != ENOENT)
+    if (!output_target_of(file, &target))
         return refuse(con_reason(errno));
-    file_identity target;
-    if (exists)
-        target = {true, st.st_dev, st.st_ino};
+    const bool exists = target.exists;
+    const struct stat& st = target.st;
     // The orders are never overwritten, whatever name leads to their file.
-    if (same_file(target, orders_identity))
+    if (same_file(target.identity, orders_identity))
         return refuse(text_printf(tr("it is the order file %s, which statistics never overwrite"),
                                   text_shown(order_file).c_str()));
-    int stream = out ? STDOUT_FILENO : standard_stream(target);
+    int stream = target.stream;
     if (stream >= 0) {
         // Standard output or error under any name (a redirection's own file
         // included): written as it goes, between the reports, nothing replaced.
@@ -137,13 +135,18 @@ void app_stats_close()
         stats_failed(errno);
 }
 
+const char* app_end_word(const tick_record& r, int status)
+{
+    return status == EXIT_EMPTY_BOOK    ? "endless"
+           : r.exits == BANKRUPT        ? "bankrupt"
+           : r.exits == LICENCE_REVOKED ? "revoked"
+                                        : "normal";
+}
+
 void app_summary(int status)
 {
     const tick_record& r = tick_out;
-    const char* end = status == EXIT_EMPTY_BOOK    ? "endless"
-                      : r.exits == BANKRUPT        ? "bankrupt"
-                      : r.exits == LICENCE_REVOKED ? "revoked"
-                                                   : "normal";
+    const char* end = app_end_word(r, status);
     char line[256];
     // Ticks run: the last one's time, from 0, and one.
     std::snprintf(line, sizeof line,

@@ -76,24 +76,13 @@ namespace kit {
 
 namespace {
 
-struct Identity {
-    dev_t dev;
-    ino_t ino;
-    off_t size;
-    timespec mtime;
-
-    bool operator==(const Identity& o) const
-    {
-        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-               mtime.tv_nsec == o.mtime.tv_nsec;
-    }
-};
-
-// The last outcome for a path: a picture, or the reason it was refused. A
-// refused file that has not changed is not read again either.
+// The last outcome for a path: the bytes read, and their picture or the
+// reason they were refused. A file is known by its bytes, read every time:
+// a picture rewritten in place with its times set back is read anew, and
+// one that is only touched is not decoded again.
 struct Entry {
-    bool known = false;  // the file was opened and id is its identity
-    Identity id{};
+    bool known = false;  // bytes are the file's as last read
+    std::vector<unsigned char> bytes;
     std::string reason;  // empty when picture holds the decoded file
     Picture picture;
 };
@@ -391,30 +380,30 @@ std::string load(const char* path, Entry* e)
         *e = Entry{};
         return text_printf(tr("the file's information cannot be read (%s)"), text_reason(err));
     }
-    Identity id{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-    if (e->known && e->id == id) {
-        close(fd);
-        return e->reason;
+    std::vector<unsigned char> bytes;
+    std::string reason;
+    if (!S_ISREG(st.st_mode))
+        reason = S_ISDIR(st.st_mode)
+                     ? tr("this is a folder, not a picture file")
+                     : tr("not a regular file (pipes, devices and the like are not read)");
+    else if (st.st_size == 0)
+        reason = tr("the file is empty");
+    else if (st.st_size > MAX_BYTES)
+        reason = text_printf(tr("the file has %lld bytes, more than the limit of %lld bytes"),
+                             static_cast<long long>(st.st_size), static_cast<long long>(MAX_BYTES));
+    else
+        reason = read_all(fd, st.st_size, &bytes);
+    close(fd);
+    if (!reason.empty()) {
+        *e = Entry{};
+        return reason;
     }
+    if (e->known && e->bytes == bytes)
+        return e->reason;  // the same picture, or the same refusal
     *e = Entry{};
     e->known = true;
-    e->id = id;
-    std::vector<unsigned char> bytes;
-    if (!S_ISREG(st.st_mode))
-        e->reason = S_ISDIR(st.st_mode)
-                        ? tr("this is a folder, not a picture file")
-                        : tr("not a regular file (pipes, devices and the like are not read)");
-    else if (st.st_size == 0)
-        e->reason = tr("the file is empty");
-    else if (st.st_size > MAX_BYTES)
-        e->reason =
-            text_printf(tr("the file has %lld bytes, more than the limit of %lld bytes"),
-                        static_cast<long long>(st.st_size), static_cast<long long>(MAX_BYTES));
-    else
-        e->reason = read_all(fd, st.st_size, &bytes);
-    close(fd);
-    if (e->reason.empty())
-        e->reason = decode(bytes, &e->picture);
+    e->reason = decode(bytes, &e->picture);
+    e->bytes = std::move(bytes);
     return e->reason;
 }
 

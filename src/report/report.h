@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "sim/record.h"
 #include "sim/sim.h"
@@ -73,3 +74,7 @@ void print_message();
 // length, or -1 when it does not fit in size bytes; nothing is written past
 // them.
 long report_format(const sim::tick_record& r, char* buf, std::size_t size);
+
+// Why the run ended, as a sentence (UTF-8) from its last tick's record: in
+// Chinese, or in English for the page in English. "" while the run goes on.
+std::string cause_text(const sim::tick_record& r, bool english);

@@ -21,6 +21,18 @@ struct rider_record {
     record_stop stop[2];
 };
 
+// Why a run ended: the rule that its last tick's end code comes from.
+enum end_cause : int {
+    CAUSE_NONE,     // the run goes on (or a mouse run ran out of clock)
+    CAUSE_MONEY,    // the money was below 0 at the start of the tick
+    CAUSE_CLOCK,    // a job reached BANKRUPT_TICK in its queue
+    CAUSE_LICENCE,  // an order stayed unplaced LICENCE_TICKS past its tick
+    CAUSE_DONE,     // every order of the file delivered
+    CAUSE_COUNT
+};
+// Each cause's name in the page's data (takeaway-tick's "cause").
+inline constexpr const char* CAUSE_NAME[CAUSE_COUNT] = {"", "money", "clock", "licence", "done"};
+
 struct tick_record {
     int time;  // cnt_t while the tick ran
     int money, accepted, completed, fined, riders;
@@ -33,6 +45,21 @@ struct tick_record {
     bool ended;                        // the last tick of the run
     int orders_total;                  // orders in the book
     int last_time;                     // time of the book's last order, if it has one
+
+    // The orders' way through the tick: the ids placed (placed_first and the
+    // next placed_count - 1), the ids handed out (handed_first on) with the
+    // rider each went to, and the ids picked up, by rider.
+    int placed_first, placed_count;
+    int handed_first, handed_count;
+    int handed_rider[BOOK_MAX];
+    int picked_count;
+    int picked[RIDER_MAX];
+
+    // Why the run ends with this tick (CAUSE_NONE while it goes on), the
+    // order of a clock's or a licence's end, the rider of a clock's, and the
+    // tick a licence's order fell due in; -1 where there is none.
+    int cause;
+    int cause_order, cause_rider, cause_due;
 };
 
 extern tick_record tick_out;
@@ -41,5 +68,15 @@ extern tick_record tick_out;
 void record_fill();
 // Only the time, the counts and the end code: what the panel shows.
 void record_counts();
+
+// The steps of a tick as they pass, watched for the record without a change
+// to the tables: before the first step, after placing (orderOccur), after
+// dispatch (control), after the clocks (state_trans), and after the end test
+// (with ended set).
+void record_begin();
+void record_placed();
+void record_handed();
+void record_aged();
+void record_end();
 
 }  // namespace sim

@@ -88,6 +88,9 @@ extern int automode;  // 1 orders from sales.txt, 0 orders from the mouse
 
 // World state.
 void init();
+// Every table and scalar zero-filled, as at program start: a fresh world for
+// a further run in the same process (init follows).
+void world_clear();
 void rider_change(int money);
 void init_message(int n);  // the riders' notices, cleared
 

@@ -57,7 +57,22 @@ void init()
         }
     }
     tick_out.ended = false;
+    record_begin();
     record_fill();  // the first scene's panel shows the start
+}
+
+void world_clear()
+{
+    for (order_entry& e : order)
+        e = order_entry{};
+    for (rider_queue& q : rider)
+        q = rider_queue{};
+    state = fleet_state{};
+    for (rider_notice& m : message)
+        m = rider_notice{};
+    for (int& f : flag)
+        f = 0;
+    x = rider_num = order_num = rider_number = MONEY = cnt_t = exits = automode = 0;
 }
 
 // Clears the notices of riders 0 .. n - 1 for a new tick.

@@ -51,6 +51,38 @@ void text_centred(const Box& b, const char* text, int line_h)
     }
 }
 
+// A sentence in lines no wider than w in the current font, broken after
+// its clauses (a Chinese colon or comma) where it does not fit whole; a
+// line's end takes the place of the mark there and of the full stop, as in
+// the rest of the sign, whose lines end in no mark.
+std::string broken(std::string sentence, int w)
+{
+    constexpr const char* MARKS[] = {"：", "，"};
+    constexpr std::size_t MARK = 3;  // bytes of each, and of the full stop
+    if (sentence.size() >= MARK && sentence.compare(sentence.size() - MARK, MARK, "。") == 0)
+        sentence.resize(sentence.size() - MARK);
+    std::string lines, line;
+    for (std::size_t at = 0; at < sentence.size();) {
+        std::size_t end = sentence.size();
+        for (const char* mark : MARKS) {
+            std::size_t m = sentence.find(mark, at);
+            if (m != std::string::npos && m + MARK < end)
+                end = m + MARK;
+        }
+        std::string clause = sentence.substr(at, end - at);
+        if (!line.empty() && textwidth((line + clause).c_str()) > w) {
+            std::string tail = line.substr(line.size() - MARK);
+            if (tail == MARKS[0] || tail == MARKS[1])
+                line.resize(line.size() - MARK);
+            lines += line + '\n';
+            line.clear();
+        }
+        line += clause;
+        at = end;
+    }
+    return lines + line;
+}
+
 void draw_pause_sign()
 {
     sign_box(PAUSE_BOX);
@@ -76,15 +108,21 @@ const char* const HELP_TEXT = tr_mark(
     "right, nor too far off); a rider gets it in the next tick.\n"
     "\n"
     "Panel: time, money, accepted, completed, overdue (orders fined), riders.\n"
-    "A delivery earns %d; an order not delivered by its tick %d is fined %d;\n"
-    "money below 0, or an order not delivered by its tick %d, is bankruptcy.\n"
+    "\n"
+    "Rules: the business starts with %d money and %d riders. An order goes, as\n"
+    "it is placed, to the rider with the fewest jobs (the lowest number first);\n"
+    "a rider holds at most %d, and while every one is full the order waits.\n"
+    "A delivery earns %d; a job still in a queue in its tick %d there is fined %d.\n"
+    "Money of %d or more at the start of a tick hires one more rider for %d.\n"
+    "Bankrupt: money below 0 at the start of a tick, or a job in its tick %d.\n"
+    "Orders are placed in the file's order, each in the tick after its time;\n"
+    "one still not placed %d ticks after that costs the licence.\n"
     "\n"
     "Keys: Space pauses or resumes; + faster; - slower;\n"
     ". or → plays to the end of the tick and pauses; H or ? help.");
 void draw_help()
 {
-    std::string text = text_printf(tr(HELP_TEXT), HOUSES, HOUSES, TICK_UNITS, FARE, OVERDUE_TICK,
-                                   FINE, BANKRUPT_TICK);
+    std::string text = help_text();
     sign_box(HELP_BOX);
     setcolor(TEXT_BLACK);
     setfont(HELP_FONT, 0, FONT_FACE);
@@ -103,12 +141,17 @@ void draw_banner()
     setcolor(r.exits == RUNNING ? END_NORMAL : END_FAILED);
     setfont(BANNER_TITLE_FONT, 0, FONT_FACE);
     text_centred(Box{inner.x, inner.y, inner.w, BANNER_TITLE_H}, title, BANNER_TITLE_FONT);
+    // Why it ended, its lines centred as the rest.
+    setcolor(TEXT_BLACK);
+    setfont(BANNER_CAUSE_FONT, 0, FONT_FACE);
+    const int cause_y = inner.y + BANNER_TITLE_H;
+    text_centred(Box{inner.x, cause_y, inner.w, BANNER_CAUSE_H},
+                 broken(cause_text(r, false), inner.w).c_str(), BANNER_CAUSE_FONT);
     char counts[160];
     std::snprintf(counts, sizeof counts, "时间：%d\n钱：%d\n完成数：%d\n超时数：%d", r.time,
                   r.money, r.completed, r.fined);
-    const Box rest{inner.x, inner.y + BANNER_TITLE_H, inner.w,
-                   inner.h - BANNER_TITLE_H - BANNER_KEY_H};
-    setcolor(TEXT_BLACK);
+    const Box rest{inner.x, cause_y + BANNER_CAUSE_H, inner.w,
+                   inner.h - BANNER_TITLE_H - BANNER_CAUSE_H - BANNER_KEY_H};
     setfont(FONT_HEIGHT, 0, FONT_FACE);
     text_centred(rest, counts, FONT_HEIGHT);
     // The window answers the prompt as the terminal does.
@@ -117,6 +160,13 @@ void draw_banner()
 }
 
 }  // namespace
+
+std::string help_text()
+{
+    return text_printf(tr(HELP_TEXT), HOUSES, HOUSES, TICK_UNITS, START_MONEY, START_RIDERS,
+                       QUEUE_MAX, FARE, OVERDUE_TICK, FINE, HIRE_MONEY, HIRE_COST, BANKRUPT_TICK,
+                       LICENCE_TICKS);
+}
 
 void signs_open()
 {

@@ -130,6 +130,14 @@ TEST(Text, ALongNameLosesItsMiddle)
         EXPECT_EQ(text_shown(c.in.c_str()), c.out) << c.what;
 }
 
+// A library's reason is shown escaped and whole, and an empty one as nothing.
+TEST(Text, AReasonFromElsewhereIsEscapedWhole)
+{
+    std::string long_reason = "evil\x1b]0;x\a " + std::string(300, 'r');
+    EXPECT_EQ(text_escaped(long_reason.c_str()), "evil\\x1B]0;x\\x07 " + std::string(300, 'r'));
+    EXPECT_EQ(text_escaped(""), "");
+}
+
 TEST(Text, AnEmptyNameIsNamedAsEmpty)
 {
     words_use("zh");

@@ -38,14 +38,16 @@ USAGE_ERRORS = [
     (W, ["-hx"], 0, "", ""),  # -h acts first
     (W, ["-xh"], 2, "takeaway: 未知的选项 “-x”",
      "takeaway: unknown option “-x”"),
-    (B, ["--s"], 2, "takeaway-batch: 有歧义的选项 “--s”：可以是 --stats、--summary",
-     "takeaway-batch: ambiguous option “--s”: it could be --stats, --summary"),
+    (B, ["--s"], 2, "takeaway-batch: 有歧义的选项 “--s”："
+     "可以是 --stats、--summary、--scenario、--scenarios、--seed、--span、--sweep、--seeds",
+     "takeaway-batch: ambiguous option “--s”: it could be "
+     "--stats, --summary, --scenario, --scenarios, --seed, --span, --sweep, --seeds"),
     # Abbreviations are read among the program's own options only.
     (W, ["--sp", "1", "nothere.txt"], 1, "找不到订单文件 nothere.txt",
      "order file nothere.txt not found"),
-    (W, ["--s"], 2, "takeaway: 有歧义的选项 “--s”：可以是 --speed、--scale",
-     "takeaway: ambiguous option “--s”: it could be --speed, --scale"),
-    (W, ["--sc"], 2, "takeaway: 选项 “--scale” 需要一个值",
+    (W, ["--s"], 2, "takeaway: 有歧义的选项 “--s”：可以是 --speed、--scale、--scenario、--scenarios、--seek",
+     "takeaway: ambiguous option “--s”: it could be --speed, --scale, --scenario, --scenarios, --seek"),
+    (W, ["--sca"], 2, "takeaway: 选项 “--scale” 需要一个值",
      "takeaway: option “--scale” needs a value"),
     (W, ["--su"], 2, "takeaway: 选项 “--summary” 只属于 takeaway-batch",
      "takeaway: option “--summary” belongs only to takeaway-batch"),
@@ -97,6 +99,66 @@ USAGE_ERRORS = [
      "takeaway: option “-s”: the value “+2” " + SPEED_RULE_EN),
     (W, ["-s", "1e"], 2, "takeaway: 选项 “-s” 的值 “1e” " + SPEED_RULE,
      "takeaway: option “-s”: the value “1e” " + SPEED_RULE_EN),
+    # The gallery, the order times, the generator, the sweep and the seek.
+    (B, ["--generate", "0"], 2,
+     "takeaway-batch: 选项 “--generate” 的值 “0” 无效：应为 1 到 999 之间的整数（订单数）",
+     "takeaway-batch: option “--generate”: the value “0” is not valid: it should be a number of "
+     "orders, a whole number from 1 to 999"),
+    (B, ["--generate", "5", "--per-tick", "0.125"], 2,
+     "takeaway-batch: 选项 “--per-tick” 的值 “0.125” 无效：应为 0.01 到 99.99 之间、最多两位小数的数",
+     "takeaway-batch: option “--per-tick”: the value “0.125” is not valid: it should be a number "
+     "from 0.01 to 99.99, with two decimals at most"),
+    (B, ["--generate", "5", "--span", "9"], 2,
+     "takeaway-batch: 选项 “--span” 的值 “9” 无效：应为 0 到 8 之间的整数（房子数）",
+     "takeaway-batch: option “--span”: the value “9” is not valid: it should be a number of "
+     "houses, a whole number from 0 to 8"),
+    (B, ["--generate", "5", "--seed", "18446744073709551616"], 2,
+     "takeaway-batch: 选项 “--seed” 的值 “18446744073709551616” 无效：应为 0 到 18446744073709551615 之间的整数",
+     "takeaway-batch: option “--seed”: the value “18446744073709551616” is not valid: it should be "
+     "a whole number from 0 to 18446744073709551615"),
+    (B, ["--per-tick", "0.2"], 2, "takeaway-batch: --per-tick 只和 --generate 或 --sweep 一起用",
+     "takeaway-batch: --per-tick goes only with --generate or --sweep"),
+    (B, ["--sweep", "--per-tick", "1"], 2,
+     "takeaway-batch: --per-tick 只和 --generate 一起用；--sweep 的负荷由 --loads 给出",
+     "takeaway-batch: --per-tick goes only with --generate; --sweep takes its loads from --loads"),
+    (B, ["--loads", "0.1..0.2"], 2, "takeaway-batch: --loads 只和 --sweep 一起用",
+     "takeaway-batch: --loads goes only with --sweep"),
+    (B, ["--sweep", "--loads", "0.5..0.2"], 2,
+     "takeaway-batch: 选项 “--loads” 的值 “0.5..0.2” 无效：应为 A..B，0.01 ≤ A ≤ B ≤ 99.99，最多两位小数",
+     "takeaway-batch: option “--loads”: the value “0.5..0.2” is not valid: it should be A..B with "
+     "0.01 ≤ A ≤ B ≤ 99.99, two decimals at most"),
+    (B, ["--sweep", "--seeds", "0"], 2,
+     "takeaway-batch: 选项 “--seeds” 的值 “0” 无效：应为 1 到 1000 之间的整数",
+     "takeaway-batch: option “--seeds”: the value “0” is not valid: it should be a whole number "
+     "from 1 to 1000"),
+    (B, ["--generate", "5", "x.txt"], 2, "takeaway-batch: --generate 不能和 订单文件 “x.txt” 一起用",
+     "takeaway-batch: --generate cannot go with the order file “x.txt”"),
+    (B, ["--sweep", "--stats", "s.csv"], 2, "takeaway-batch: --sweep 不能和 --stats 一起用",
+     "takeaway-batch: --sweep cannot go with --stats"),
+    (B, ["--generate", "3", "--sweep"], 2, "takeaway-batch: --generate 不能和 --sweep 一起用",
+     "takeaway-batch: --generate cannot go with --sweep"),
+    (B, ["--scenarios", "--summary"], 2, "takeaway-batch: --scenarios 不能和 --summary 一起用",
+     "takeaway-batch: --scenarios cannot go with --summary"),
+    (B, ["--order-times="], 2, "takeaway-batch: 选项 “--order-times” 的值 “” 无效：文件名不能是空的",
+     "takeaway-batch: option “--order-times”: the value “” is not valid: a file name cannot be "
+     "empty"),
+    (W, ["--scenario", ""], 2, "takeaway: 选项 “--scenario” 的值 “” 无效：场景名不能是空的",
+     "takeaway: option “--scenario”: the value “” is not valid: a scenario's name cannot be empty"),
+    (W, ["--scenario", "demo", "x.txt"], 2,
+     "takeaway: --scenario 运行画廊里的一个订单文件，不能和 订单文件 “x.txt” 一起用",
+     "takeaway: --scenario runs an order file of the gallery and cannot go with the order file "
+     "“x.txt”"),
+    (W, ["--scenario", "demo", "--record", "r.txt"], 2,
+     "takeaway: --scenario 运行画廊里的一个订单文件，不能和 --record 一起用",
+     "takeaway: --scenario runs an order file of the gallery and cannot go with --record"),
+    (W, ["--seek", "-1"], 2,
+     "takeaway: 选项 “--seek” 的值 “-1” 无效：应为 0 或更大的整数（一个时间单位）",
+     "takeaway: option “--seek”: the value “-1” is not valid: it should be a tick, a whole number "
+     "from 0 on"),
+    (W, ["--generate", "3"], 2, "takeaway: 选项 “--generate” 只属于 takeaway-batch",
+     "takeaway: option “--generate” belongs only to takeaway-batch"),
+    (B, ["--seek", "3"], 2, "takeaway-batch: 选项 “--seek” 只属于 takeaway",
+     "takeaway-batch: option “--seek” belongs only to takeaway"),
     # Whatever a word holds, the message shows it as text.
     (B, ["--foo\x1b[2J"], 2, "takeaway-batch: 未知的选项 “--foo\\x1B[2J”",
      "takeaway-batch: unknown option “--foo\\x1B[2J”"),
@@ -227,8 +289,9 @@ class CommandLine(unittest.TestCase):
         statuses = {W: ["0", "1", "2"], B: ["0", "1", "2", "3"]}
         start = {ZH: "用法：%s [选项] [订单文件]\n", EN: "Usage: %s [OPTIONS] [ORDERS]\n"}
         keys = {ZH: "（¼ × 到 16 ×）", EN: "(from ¼ × to 16 ×)"}
-        encoding = {ZH: "区域设置的字符集是 GBK、GB18030 或 GB2312 时用 GBK",
-                    EN: "or GBK where the locale's codeset is GBK, GB18030 or GB2312"}
+        encoding = {ZH: "区域设置的字符集是 GBK、GB18030 或 GB2312 时用 GBK。\n消息用英文；区域设置是 zh_* 时用中文",
+                    EN: "or GBK where the locale's codeset is GBK, GB18030 or GB2312.\nMessages are "
+                        "in English, or in Chinese under a zh_* locale"}
         for program in (W, B):
             other = own[B if program == W else W]
             for flag, locale in (("-h", ZH), ("--help", ZH), ("-h", EN), ("--help", EN)):

@@ -106,6 +106,20 @@ class Controls(unittest.TestCase):
         self.assertEqual(outside[:5], [], "the tick's last frame, held under the pause sign")
         self.assertEqual(out, expected, "the reports of the unpaused run")
 
+    def test_seek_plays_to_the_end_of_a_tick_and_pauses_there(self):
+        # At the real pace: the seek itself has no waits, the pause holds.
+        with harness.Session(sales=SALES, args=["--seek", "5"], speed="1") as s:
+            paused = "takeaway — 暂停 — 时间 5，完成 0/1"
+            s.title_when(lambda t: t == paused, "the pause at the end of tick 5")
+            # The title may change before tick 5's report is read from the pipe.
+            s.wait_output(b"".join(harness.reports(s.batch_output())[:7]))
+            self.assertEqual(len(harness.reports(s.output())) - 1, 6, "ticks 0 to 5, no more")
+        # Past the run's end: the run ends and shows its banner.
+        with harness.Session(sales=SALES, args=["--seek", "99"], speed="1",
+                             keep_stdin_open=True) as s:
+            s.wait_output(harness.PROMPT)
+            self.assertTrue(harness.has_sign("BANNER")(s.screenshot()))
+
     def test_title_counts_the_orders_and_the_time_to_the_last(self):
         sales = "1 0 2 4 10 12\n2 20 4 4 6 6\n"
         during, after = harness.frame_number(5, 0, 0), harness.frame_number(22, 0, 0)

@@ -37,7 +37,9 @@ FILES = [
     "share/takeaway/OK2.vzk",
     "share/takeaway/Rider4.vzk",
     "share/takeaway/demo.txt",
-]
+] + ["share/takeaway/scenarios/" + name for name in (
+    "clock.txt", "demo.txt", "fines.txt", "full-queues.txt", "hire-rush.txt", "index.json",
+    "quiet-town.txt", "stalled-book.txt")]
 
 
 def files_below(root):
@@ -75,6 +77,10 @@ class Install(unittest.TestCase):
         with open(os.path.join(self.prefix, "share/takeaway/demo.txt")) as f, \
                 open(os.path.join(harness.SOURCE, "demo/sales.txt")) as g:
             self.assertEqual(f.read(), g.read())
+        # The gallery is found beside the installed programs.
+        r = run(os.path.join(self.prefix, "bin", "takeaway-batch"), "--scenario", "clock",
+                "--summary", cwd=self.folder)
+        self.assertTrue(r.stdout.startswith(b"end=bankrupt ticks=62 "))
         with open(os.path.join(self.prefix, "share/applications/takeaway.desktop")) as f:
             entry = f.read().splitlines()
         for line in ("[Desktop Entry]", "Exec=takeaway", "Icon=takeaway", "Terminal=true"):

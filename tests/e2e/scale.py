@@ -57,19 +57,26 @@ class Scale(unittest.TestCase):
         # The town is of use on a small screen: the window opens, partly off
         # it, and one line says so; the run is the usual one.
         frame = harness.frame_number(1, 0, 0)
-        with harness.Session(sales=SALES, hold=[frame], screen="640x480") as s:
-            s.wait_held(frame)
-            self.assertEqual(s.err_lines, ["窗口（1000 × 690）比屏幕（640 × 480）大，有一部分在屏幕外",
-                                           "takeaway: held frame %d" % frame])
-            s.resume()
-            self.assertEqual(s.wait_exit(), 0)
-            self.assertTrue(s.output().startswith(s.batch_output()))
+        for language, line in ((harness.ZH, "窗口（1000 × 690）比屏幕（640 × 480）大，有一部分在屏幕外"),
+                               (harness.EN, "the window (1000 × 690) is larger than the screen "
+                                "(640 × 480), and partly off it")):
+            with harness.Session(sales=SALES, hold=[frame], screen="640x480",
+                                 program_env={"LC_MESSAGES": language}) as s:
+                s.wait_held(frame)
+                self.assertEqual(s.err_lines, [line, "takeaway: held frame %d" % frame])
+                s.resume()
+                self.assertEqual(s.wait_exit(), 0)
+                self.assertTrue(s.output().startswith(s.batch_output()))
 
     def test_too_large_for_the_screen_or_not_a_whole_number(self):
-        with harness.Session(sales=SALES, args=["--scale", "2"]) as s:  # 1280 x 800
-            self.assertEqual(s.wait_exit(), 1)
-            self.assertIn("无法打开图形窗口：放大 2 倍的窗口（2000 × 1380）比屏幕（1280 × 800）大",
-                          s.err_lines)
+        for language, line in ((harness.ZH, "无法打开图形窗口：放大 2 倍的窗口（2000 × 1380）比屏幕"
+                                "（1280 × 800）大"),
+                               (harness.EN, "cannot open the graphics window: the window 2 times "
+                                "as large (2000 × 1380) is larger than the screen (1280 × 800)")):
+            with harness.Session(sales=SALES, args=["--scale", "2"],  # 1280 x 800
+                                 program_env={"LC_MESSAGES": language}) as s:
+                self.assertEqual(s.wait_exit(), 1)
+                self.assertIn(line, s.err_lines)
         for value in ("0", "17", "1.5", "-1", "2x", "", " 2", "+2"):
             done = subprocess.run([os.path.join(harness.BUILD, "takeaway"), "--scale", value],
                                   capture_output=True, timeout=harness.TIMEOUT,

@@ -67,10 +67,11 @@ class Signs(unittest.TestCase):
         self.assertEqual(outside[:5], [], "pixels changed outside the sign")
 
     def test_banner_over_the_last_frame_says_how_the_run_ended(self):
-        titles = {}
-        for name, end, colour in (("worked_example", "normal", "END_NORMAL"),
-                                  ("bankrupt_money", "bankrupt", "END_FAILED"),
-                                  ("licence_revoked", "revoked", "END_FAILED")):
+        titles, causes = {}, {}
+        # The cause's lines: a long sentence is broken after its clauses.
+        for name, end, colour, cause_lines in (("worked_example", "normal", "END_NORMAL", 1),
+                                               ("bankrupt_money", "bankrupt", "END_FAILED", 1),
+                                               ("licence_revoked", "revoked", "END_FAILED", 2)):
             sales, ticks = golden(name)
             last = harness.frame_number(ticks - 1, 1, 119)
             with harness.Session(sales=sales, hold=[last], keep_stdin_open=True) as s:
@@ -91,16 +92,23 @@ class Signs(unittest.TestCase):
                 self.assertTrue(s.output().endswith(harness.PROMPT + b"\n"), end)
             self.assertTrue(has_sign("BANNER")(shot), end)
             self.assert_only_in("BANNER", shot, frame)
-            # Title, four counts and the line that says how to end, each
-            # line centred in the box.
-            self.assert_centred("BANNER", shot, lines=6)
+            # Title, why it ended, four counts and the line that says how to
+            # end, each line centred in the box.
+            self.assert_centred("BANNER", shot, lines=6 + cause_lines)
             x, y, w, _ = box("BANNER")
             title = shot.crop(x, y, w, G["SIGN_PAD"] + G["BANNER_TITLE_H"])
             colours = set(title.crop(0, r, w, 1).data[i:i + 3]
                           for r in range(title.height) for i in range(0, 3 * w, 3))
             self.assertIn(bytes(harness.rgb(G[colour])), colours, end + ": the title's colour")
             titles[end] = title.data
+            # Why it ended, in a sentence of its own below the title.
+            cause = shot.crop(x + G["SIGN_PAD"], y + G["SIGN_PAD"] + G["BANNER_TITLE_H"],
+                              w - 2 * G["SIGN_PAD"], G["BANNER_CAUSE_H"])
+            self.assertIn(bytes(harness.rgb(G["TEXT_BLACK"])), set(
+                cause.data[i:i + 3] for i in range(0, len(cause.data), 3)), end + ": a cause")
+            causes[end] = cause.data
         self.assertEqual(len(set(titles.values())), 3, "three different titles")
+        self.assertEqual(len(set(causes.values())), 3, "three different causes")
 
     def test_pause_sign_shows_while_paused_and_goes_with_the_next_frame(self):
         sales = "1 0 2 4 10 12\n"

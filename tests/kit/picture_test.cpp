@@ -836,27 +836,26 @@ void set_mtime(const std::string& path, timespec t)
 
 // Same device, inode, size and time: the cached picture, even though the
 // bytes changed behind its back, which proves it was not decoded again.
-TEST_F(Pictures, AnUnchangedFileIsNotDecodedAgain)
+TEST_F(Pictures, AFileIsKnownByItsBytesWhateverItsTimesSay)
 {
     std::string path = write_file("cached.png", grey_png(0x40));
     timespec t = mtime_of(path);
-    Picture first, again;
+    Picture first, again, touched, rewritten;
     ASSERT_TRUE(read_picture(path.c_str(), &first));
+    ASSERT_TRUE(read_picture(path.c_str(), &again));
+    EXPECT_EQ(again.pixels.get(), first.pixels.get()) << "unchanged: not decoded again";
+    // Touched, the same bytes: still not decoded again.
+    set_mtime(path, timespec{t.tv_sec + 7, t.tv_nsec});
+    ASSERT_TRUE(read_picture(path.c_str(), &touched));
+    EXPECT_EQ(touched.pixels.get(), first.pixels.get()) << "a new time alone is no new picture";
     {
         std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
         f << grey_png(0x90);  // the same length, in place: the same inode
     }
-    set_mtime(path, t);
-    ASSERT_TRUE(read_picture(path.c_str(), &again));
-    EXPECT_EQ(again.pixels.get(), first.pixels.get());
-    EXPECT_EQ(again.pixels[0], 0x404040u);
-    EXPECT_EQ(again.hash, first.hash);
-
-    set_mtime(path, timespec{t.tv_sec, (t.tv_nsec + 1) % 1000000000});
-    Picture touched;
-    ASSERT_TRUE(read_picture(path.c_str(), &touched));
-    EXPECT_EQ(touched.pixels[0], 0x909090u) << "a new time is a new file";
-    EXPECT_NE(touched.hash, first.hash);
+    set_mtime(path, t);  // and its old time again
+    ASSERT_TRUE(read_picture(path.c_str(), &rewritten));
+    EXPECT_EQ(rewritten.pixels[0], 0x909090u) << "new bytes are a new picture";
+    EXPECT_NE(rewritten.hash, first.hash);
 }
 
 TEST_F(Pictures, AReplacedFileIsDecodedAnew)

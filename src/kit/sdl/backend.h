@@ -3,6 +3,8 @@
 // (window.cpp) takes instead of SDL's window surface where it fits.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -11,10 +13,11 @@
 #include "kit/surface.h"
 
 union SDL_Event;
+struct SDL_Surface;
 
 namespace kit::sdl {
 
-// Guards shown and each file's window pixels.
+// Guards shown, the window's pixels and the requests below.
 extern std::mutex& mu;
 
 // The picture on the window: the kit's frame as last put, each pixel as
@@ -36,11 +39,45 @@ struct Shown {
 };
 extern Shown& shown;
 
+// What the program's thread asks of the window thread, under mu.
+extern SDL_Surface* surface;             // SDL's window surface, when the window shows through it
+extern std::vector<Rect>& to_put;        // window rectangles to update on it
+extern long long put_asked, put_done;    // puts asked for, and shown
+extern std::condition_variable& put_cv;  // put_done changed
+extern std::string& title;               // to be set on the window
+extern bool title_asked;
+extern int scale;  // every pixel of the kit's frame shows as scale x scale
+// The display's interval; 0 while the display does not say (Xvfb's do not).
+extern std::atomic<std::int64_t> interval;
+
+// Waking the window thread: under X11 it waits on the display's connection
+// and on wake_fd itself (SDL's own wait wakes itself with a message sent
+// round the X server for every event queued while it waits: each mouse
+// movement and each frame would cost the server and this thread that much
+// again); elsewhere an SDL event of ours, wake_event.
+extern int wake_fd;
+extern std::uint32_t wake_event;
+extern std::atomic<bool> wake_pending;
+
+// The window thread's start: open waits until start_state is no longer
+// pending (under start_mu), with start_error when it failed.
+enum class Start { pending, ok, failed };
+extern std::mutex& start_mu;
+extern std::condition_variable& start_cv;
+extern Start start_state;
+extern std::string& start_error;
+
+// The window thread: opens the window, says so through start_state, and
+// then serves it until the process ends.
+void window_main(int width, int height, std::string first_title);
+// Converts a rectangle of shown into the window surface. Holds mu.
+void to_surface(const Rect& r);
+
 // The user closed the window, or it went: the kit ends the process.
 void closed();
 // Hands a key, mouse or close event of SDL's to the kit; others do nothing.
-// scale: the window's pixels a pixel of the kit's; held: the buttons down.
-void input(const SDL_Event& e, int scale, unsigned& held);
+// held: the buttons down.
+void input(const SDL_Event& e, unsigned& held);
 
 }  // namespace kit::sdl
 
@@ -68,5 +105,13 @@ void clear_beyond(int w, int h);
 
 // Returns once the server has drawn everything sent. Holds sdl::mu.
 void sync();
+
+// Sets Xlib's error handlers for the window (an X window id): errors about
+// it once it is gone, or that tell it is gone, end the window, not the
+// process; any other goes to the handler before (SDL's). A lost connection
+// ends the run with the program's own message.
+void guard(unsigned long window);
+bool gone();  // the window was destroyed from outside
+void went();  // the window thread saw it destroyed
 
 }  // namespace kit::x_put

@@ -70,8 +70,9 @@ void mouse(int x, int y, int kind, unsigned flags)
 }
 
 // Window pixels to the kit's: rounding down, also left of or above the window.
-int unscaled(int v, int scale)
+int unscaled(int v)
 {
+    using sdl::scale;
     return v >= 0 ? v / scale : -((-v + scale - 1) / scale);
 }
 
@@ -86,7 +87,7 @@ void closed()
     deliver(e);
 }
 
-void input(const SDL_Event& e, int scale, unsigned& held)
+void input(const SDL_Event& e, unsigned& held)
 {
     switch (e.type) {
         case SDL_QUIT:
@@ -100,13 +101,13 @@ void input(const SDL_Event& e, int scale, unsigned& held)
             break;
         }
         case SDL_MOUSEMOTION:
-            mouse(unscaled(e.motion.x, scale), unscaled(e.motion.y, scale), MOUSE_MOVE,
+            mouse(unscaled(e.motion.x), unscaled(e.motion.y), MOUSE_MOVE,
                   held_flags(e.motion.state));
             break;
         case SDL_MOUSEBUTTONDOWN:
             held |= button_flag(e.button.button);
             SDL_CaptureMouse(SDL_TRUE);  // a release outside still reaches us
-            mouse(unscaled(e.button.x, scale), unscaled(e.button.y, scale), MOUSE_DOWN,
+            mouse(unscaled(e.button.x), unscaled(e.button.y), MOUSE_DOWN,
                   button_flag(e.button.button));
             break;
         case SDL_MOUSEBUTTONUP:
@@ -117,12 +118,11 @@ void input(const SDL_Event& e, int scale, unsigned& held)
             // press's release outside the window would then be lost.
             if (!held && SDL_GetGlobalMouseState(nullptr, nullptr) == 0)
                 SDL_CaptureMouse(SDL_FALSE);
-            mouse(unscaled(e.button.x, scale), unscaled(e.button.y, scale), MOUSE_UP,
+            mouse(unscaled(e.button.x), unscaled(e.button.y), MOUSE_UP,
                   button_flag(e.button.button));
             break;
         case SDL_MOUSEWHEEL:
-            mouse(unscaled(e.wheel.mouseX, scale), unscaled(e.wheel.mouseY, scale), MOUSE_WHEEL,
-                  held);
+            mouse(unscaled(e.wheel.mouseX), unscaled(e.wheel.mouseY), MOUSE_WHEEL, held);
             break;
         default:
             break;

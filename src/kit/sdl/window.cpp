@@ -10,10 +10,7 @@
 // (x_put.cpp), which the program's thread sends itself; elsewhere SDL's
 // window surface, converted into from the kit's pixels where its format is
 // another (15 and 16 bits), which the window thread is woken to show. The
-// program's thread waits for neither; only a flush waits. Under X11 it also
-// keeps a window destroyed from outside from ending the process through
-// Xlib's default error handler, and says in the program's words when the
-// connection to the server is lost.
+// program's thread waits for neither; only a flush waits (program.cpp).
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -27,10 +24,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/text.h"   // the reasons of failed calls
@@ -45,83 +39,34 @@ namespace sdl {
 // ends.
 std::mutex& mu = *new std::mutex;
 Shown& shown = *new Shown;
+std::condition_variable& put_cv = *new std::condition_variable;
+SDL_Surface* surface = nullptr;
+std::vector<Rect>& to_put = *new std::vector<Rect>;
+long long put_asked = 0, put_done = 0;
+std::string& title = *new std::string;
+bool title_asked = false;
+int scale = 1;
+std::atomic<std::int64_t> interval{0};
+std::uint32_t wake_event = 0;
+std::atomic<bool> wake_pending{false};
+int wake_fd = -1;
+std::mutex& start_mu = *new std::mutex;
+std::condition_variable& start_cv = *new std::condition_variable;
+Start start_state = Start::pending;
+std::string& start_error = *new std::string;
 }  // namespace sdl
 
 namespace {
 
-using sdl::mu;
-using sdl::shown;
+using namespace sdl;
 
-std::condition_variable& put_cv = *new std::condition_variable;
-SDL_Surface* surface = nullptr;  // SDL's window surface, when the window shows through it
-std::vector<Rect>& to_put = *new std::vector<Rect>;  // window rectangles to update
-long long put_asked = 0, put_done = 0;
-std::string& title = *new std::string;  // to be set on the window
-bool title_asked = false;
 bool warned = false;  // a failed update was reported
-// Scaled: every pixel of the kit's frame shows as scale x scale.
-int scale = 1;
-// The display's interval; 0 while the display does not say (Xvfb's do not).
-std::atomic<std::int64_t> interval{0};
-
-Uint32 wake_event = 0;  // ours, from SDL_RegisterEvents
-std::atomic<bool> wake_pending{false};
-// Under X11 the window thread waits on the display's connection and on this
-// itself. SDL's own wait wakes itself with a message sent round the X server
-// for every event queued while it waits: each mouse movement and each frame
-// would cost the server and this thread that much again.
-int wake_fd = -1;
 // A moving mouse's events wait for the next put no longer than this.
 constexpr std::int64_t QUIET_MAX_NS = 20'000'000;
-
-std::mutex& start_mu = *new std::mutex;
-std::condition_variable& start_cv = *new std::condition_variable;
-enum class Start { pending, ok, failed } start_state = Start::pending;
-std::string& start_error = *new std::string;
 
 // X11: the window's id and display, when SDL runs on X11.
 Display* x_display = nullptr;
 Window x_window = 0;
-std::atomic<bool> x_gone{false};  // the window was destroyed from outside
-int (*sdl_x_handler)(Display*, XErrorEvent*) = nullptr;
-
-// Errors about our window once it is gone (or that tell it is gone) are
-// the window's end, not the program's; any other error goes to SDL's handler
-// as before.
-int x_error(Display* d, XErrorEvent* e)
-{
-    bool ours =
-        e->resourceid == x_window && (e->error_code == BadWindow || e->error_code == BadDrawable);
-    if (ours || x_gone) {
-        x_gone = true;
-        return 0;
-    }
-    return sdl_x_handler ? sdl_x_handler(d, e) : 0;
-}
-
-// The connection to the X server is gone (the server ended or was killed):
-// said as the program's other messages are, not in Xlib's own English, and
-// the run ends with 1 here, since Xlib exits once this returns.
-int x_lost(Display*)
-{
-    fail(tr("the connection to the display server is lost"));
-}
-
-void wake()
-{
-    if (wake_pending.exchange(true))
-        return;
-    if (wake_fd >= 0) {
-        std::uint64_t one = 1;
-        if (write(wake_fd, &one, sizeof one) != sizeof one)
-            wake_pending = false;  // the waiting side asks again
-        return;
-    }
-    SDL_Event e{};
-    e.type = wake_event;
-    if (SDL_PushEvent(&e) <= 0)
-        wake_pending = false;  // the waiting side asks again
-}
 
 void fail_start(const std::string& why)
 {
@@ -147,35 +92,6 @@ std::string sdl_why()
     // Escaped: SDL's reason may quote a setting of the environment.
     const char* e = SDL_GetError();
     return e && *e ? text_escaped(e) : tr("SDL gives no reason");
-}
-
-// Copies a rectangle of the kit's frame into shown, each pixel as scale x
-// scale, and returns the rectangle of the window it covers. Holds mu.
-Rect take(const Surface& frame, const Rect& r)
-{
-    Rect out{r.x * scale, r.y * scale, r.w * scale, r.h * scale};
-    for (int y = out.y; y < out.bottom(); ++y) {
-        const std::uint32_t* from = frame.row(y / scale);
-        std::uint32_t* to = shown.px.data() + std::size_t(y) * std::size_t(shown.w);
-        if (scale == 1)
-            std::memcpy(to + r.x, from + r.x, std::size_t(r.w) * 4);
-        else
-            for (int x = out.x; x < out.right(); ++x)
-                to[x] = from[x / scale];
-    }
-    return out;
-}
-
-// Converts a rectangle of shown into the window surface. Holds mu.
-void to_surface(const Rect& want)
-{
-    Rect r = intersect(intersect(want, shown.bounds()), Rect{0, 0, surface->w, surface->h});
-    if (r.empty())
-        return;
-    auto* to = static_cast<std::uint8_t*>(surface->pixels) + std::ptrdiff_t(r.y) * surface->pitch +
-               std::ptrdiff_t(r.x) * surface->format->BytesPerPixel;
-    SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, shown.row(r.y) + r.x, shown.w * 4,
-                      surface->format->format, to, surface->pitch);
 }
 
 // Takes the window surface afresh (SDL makes a new one at a size change or
@@ -293,14 +209,14 @@ void handle(SDL_Window* window, const SDL_Event& e, unsigned& held)
             if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11) {
                 const XEvent& x = e.syswm.msg->msg.x11.event;
                 if (x.type == DestroyNotify && x.xdestroywindow.window == x_window)
-                    x_gone = true;
+                    x_put::went();
             }
             break;
         default:
             if (e.type == wake_event)
                 serve(window);
             else
-                sdl::input(e, scale, held);
+                sdl::input(e, held);
             break;
     }
 }
@@ -369,7 +285,21 @@ bool fits_screen(int w, int h, SDL_Rect* screen)
     return SDL_GetDisplayUsableBounds(0, screen) != 0 || (w <= screen->w && h <= screen->h);
 }
 
-void window_main(int width, int height, std::string first_title)
+}  // namespace
+
+// Converts a rectangle of shown into the window surface. Holds mu.
+void sdl::to_surface(const Rect& want)
+{
+    Rect r = intersect(intersect(want, shown.bounds()), Rect{0, 0, surface->w, surface->h});
+    if (r.empty())
+        return;
+    auto* to = static_cast<std::uint8_t*>(surface->pixels) + std::ptrdiff_t(r.y) * surface->pitch +
+               std::ptrdiff_t(r.x) * surface->format->BytesPerPixel;
+    SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, shown.row(r.y) + r.x, shown.w * 4,
+                      surface->format->format, to, surface->pitch);
+}
+
+void sdl::window_main(int width, int height, std::string first_title)
 {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
@@ -422,8 +352,7 @@ void window_main(int width, int height, std::string first_title)
     if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
         x_display = info.info.x11.display;
         x_window = info.info.x11.window;
-        sdl_x_handler = XSetErrorHandler(x_error);
-        XSetIOErrorHandler(x_lost);
+        x_put::guard(x_window);
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // for DestroyNotify
         wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     }
@@ -457,7 +386,7 @@ void window_main(int width, int height, std::string first_title)
             handle(window, e, held);
             events = true;
         }
-        if (x_gone)
+        if (x_put::gone())
             sdl::closed();
         std::uint64_t n = 0;
         if (read(wake_fd, &n, sizeof n) == sizeof n) {
@@ -490,107 +419,9 @@ void window_main(int width, int height, std::string first_title)
         }
         failures = 0;
         handle(window, e, held);
-        if (x_gone)
+        if (x_put::gone())
             sdl::closed();
     }
 }
 
-}  // namespace
-
-namespace platform {
-
-const bool SHOWS_SIGNS = true;
-
-// A wake-up costs the program little here, and every frame keeps its slot.
-const bool WAKES_FOR_CHANGES = false;
-
-bool open(int width, int height, int n, const char* first_title, std::string* why)
-{
-    scale = n > 1 ? n : 1;
-    std::thread(window_main, width, height, std::string(first_title)).detach();
-    std::unique_lock<std::mutex> lock(start_mu);
-    start_cv.wait(lock, [] { return start_state != Start::pending; });
-    if (start_state == Start::failed) {
-        *why = start_error;
-        return false;
-    }
-    return true;
-}
-
-void set_title(const char* utf8)
-{
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        title = utf8;
-        title_asked = true;
-    }
-    wake();
-}
-
-bool put(const Surface& frame, const Rect* rects, int count)
-{
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        std::size_t first = to_put.size();
-        for (int i = 0; i < count; ++i) {
-            Rect r = intersect(rects[i], frame.bounds());
-            if (!r.empty())
-                to_put.push_back(take(frame, r));
-        }
-        if (x_put::on()) {
-            x_put::send(to_put.data(), int(to_put.size()));
-            to_put.clear();
-            return true;
-        }
-        if (surface)
-            for (std::size_t i = first; i < to_put.size(); ++i)
-                to_surface(to_put[i]);
-        // Puts the window thread has not got to yet pile up as one.
-        if (to_put.size() > 64)
-            to_put.assign(1, shown.bounds());
-        ++put_asked;
-    }
-    wake();
-    return true;
-}
-
-void flush()
-{
-    std::unique_lock<std::mutex> lock(mu);
-    if (x_put::on()) {
-        x_put::sync();
-        return;
-    }
-    long long mine = put_asked;
-    // A wake lost to a full event queue is asked for again.
-    while (
-        !put_cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return put_done >= mine; })) {
-        lock.unlock();
-        wake();
-        lock.lock();
-    }
-}
-
-std::int64_t display_interval_ns()
-{
-    return interval;
-}
-
-std::int64_t now_ns()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-void sleep_until(std::int64_t ns)
-{
-    timespec t{time_t(ns / 1000000000), long(ns % 1000000000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
-    }
-}
-
-void yield(bool) {}
-
-}  // namespace platform
 }  // namespace kit

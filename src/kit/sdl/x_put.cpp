@@ -14,6 +14,11 @@
 // visual where the server has one (true_colour): SDL's colour map for a
 // direct colour visual of fewer or more than 8 bits a channel is not a ramp
 // onto itself (at 16 bits a blue of 0 shows as 8 of 255).
+//
+// Xlib's error handlers are set here too, for SDL's connection and this
+// one: they keep a window destroyed from outside from ending the process
+// (an error about it is its end, told to the window thread), and say in the
+// program's words when the connection to the server is lost.
 #include "kit/sdl/backend.h"
 
 #include "base/text.h"
@@ -22,8 +27,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <bit>
 #include <cstdio>
+
+#include "base/words.h"  // the messages in the user's language
+#include "kit/platform.h"
 
 namespace kit::x_put {
 namespace {
@@ -205,6 +214,52 @@ void clear_beyond(int w, int h)
 void sync()
 {
     XSync(display, False);  // the server has drawn every put sent
+}
+
+namespace {
+Window guarded = 0;
+std::atomic<bool> window_gone{false};  // the window was destroyed from outside
+int (*sdl_x_handler)(Display*, XErrorEvent*) = nullptr;
+
+// Errors about our window once it is gone (or that tell it is gone) are
+// the window's end, not the program's; any other error goes to SDL's handler
+// as before.
+int x_error(Display* d, XErrorEvent* e)
+{
+    bool ours =
+        e->resourceid == guarded && (e->error_code == BadWindow || e->error_code == BadDrawable);
+    if (ours || window_gone) {
+        window_gone = true;
+        return 0;
+    }
+    return sdl_x_handler ? sdl_x_handler(d, e) : 0;
+}
+
+// The connection to the X server is gone (the server ended or was killed):
+// said as the program's other messages are, not in Xlib's own English, and
+// the run ends with 1 here, since Xlib exits once this returns.
+int x_lost(Display*)
+{
+    fail(tr("the connection to the display server is lost"));
+}
+
+}  // namespace
+
+void guard(unsigned long id)
+{
+    guarded = id;
+    sdl_x_handler = XSetErrorHandler(x_error);
+    XSetIOErrorHandler(x_lost);
+}
+
+bool gone()
+{
+    return window_gone;
+}
+
+void went()
+{
+    window_gone = true;
 }
 
 }  // namespace kit::x_put
