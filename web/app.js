@@ -262,18 +262,41 @@
   // run's every line would be laid out whole at each append. The newest
   // block is laid out again at every frame of a run, so a block is kept
   // small (bench/README.md has the figures).
+  // The blocks go into groups of GROUP, each of which the browser skips when
+  // it is full and out of view (content-visibility): the panel's layout then
+  // costs the same at the report's cap as at its start, where thousands of
+  // blocks in a row would be walked at every frame, and a run at no waits
+  // would slow down as its report grows (bench/web/report_growth.py).
   // textContent stays the output itself: literal line feeds, no <br>.
-  // Past REPORT_MAX characters the oldest blocks go, and one line at the top
+  // Past REPORT_MAX characters the oldest groups go, and one line at the top
   // counts the lines no longer shown: a run without an end stays bounded.
-  const CHUNK = 2048, REPORT_MAX = tools.caps.report;  // tools.js keeps the caps of a run
+  const CHUNK = 2048, GROUP = 32, REPORT_MAX = tools.caps.report;  // tools.js keeps the caps of a run
   let reportText = null, chunkSize = 0, reportSize = 0, droppedLines = 0, droppedNote = null;
+  let group = null, groupSize = 0;  // the group being written, and its blocks
+
+  // A full group is skipped while out of view from the frame after next:
+  // by then the browser has laid it out whole once and keeps that height for
+  // it (a group filled between two frames would otherwise keep a guess, and
+  // the panel's height would be wrong by the difference).
+  function skipLater(g) {
+    requestAnimationFrame(() => requestAnimationFrame(() => g.classList.add('full')));
+  }
 
   function newChunk() {
+    if (!group || groupSize === GROUP) {
+      if (group)
+        skipLater(group);
+      group = document.createElement('div');
+      group.className = 'group';
+      report.appendChild(group);
+      groupSize = 0;
+    }
     const block = document.createElement('span');
     block.className = 'chunk';
     reportText = document.createTextNode('');
     block.appendChild(reportText);
-    report.appendChild(block);
+    group.appendChild(block);
+    groupSize++;
     chunkSize = 0;
   }
   let decoder = null, pending = [], flushQueued = false;
@@ -283,7 +306,7 @@
     following = true;
     scrollSeen = false;
     reportSize = droppedLines = 0;
-    droppedNote = null;
+    droppedNote = group = null;
     newChunk();
     messages.textContent = '';
     decoder = new TextDecoder('utf-8');
@@ -293,8 +316,8 @@
   function dropOldest() {
     while (reportSize > REPORT_MAX) {
       const oldest = droppedNote ? droppedNote.nextSibling : report.firstChild;
-      if (!oldest || oldest.firstChild === reportText)
-        return;  // the block being written stays
+      if (!oldest || oldest === group)
+        return;  // the group being written stays
       const text = oldest.textContent;
       let lines = 0;
       for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1))

@@ -47,9 +47,12 @@ def main():
         b.add_init_script(COUNT)
         b.open("?orders=%s&speed=0" % b.server.put("sales.txt", memory.long_book(10 ** 6)))
         b.wait(lambda: b.js("return benchTicks") >= 50, "the first ticks")
+        # The report's size from its blocks of some 2,048 characters: its
+        # whole text, asked for, would cost the page more than a sample does.
         read = lambda: b.js("""
             const r = document.getElementById('report');
-            return [benchTicks, benchFrames, performance.now(), r.textContent.length,
+            return [benchTicks, benchFrames, performance.now(),
+                    r.querySelectorAll('.chunk:not(.dropped)').length * 2048,
                     r.querySelector('.dropped') !== null];""")
         samples, capped = [], 0
         while capped < 3:
@@ -58,7 +61,7 @@ def main():
             t1, f1, at1, size, dropped = read()
             seconds = (at1 - at0) / 1000
             samples.append(((t1 - t0) / seconds, (f1 - f0) / seconds, size))
-            print("%10d characters  %6.0f ticks/s  %5.1f frames/s%s"
+            print("about %10d characters  %6.0f ticks/s  %5.1f frames/s%s"
                   % (size, samples[-1][0], samples[-1][1], "  (at the cap)" if dropped else ""),
                   flush=True)
             capped += dropped

@@ -178,6 +178,37 @@ class Caps(unittest.TestCase):
                              "前面的 %d 行没有保存\n" % (len(kept_rows), ticks - len(kept_rows)))
 
 
+class Panel(unittest.TestCase):
+    def test_the_panel_draws_the_part_of_the_report_in_view_only(self):
+        # Some 1,400,000 characters: seven groups of blocks. Out of view, a
+        # group is skipped by the browser's layout and paint, so that a
+        # frame costs the same however long the report; scrolled to, it is
+        # drawn as any other.
+        with browser.Browser() as b:
+            sales = long_book(1000)
+            b.open("?orders=%s&speed=0" % b.server.put("sales.txt", sales))
+            self.assertEqual(b.wait_state("waiting-key", "refused"), "waiting-key")
+            drawn = lambda: b.js("""
+                return [...document.querySelectorAll('#report .group')]
+                    .map(g => g.firstChild.checkVisibility({contentVisibilityAuto: true}));""")
+            # The group being written is always laid out; a full one only in view.
+            b.wait(lambda: drawn()[-1] and not drawn()[0], "the newest group drawn, the first not")
+            groups = drawn()
+            self.assertGreaterEqual(len(groups), 5)
+            self.assertLessEqual(groups.count(True), 2, "the groups in view only")
+            b.js("document.getElementById('report').scrollTop = 0")
+            b.wait(lambda: drawn()[0] and not drawn()[-2], "the first group drawn once in view")
+            top = b.js("""
+                const r = document.getElementById('report').getBoundingClientRect();
+                const line = document.caretRangeFromPoint
+                    ? document.caretRangeFromPoint(r.left + 20, r.top + 15) : null;
+                return line ? line.startContainer.data.slice(0, 5) : null;""")
+            if top is not None:
+                self.assertEqual(top, "时间：0\n", "the report's first line, at the top")
+            self.assertEqual(b.report(), file_mode.batch(sales)[0].decode() + browser.PROMPT)
+            b.press_key()
+
+
 MEASURED = browser.only_in_chromium("the heap, node and listener counts come from Chromium's "
                                     "DevTools protocol")
 
