@@ -25,14 +25,16 @@ struct value {
     int line = 0;
     long long number = 0;
     std::string text;
+    // An array's items, or an object's members with their names beside them
+    // (a pair of an incomplete type is not allowed in a vector).
     std::vector<value> items;
-    std::vector<std::pair<std::string, value>> fields;
+    std::vector<std::string> names;
 
     const value* get(const char* name) const
     {
-        for (const auto& [k, v] : fields)
-            if (k == name)
-                return &v;
+        for (size_t i = 0; i < names.size(); i++)
+            if (names[i] == name)
+                return &items[i];
         return nullptr;
     }
 };
@@ -200,8 +202,9 @@ struct reader {
                 if (at >= s.size() || s[at] != ':')
                     return fail(tr("a colon should follow the name"));
                 at++;
-                v.fields.emplace_back(key, value{});
-                if (!parse(v.fields.back().second, depth + 1))
+                v.names.push_back(key);
+                v.items.emplace_back();
+                if (!parse(v.items.back(), depth + 1))
                     return false;
                 space();
                 if (at < s.size() && s[at] == ',') {
@@ -284,7 +287,9 @@ struct shape {
 
     bool only(const value& obj, std::initializer_list<const char*> names, const std::string& in)
     {
-        for (const auto& [k, v] : obj.fields) {
+        for (size_t i = 0; i < obj.names.size(); i++) {
+            const std::string& k = obj.names[i];
+            const value& v = obj.items[i];
             bool known = false;
             for (const char* n : names)
                 known |= k == n;

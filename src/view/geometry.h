@@ -105,7 +105,7 @@ constexpr int BANNER_TITLE_H = 60;  // the title's line, above why the run ended
 constexpr int BANNER_CAUSE_FONT = 18;
 constexpr int BANNER_CAUSE_H = 72;  // up to three lines of it, above the counts
 constexpr int BANNER_KEY_H = 40;    // the line that says how to end, below them
-constexpr Box HELP_BOX{.x = 30, .y = 130, .w = 660, .h = 430};
+constexpr Box HELP_BOX{.x = 30, .y = 50, .w = 660, .h = 530};
 constexpr int HELP_FONT = 20;
 constexpr color_t SIGN_FILL = 0xFFFFF0;
 constexpr color_t SIGN_EDGE = 0x303030;

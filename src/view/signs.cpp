@@ -108,15 +108,21 @@ const char* const HELP_TEXT = tr_mark(
     "right, nor too far off); a rider gets it in the next tick.\n"
     "\n"
     "Panel: time, money, accepted, completed, overdue (orders fined), riders.\n"
-    "A delivery earns %d; an order not delivered by its tick %d is fined %d;\n"
-    "money below 0, or an order not delivered by its tick %d, is bankruptcy.\n"
+    "\n"
+    "Rules: the business starts with %d money and %d riders. An order goes, as\n"
+    "it is placed, to the rider with the fewest jobs (the lowest number first);\n"
+    "a rider holds at most %d, and while every one is full the order waits.\n"
+    "A delivery earns %d; a job still in a queue in its tick %d there is fined %d.\n"
+    "Money of %d or more at the start of a tick hires one more rider for %d.\n"
+    "Bankrupt: money below 0 at the start of a tick, or a job in its tick %d.\n"
+    "Orders are placed in the file's order, each in the tick after its time;\n"
+    "one still not placed %d ticks after that costs the licence.\n"
     "\n"
     "Keys: Space pauses or resumes; + faster; - slower;\n"
     ". or → plays to the end of the tick and pauses; H or ? help.");
 void draw_help()
 {
-    std::string text = text_printf(tr(HELP_TEXT), HOUSES, HOUSES, TICK_UNITS, FARE, OVERDUE_TICK,
-                                   FINE, BANKRUPT_TICK);
+    std::string text = help_text();
     sign_box(HELP_BOX);
     setcolor(TEXT_BLACK);
     setfont(HELP_FONT, 0, FONT_FACE);
@@ -154,6 +160,13 @@ void draw_banner()
 }
 
 }  // namespace
+
+std::string help_text()
+{
+    return text_printf(tr(HELP_TEXT), HOUSES, HOUSES, TICK_UNITS, START_MONEY, START_RIDERS,
+                       QUEUE_MAX, FARE, OVERDUE_TICK, FINE, HIRE_MONEY, HIRE_COST, BANKRUPT_TICK,
+                       LICENCE_TICKS);
+}
 
 void signs_open()
 {

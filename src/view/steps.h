@@ -1,6 +1,8 @@
 // The pieces of a frame, shared by the scene, the animation and their tests.
 #pragma once
 
+#include <string>
+
 #include <cstddef>
 
 #include "sim/sim.h"
@@ -24,6 +26,8 @@ void draw_town(const IMAGE* house);
 // tick's last frame (where a step or seek pauses).
 void signs_open();
 void tick_shown();
+// The help's text in the user's language, the rules' numbers filled in.
+std::string help_text();
 // In file mode, the title's note on the tick being animated: the time, the
 // orders completed of the book's, the time until the last order is placed.
 void progress_note();

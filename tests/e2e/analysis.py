@@ -152,6 +152,19 @@ class OrderTimes(unittest.TestCase):
         self.assertIn("order times file /proc/version", r.stderr.decode())
 
 
+class WindowOrderTimes(unittest.TestCase):
+    def test_the_window_writes_the_same_bytes(self):
+        book = os.path.join(GOLDEN, "bankrupt_tick61.txt")
+        with open(book, "rb") as f:
+            sales = f.read()
+        with harness.Session(sales=sales, args=["--order-times", "times.csv"]) as s:
+            self.assertEqual(s.wait_exit(), 0)
+            with open(os.path.join(s.folder, "times.csv"), "rb") as f:
+                written = f.read()
+        want = batch("--order-times", "-", "--summary", book).stdout.rsplit(b"end=", 1)[0]
+        self.assertEqual(written, want)
+
+
 class Generator(unittest.TestCase):
     CASES = [(10, 1, 20, 8), (25, 7, 35, 3), (40, 18446744073709551615, 5000, 0),
              (3, 0, 1, 8), (999, 42, 150, 2)]

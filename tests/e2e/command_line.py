@@ -289,8 +289,9 @@ class CommandLine(unittest.TestCase):
         statuses = {W: ["0", "1", "2"], B: ["0", "1", "2", "3"]}
         start = {ZH: "用法：%s [选项] [订单文件]\n", EN: "Usage: %s [OPTIONS] [ORDERS]\n"}
         keys = {ZH: "（¼ × 到 16 ×）", EN: "(from ¼ × to 16 ×)"}
-        encoding = {ZH: "区域设置的字符集是 GBK、GB18030 或 GB2312 时用 GBK",
-                    EN: "or GBK where the locale's codeset is GBK, GB18030 or GB2312"}
+        encoding = {ZH: "区域设置的字符集是 GBK、GB18030 或 GB2312 时用 GBK。\n消息用英文；区域设置是 zh_* 时用中文",
+                    EN: "or GBK where the locale's codeset is GBK, GB18030 or GB2312.\nMessages are "
+                        "in English, or in Chinese under a zh_* locale"}
         for program in (W, B):
             other = own[B if program == W else W]
             for flag, locale in (("-h", ZH), ("--help", ZH), ("-h", EN), ("--help", EN)):

@@ -111,8 +111,9 @@ class Controls(unittest.TestCase):
         with harness.Session(sales=SALES, args=["--seek", "5"], speed="1") as s:
             paused = "takeaway — 暂停 — 时间 5，完成 0/1"
             s.title_when(lambda t: t == paused, "the pause at the end of tick 5")
+            # The title may change before tick 5's report is read from the pipe.
+            s.wait_output(b"".join(harness.reports(s.batch_output())[:7]))
             self.assertEqual(len(harness.reports(s.output())) - 1, 6, "ticks 0 to 5, no more")
-            self.assertTrue(s.batch_output().startswith(s.output()))
         # Past the run's end: the run ends and shows its banner.
         with harness.Session(sales=SALES, args=["--seek", "99"], speed="1",
                              keep_stdin_open=True) as s:

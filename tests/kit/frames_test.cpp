@@ -22,9 +22,7 @@ using namespace kit_test;
 // the last one, and the background recoloured.
 TEST(Frames, ChangedBoxesAloneGiveTheWholeFrame)
 {
-    open_kit();
-    kit::Watch watch{.check = compare_frames, .interval_ns = 0};  // every frame put
-    kit::watch = &watch;
+    open_checking_frames();
     std::string png = temp_path("pattern.vzk");
     SDL_Surface* s = pattern_surface(40, 30);
     ASSERT_EQ(save_png(s, png.c_str()), 0);
@@ -66,10 +64,7 @@ TEST(Frames, ChangedBoxesAloneGiveTheWholeFrame)
 // put whole, with nothing else drawn or with the same drawing on it.
 TEST(Frames, AClearToAnotherColourAloneIsPut)
 {
-    open_kit();
-    frames_checked = frames_wrong = 0;
-    kit::Watch watch{.check = compare_frames, .interval_ns = 0};  // every frame put
-    kit::watch = &watch;
+    open_checking_frames();
     for (bool with_box : {false, true}) {
         for (color_t bk : {WHITE, BLUE, WHITE}) {
             clear_to(bk);
@@ -89,10 +84,7 @@ TEST(Frames, AClearToAnotherColourAloneIsPut)
 // itself now and then, which the window and getpixel must not notice.
 TEST(Frames, AProgramThatNeverClearsStaysExact)
 {
-    open_kit();
-    frames_checked = frames_wrong = 0;
-    kit::Watch watch{.check = compare_frames, .interval_ns = 0};  // every frame put
-    kit::watch = &watch;
+    open_checking_frames();
     clear_to(WHITE);
     setlinewidth(3.0f);
     for (int i = 0; i < 20000; ++i) {
@@ -374,9 +366,7 @@ TEST(Frames, AWindowThatLostItsPixelsGetsTheWholeNextFrame)
 // that continues the last one, and on a list about to be folded.
 TEST(Frames, PicturesAtManyPlacesDrawAsEachPutimageWould)
 {
-    open_kit();
-    kit::Watch watch{.check = compare_frames, .interval_ns = 0};  // every frame put
-    kit::watch = &watch;
+    open_checking_frames();
     std::string first = temp_path("first.png"), second = temp_path("second.png");
     SDL_Surface* s = pattern_surface(40, 30);
     ASSERT_EQ(save_png(s, first.c_str()), 0);
@@ -468,10 +458,7 @@ void green_sign()
 // the program its sign is up; after the pause the frame is whole again.
 TEST(Signs, OverTheFrameAndGoneWithTheNext)
 {
-    open_kit();
-    frames_checked = frames_wrong = 0;
-    kit::Watch watch{.check = compare_frames, .interval_ns = 0};  // every frame put
-    kit::watch = &watch;
+    open_checking_frames();
     clear_to(WHITE);
     setfillcolor(BLUE);
     bar(100, 100, 200, 200);

@@ -87,4 +87,12 @@ void compare_frames(long long, const kit::Surface& window, const kit::Surface& w
             }
 }
 
+void open_checking_frames()
+{
+    static kit::Watch every{.check = compare_frames, .interval_ns = 0};  // every frame put
+    open_kit();
+    frames_checked = frames_wrong = 0;
+    kit::watch = &every;
+}
+
 }  // namespace kit_test

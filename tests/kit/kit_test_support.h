@@ -39,5 +39,8 @@ bool dark(color_t c);
 extern long long frames_checked, frames_wrong;
 void compare_frames(long long, const kit::Surface& window, const kit::Surface& whole,
                     const std::vector<kit::Rect>&);
+// Opens the kit with every frame put and checked so, the counts from 0
+// (kit::watch = nullptr ends it).
+void open_checking_frames();
 
 }  // namespace kit_test

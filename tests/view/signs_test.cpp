@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/words.h"
 #include "kit/kit.h"
 #include "kit/kit_internal.h"
 #include "report/report.h"
 #include "sim/record.h"
 #include "sim/rules.h"
 #include "view/geometry.h"
+#include "view/steps.h"
 #include "view/view.h"
 
 namespace {
@@ -42,6 +44,45 @@ std::vector<color_t> title_drawn()
         for (int x = TITLE.x; x < TITLE.x + TITLE.w; ++x)
             px.push_back(getpixel(x, y));
     return px;
+}
+
+// The rules the help states, each with its number from rules.h, in both
+// languages.
+TEST(Help, StatesTheRulesWithTheirNumbers)
+{
+    using namespace sim;
+    auto n = [](int v) { return std::to_string(v); };
+    struct language {
+        const char* table;
+        std::vector<std::string> rules;
+    } languages[] = {
+        {"",
+         {"starts with " + n(START_MONEY) + " money and " + n(START_RIDERS) + " riders",
+          "to the rider with the fewest jobs (the lowest number first)",
+          "holds at most " + n(QUEUE_MAX), "A delivery earns " + n(FARE),
+          "in its tick " + n(OVERDUE_TICK) + " there is fined " + n(FINE),
+          "Money of " + n(HIRE_MONEY) +
+              " or more at the start of a tick hires one more rider for " + n(HIRE_COST),
+          "or a job in its tick " + n(BANKRUPT_TICK),
+          n(LICENCE_TICKS) + " ticks after that costs the licence",
+          n(TICK_UNITS) + " squares a tick"}},
+        {"zh",
+         {"开始时有钱 " + n(START_MONEY) + "、骑手 " + n(START_RIDERS) + " 名",
+          "派给单子最少的骑手\n（编号小的优先）", "每名骑手最多 " + n(QUEUE_MAX) + " 单",
+          "送达一单挣 " + n(FARE), "到第 " + n(OVERDUE_TICK) + " 个时间单位还没送到，罚 " + n(FINE),
+          "钱有 " + n(HIRE_MONEY) + " 或更多，就花 " + n(HIRE_COST) + " 再雇一名骑手",
+          "到了第 " + n(BANKRUPT_TICK) + " 个时间单位",
+          "之后 " + n(LICENCE_TICKS) + " 个时间单位还没接，就没收营业执照",
+          "每个时间单位 " + n(TICK_UNITS) + " 格"}},
+    };
+    for (const language& l : languages) {
+        words_use(l.table);
+        std::string help = help_text();
+        for (const std::string& rule : l.rules)
+            EXPECT_NE(help.find(rule), std::string::npos) << l.table << ": " << rule << "\n"
+                                                          << help;
+    }
+    words_use("");
 }
 
 TEST(Banner, TheTitleNamesHowTheRunEnded)
