@@ -265,7 +265,8 @@ class Share(unittest.TestCase):
     def test_the_page_loads_the_link_the_address_names(self):
         # A hash changed by hand, back and forward, and a second link pasted
         # into the same tab: each loads what the address names now.
-        b = self.browser
+        b = browser.Browser()  # a history of its own
+        self.addCleanup(b.close)
         demo = lambda: b.js("return location.hash.startsWith('#orders=') && document.body.dataset.state")
         link = "#orders=%s&speed=0" % deflated(exports_demo())
         first_ticks = lambda: b.report().count("时间：")
@@ -276,16 +277,15 @@ class Share(unittest.TestCase):
         b.js("location.hash = arguments[0]", link)
         b.wait(lambda: demo() == "waiting-key", "the link's run")
         whole = b.report()
-        b.driver.back()
+        b.js("history.back()")
         b.wait(lambda: b.js("return location.hash") == "#foo" and b.state() == "idle", "back to #foo")
-        b.driver.forward()
+        b.js("history.forward()")
         b.wait(lambda: demo() == "waiting-key", "forward to the link's run")
         self.assertEqual(b.report(), whole)
         other = "#orders=%s&speed=0" % deflated(b"1 0 2 4 10 12\n")
         b.driver.get(b.server.url("index.html" + other))
         b.wait(lambda: demo() == "waiting-key" and first_ticks() < 20, "the second link's run")
         self.assertEqual(b.report().encode(), file_mode.batch("1 0 2 4 10 12\n")[0] + browser.PROMPT.encode())
-        b.driver.get("about:blank")
 
     def test_a_link_is_bounded_before_it_is_read(self):
         # An address longer than any the page makes is not read at all; one
