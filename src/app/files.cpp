@@ -116,17 +116,24 @@ void on_ending(int sig)
     raise(sig);
 }
 
+// ENDING and the real-time signals, whose default ends the process too.
+template <class Each>
+void each_ending(Each each)
+{
+    for (int sig : ENDING)
+        each(sig);
+#if defined(SIGRTMIN)
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
+        each(sig);
+#endif
+}
+
 // The ending signals, to be held off while the temporary file gets its name.
 sigset_t ending_set()
 {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : ENDING)
-        sigaddset(&set, sig);
-#if defined(SIGRTMIN)
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
-        sigaddset(&set, sig);
-#endif
+    each_ending([&](int sig) { sigaddset(&set, sig); });
     return set;
 }
 
@@ -148,12 +155,7 @@ void catch_endings()
         return;
     caught = true;
     con_at_end(remove_ours);
-    for (int sig : ENDING)
-        catch_ending(sig);
-#if defined(SIGRTMIN)
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
-        catch_ending(sig);
-#endif
+    each_ending(catch_ending);
 }
 
 // The name of the temporary file beside base: no longer than a name may be,

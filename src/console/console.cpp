@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,29 +27,28 @@ namespace {
 bool utf8 = true;
 iconv_t to_gbk = iconv_t(-1);
 
-// The codesets that ask for GBK, as a locale's name or nl_langinfo gives
-// them: compared as glibc compares codesets, letters and digits alone and
-// case aside ("gb2312", "GB-2312").
+// A codeset's name, as a locale's name or nl_langinfo gives it, compared as
+// glibc compares codesets: letters and digits alone, case aside ("gb2312",
+// "GB-2312", "utf8", "UTF-8").
+std::string plain_codeset(const char* codeset, std::size_t n)
+{
+    std::string plain;
+    for (std::size_t i = 0; i < n && codeset[i]; i++)
+        if (std::isalnum(static_cast<unsigned char>(codeset[i])))
+            plain += char(std::tolower(static_cast<unsigned char>(codeset[i])));
+    return plain;
+}
+
+// The codesets that ask for GBK.
 bool names_gbk(const char* codeset, std::size_t n)
 {
-    char plain[16];
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < n && codeset[i]; i++) {
-        char c = codeset[i];
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            continue;
-        if (k + 1 == sizeof plain)
-            return false;
-        plain[k++] = char(std::tolower(static_cast<unsigned char>(c)));
-    }
-    plain[k] = 0;
-    return std::strcmp(plain, "gbk") == 0 || std::strcmp(plain, "gb18030") == 0 ||
-           std::strcmp(plain, "gb2312") == 0;
+    std::string plain = plain_codeset(codeset, n);
+    return plain == "gbk" || plain == "gb18030" || plain == "gb2312";
 }
 
 bool names_utf8(const char* codeset)
 {
-    return strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;
+    return plain_codeset(codeset, std::strlen(codeset)) == "utf8";
 }
 
 // When the named locale is not installed, setlocale fails; the name still

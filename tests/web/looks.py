@@ -364,6 +364,25 @@ class Looks(browser.OneBrowser):
                 self.assertEqual(b.js(where), before)
                 self.assertEqual(b.js(FAULTS), [])
 
+    def test_a_click_past_the_999th_order_says_the_book_is_full(self):
+        b = self.browser
+        b.open("?mode=mouse&speed=16")
+        b.wait(lambda: b.report().count("时间：") >= 1, "the first tick")
+        r = b.js("const r = document.getElementById('screen').getBoundingClientRect();"
+                 "return [r.left, r.top, r.width / arguments[0]];", browser.shared()["width"])
+        house = (int(r[0] + 260 * r[2]), int(r[1] + 260 * r[2]))  # a click on house (6, 6)
+        full = browser.shared()["book_max"]
+        for clicks in (full, 1):
+            actions = ActionChains(b.driver).w3c_actions
+            actions.pointer_action.move_to_location(*house)
+            for _ in range(clicks):
+                actions.pointer_action.pointer_down()
+                actions.pointer_action.pointer_up()
+            actions.perform()
+        b.wait(lambda: b.report().count("mouse up") == full + 1, "every release")
+        b.wait(lambda: "订单已满：一次鼠标派单最多 999 单" in self.text("#notes"), "the note")
+        self.assertNotIn("房子", self.text("#notes"))
+
     def test_the_chart_counts_in_whole_numbers(self):
         b = self.browser
         b.open("?orders=sales.txt&speed=16")
