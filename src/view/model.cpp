@@ -17,20 +17,20 @@ namespace {
 // pick-up, bottom right for a delivery.
 void corner_mark(int row, int col, bool diner)
 {
-    int x = UNIT * col + (diner ? HOUSE_SIZE - MODEL_MARK : 0);
-    int y = UNIT * row + (diner ? HOUSE_SIZE - MODEL_MARK : 0);
+    int left = UNIT * col + (diner ? HOUSE_SIZE - MODEL_MARK : 0);
+    int top = UNIT * row + (diner ? HOUSE_SIZE - MODEL_MARK : 0);
     setfillcolor(diner ? MODEL_DINER : MODEL_RESTAURANT);
-    bar(x, y, x + MODEL_MARK, y + MODEL_MARK);
+    bar(left, top, left + MODEL_MARK, top + MODEL_MARK);
 }
 
 void outline(int row, int col)
 {
-    int x = UNIT * col, y = UNIT * row, s = HOUSE_SIZE, t = MODEL_OUTLINE;
+    int l = UNIT * col, t = UNIT * row, s = HOUSE_SIZE, w = MODEL_OUTLINE;
     setfillcolor(MODEL_NEXT);
-    bar(x, y, x + s, y + t);
-    bar(x, y + s - t, x + s, y + s);
-    bar(x, y + t, x + t, y + s - t);
-    bar(x + s - t, y + t, x + s, y + s - t);
+    bar(l, t, l + s, t + w);
+    bar(l, t + s - w, l + s, t + s);
+    bar(l, t + w, l + w, t + s - w);
+    bar(l + s - w, t + w, l + s, t + s - w);
 }
 
 }  // namespace
@@ -57,11 +57,12 @@ void draw_model()
     for (int i = 0; i < rider_num; i++) {
         std::string label = std::to_string(i) + ":" + std::to_string(rider[i].count);
         int w = textwidth(label.c_str()) + 2;
-        int x = state.pixel_x[i] + SPRITE_SIZE / 2 - w / 2, y = state.pixel_y[i] - MODEL_LABEL_H;
+        int left = state.pixel_x[i] + SPRITE_SIZE / 2 - w / 2;
+        int top = state.pixel_y[i] - MODEL_LABEL_H;
         setfillcolor(MODEL_LABEL_FILL);
-        bar(x, y, x + w, y + MODEL_LABEL_H);
+        bar(left, top, left + w, top + MODEL_LABEL_H);
         setcolor(TEXT_BLACK);
-        outtextrect(x + 1, y, w, MODEL_LABEL_H, label.c_str());
+        outtextrect(left + 1, top, w, MODEL_LABEL_H, label.c_str());
     }
     // The orders placed that no rider has yet, and what the marks mean.
     setfillcolor(SIGN_FILL);
