@@ -61,6 +61,7 @@ enum class Key {
     slower,  // '-', also the keypad's '-'
     step,    // '.' and the right arrow: play to the end of the tick, then pause
     help,    // 'H' and '?': the program's help over the frame, paused
+    model,   // 'I': the program's view of its model over every frame, on or off
     other,   // any other key: ignored
 };
 

@@ -55,6 +55,11 @@ def deflated(data):
     return base64.urlsafe_b64encode(z.compress(data) + z.flush()).decode().rstrip("=")
 
 
+def exports_demo():
+    with open(os.path.join(browser.SOURCE, "demo", "sales.txt"), "rb") as f:
+        return f.read()
+
+
 def reports(text):
     """A mouse session's report panel: its reports, the mouse lines left out."""
     return "".join(line + "\n" for line in text.split("\n")[:-1] if not line.startswith("mouse "))
@@ -257,19 +262,66 @@ class Share(unittest.TestCase):
                 self.assertFalse(b.js("return document.getElementById('again').hidden"))
                 b.driver.get("about:blank")  # a fresh document for the next address
 
+    def test_the_page_loads_the_link_the_address_names(self):
+        # A hash changed by hand, back and forward, and a second link pasted
+        # into the same tab: each loads what the address names now.
+        b = browser.Browser()  # a history of its own
+        self.addCleanup(b.close)
+        demo = lambda: b.js("return location.hash.startsWith('#orders=') && document.body.dataset.state")
+        link = "#orders=%s&speed=0" % deflated(exports_demo())
+        first_ticks = lambda: b.report().count("时间：")
+        b.driver.get(b.server.url("index.html#orders=!!"))
+        self.assertEqual(b.wait_state("refused", "running", "idle"), "refused")
+        b.js("location.hash = '#foo'")
+        b.wait(lambda: b.state() == "idle" and b.report() == "", "the start screen for #foo")
+        b.js("location.hash = arguments[0]", link)
+        b.wait(lambda: demo() == "waiting-key", "the link's run")
+        whole = b.report()
+        b.js("history.back()")
+        b.wait(lambda: b.js("return location.hash") == "#foo" and b.state() == "idle", "back to #foo")
+        b.js("history.forward()")
+        b.wait(lambda: demo() == "waiting-key", "forward to the link's run")
+        self.assertEqual(b.report(), whole)
+        other = "#orders=%s&speed=0" % deflated(b"1 0 2 4 10 12\n")
+        b.driver.get(b.server.url("index.html" + other))
+        b.wait(lambda: demo() == "waiting-key" and first_ticks() < 20, "the second link's run")
+        self.assertEqual(b.report().encode(), file_mode.batch("1 0 2 4 10 12\n")[0] + browser.PROMPT.encode())
+
     def test_a_link_is_bounded_before_it_is_read(self):
         # An address longer than any the page makes is not read at all; one
         # within it inflates a piece at a time and stops past the cap (here
         # lowered, as no link within the length can inflate past the page's).
         spaces = deflated(b" " * (1 << 28))  # 256 MiB: some 348,000 characters
-        cases = ((spaces, {}, "这个链接太大"),
-                 (deflated(b" " * (1 << 21)), {"inflated": 1 << 20}, "这个链接太大"),
-                 (deflated(b" " * (1 << 20)), {"inflated": 1 << 20}, None))
-        for value, caps, refused in cases:
+        # (link, caps, refused, how much of the deflated bytes is read: all, some, none)
+        cases = ((spaces, {}, "这个链接太大", "none"),
+                 (deflated(b" " * (1 << 24)), {"inflated": 1 << 20}, "这个链接太大", "some"),
+                 (deflated(b" " * (1 << 20)), {"inflated": 1 << 20}, None, "all"))
+        for value, caps, refused, read in cases:
             with self.subTest(length=len(value), caps=caps), browser.Browser() as b:
                 b.add_init_script("window.takeawayTestCaps = %s;" % json.dumps(caps))
+                # The deflated bytes the page hands to the library.
+                b.add_init_script("""
+                    window.inflatedIn = 0;
+                    let lib;
+                    Object.defineProperty(window, 'fflate', {
+                      configurable: true,
+                      get: () => lib,
+                      set: (v) => {
+                        lib = v;
+                        const push = v.Inflate.prototype.push;
+                        v.Inflate.prototype.push = function(data, last) {
+                          inflatedIn += data.length;
+                          return push.call(this, data, last);
+                        };
+                      },
+                    });""")
                 b.open("#orders=%s&speed=1" % value)
                 self.assertEqual(b.wait_state("refused", "running"), "refused" if refused else "running")
+                given = len(base64.urlsafe_b64decode(value + "=" * (-len(value) % 4)))
+                self.assertEqual(b.js("return inflatedIn"),
+                                 {"none": 0, "all": given}.get(read, b.js("return inflatedIn")))
+                if read == "some":
+                    self.assertLess(b.js("return inflatedIn"), given / 2, "stopped at the cap")
                 if refused:
                     self.assertIn(refused, b.report())
                     self.assertNotIn("时间：", b.report(), "nothing ran")

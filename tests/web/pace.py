@@ -107,6 +107,14 @@ class Pace(unittest.TestCase):
                                      .first_selected_option.text, chosen)
                     if word:
                         self.assertIn(word, b.messages())
+            # A key from the address's odd speed: the list holds the new one
+            # in its place, never both.
+            b.open("?orders=sales.txt&speed=3")
+            b.wait(lambda: title(b) == "takeaway — 3 ×", "the window at 3 ×")
+            b.driver.find_element("id", "screen").send_keys("+")
+            b.wait(lambda: title(b) == "takeaway — 6 ×", "6 ×")
+            b.wait(lambda: "6 ×" in options(b), "the list at 6 ×")
+            self.assertEqual([o for o in options(b) if o not in standard], ["6 ×"])
             # Mouse mode never reaches no waits: not from the list by a script,
             # nor by the keys.
             b.open("?mode=mouse&speed=16")
@@ -200,7 +208,16 @@ class Pace(unittest.TestCase):
             self.assertLess(wakes, 240 // 2)
 
     def test_seek_and_step_pause_at_a_ticks_end(self):
+        # As on a fast machine, and in Chromium on one six times slower,
+        # where every frame is behind its slot: the page still answers.
+        for throttle in (1, 6) if browser.ENGINE == "chromium" else (1,):
+            with self.subTest(throttle=throttle):
+                self.seek_and_step(throttle)
+
+    def seek_and_step(self, throttle):
         with browser.Browser() as b:
+            if throttle > 1:
+                b.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": throttle})
             # The module object, as the page gets it from createTakeaway.
             b.add_init_script("""
                 Object.defineProperty(window, 'createTakeaway', {
@@ -212,8 +229,9 @@ class Pace(unittest.TestCase):
                 });""")
             b.open("?orders=sales.txt&speed=1")
             b.wait(lambda: b.js("return !!window.takeawayModule"), "the module")
-            with self.assertRaises(Exception):
-                b.js("takeawayModule.takeawaySeek(1.5)")
+            for bad in ("1.5", "-1"):
+                with self.assertRaises(Exception):
+                    b.js("takeawayModule.takeawaySeek(%s)" % bad)
             b.js("takeawayModule.takeawaySeek(5)")
             paused = lambda: b.js("return takeawayModule._web_paused()") == 1
             b.wait(paused, "the pause after the seek")

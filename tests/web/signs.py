@@ -281,6 +281,13 @@ class Signs(unittest.TestCase):
 
     def test_seek_beyond_the_end_and_a_bad_tick(self):
         b = self.browser
+        # What the page and the program say on the console, from here on.
+        b.add_init_script("""
+            window.consoleLines = [];
+            for (const kind of ['log', 'warn', 'error']) {
+              const say = console[kind];
+              console[kind] = (...a) => { consoleLines.push(a.join(' ')); say.apply(console, a); };
+            }""")
         out, _, _ = file_mode.batch(self.demo)
         self.open_demo("&speed=1&seek=100000")
         self.assertEqual(b.wait_state("waiting-key"), "waiting-key")
@@ -292,6 +299,16 @@ class Signs(unittest.TestCase):
         b.press_key()
         self.assertEqual(b.state(), "running")
         self.assertEqual(b.report().encode(), out[:out.find("时间：6\n".encode())])
+        # A rerun ends the old instance quietly; a negative tick is no tick.
+        b.js("document.getElementById('seek').value = '7'")
+        b.driver.find_element("id", "seek-go").click()
+        b.wait(lambda: paused(b) and reports(b) == 8, "the jump to tick 7")
+        self.assertEqual(b.js("return consoleLines"), [])
+        b.js("document.getElementById('seek').value = '-3'")
+        b.driver.find_element("id", "seek-go").click()
+        b.wait(lambda: "“-3” 无效" in b.js("return document.getElementById('notes').textContent"),
+               "the note on a negative tick")
+        self.assertEqual(reports(b), 8, "no rerun")
         self.open_demo("&speed=0&seek=x1")
         b.wait(lambda: "“x1” 无效" in b.js("return document.getElementById('notes').textContent"),
                "the note on the tick asked for")
