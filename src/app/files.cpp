@@ -341,6 +341,22 @@ std::FILE* replacing_open(const char* path)
     return temp_file;
 }
 
+bool write_whole(int fd, const char* data, std::size_t n, std::size_t* done)
+{
+    for (*done = 0; *done < n;) {
+        ssize_t w = write(fd, data + *done, n - *done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            if (w == 0)
+                errno = EIO;
+            return false;
+        }
+        *done += std::size_t(w);
+    }
+    return true;
+}
+
 void made_file_watch(int fd, const char* path)
 {
     // The file itself, where a link that led nowhere made it.

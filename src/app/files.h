@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -45,6 +46,10 @@ std::FILE* open_reading(const char* path);
 // same way: a FIFO without a reader is said and waited for. -1 and errno on
 // failure.
 int open_writing(const char* path, int flags, mode_t mode);
+// Writes the n bytes at data to fd whole, again after a signal; *done gets
+// how many went out. False with errno (EIO for a write of nothing) when a
+// write fails.
+bool write_whole(int fd, const char* data, std::size_t n, std::size_t* done);
 
 // A file this run made at path, open on fd: removed again, while still empty
 // and still under its name, by any end of the program (SIGKILL aside) that

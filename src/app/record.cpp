@@ -88,20 +88,14 @@ void app_record_order(const order_entry& e)
     char line[96];
     int n = std::snprintf(line, sizeof line, "%d %d %d %d %d %d\n", e.id, e.time, e.restaurant_row,
                           e.restaurant_col, e.diner_row, e.diner_col);
-    std::size_t size = std::size_t(n), done = 0;
-    while (done < size) {
-        ssize_t w = write(record_fd, line + done, size - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            int err = w < 0 ? errno : EIO;
-            // A line cut short would play back as another order: it goes.
-            struct stat st;
-            off_t end = lseek(record_fd, 0, SEEK_CUR);
-            if (done > 0 && end >= off_t(done) && fstat(record_fd, &st) == 0 && S_ISREG(st.st_mode))
-                (void)!ftruncate(record_fd, end - off_t(done));
-            record_failed(err);
-        }
-        done += std::size_t(w);
+    std::size_t done;
+    if (!write_whole(record_fd, line, std::size_t(n), &done)) {
+        int err = errno;
+        // A line cut short would play back as another order: it goes.
+        struct stat st;
+        off_t end = lseek(record_fd, 0, SEEK_CUR);
+        if (done > 0 && end >= off_t(done) && fstat(record_fd, &st) == 0 && S_ISREG(st.st_mode))
+            (void)!ftruncate(record_fd, end - off_t(done));
+        record_failed(err);
     }
 }

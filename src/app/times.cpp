@@ -147,14 +147,9 @@ void app_times_close()
         int fd = open_writing(file, O_CREAT | O_TRUNC, 0666);
         if (fd < 0)
             times_failed(errno);
-        for (std::size_t at = 0; at < csv.size();) {
-            ssize_t w = write(fd, csv.data() + at, csv.size() - at);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                times_failed(w < 0 ? errno : EIO);
-            at += std::size_t(w);
-        }
+        std::size_t done;
+        if (!write_whole(fd, csv.data(), csv.size(), &done))
+            times_failed(errno);
         if (close(fd) != 0)
             times_failed(errno);
     }

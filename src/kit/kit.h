@@ -167,6 +167,13 @@ void kit_set_help(void (*draw)());
 // the keys and the mouse as before.
 void kit_set_prompt(void (*answer)());
 
+// I in the window turns this drawing on and off (off at the start): while
+// on, it goes over every frame shown, as a sign does, never into the frame;
+// under the pause sign and the help too, which the program draws over it
+// (kit_model_view tells whether it is on). nullptr: the key does nothing.
+void kit_set_model_view(void (*draw)());
+bool kit_model_view();
+
 // Reads one pixel of the surface (for tests and screenshots); 0 outside.
 color_t getpixel(int x, int y);
 

@@ -44,6 +44,9 @@ bool note_due = false;
 // The signs the program gave, and the help's state.
 void (*pause_sign)() = nullptr;
 void (*help_sign)() = nullptr;
+void (*model_view)() = nullptr;
+bool model_on = false;         // I turned it on
+bool sign_with_model = false;  // the sign shown was drawn while model_on held
 bool help_open = false;
 bool paused_before_help = false;
 unsigned swallow_release = 0;  // the buttons whose press closed the help
@@ -127,12 +130,22 @@ double in_range(double f)
 void follow_signs()
 {
     void (*due)();
+    bool with_model;
     {
         std::lock_guard<std::mutex> lock(mu);
-        due = help_open ? help_sign : pace.paused() ? pause_sign : nullptr;
+        with_model = model_on && model_view;
+        due = help_open       ? help_sign
+              : pace.paused() ? pause_sign
+              : with_model    ? model_view
+                              : nullptr;
     }
-    if (due != overlay_shown())
+    // A sign drawn before I changed the model view is drawn again.
+    if (due && due == overlay_shown() && with_model != sign_with_model)
+        overlay(nullptr);
+    if (due != overlay_shown()) {
         overlay(due);
+        sign_with_model = with_model;
+    }
 }
 
 // Waits until the frame clock reaches t, holding through any pause.
@@ -223,6 +236,11 @@ void pace_key(Key k)
     if (k == Key::step) {
         kit_step();
         return;
+    }
+    if (k == Key::model) {
+        std::lock_guard<std::mutex> lock(mu);
+        model_on = !model_on && model_view;
+        return;  // shown at the next frame, or by the wait of a pause
     }
     if (k == Key::pause) {
         bool p;
@@ -390,6 +408,20 @@ void kit_set_help(void (*draw)())
 // Each frame waits for its slot as the clock says (kit/clock.h: absolute
 // deadlines, caught up at no more than half a slot per frame, afresh after a
 // stall), holding through a pause, and is then shown.
+void kit_set_model_view(void (*draw)())
+{
+    std::lock_guard<std::mutex> lock(mu);
+    model_view = draw;
+    if (!draw)
+        model_on = false;
+}
+
+bool kit_model_view()
+{
+    std::lock_guard<std::mutex> lock(mu);
+    return model_on && model_view;
+}
+
 void delay_fps(int fps)
 {
     if (fps > 0)
@@ -413,6 +445,10 @@ void delay_fps(int fps)
         return;
     note_shown();
     present(slot);
+    if (kit_model_view()) {
+        show_waiting();  // the model view goes over this frame, not the one before
+        follow_signs();
+    }  // the model view over the frame just shown
     aids_shown(n);
 }
 

@@ -61,6 +61,7 @@ enum class Key {
     slower,  // '-', also the keypad's '-'
     step,    // '.' and the right arrow: play to the end of the tick, then pause
     help,    // 'H' and '?': the program's help over the frame, paused
+    model,   // 'I': the program's view of its model over every frame, on or off
     other,   // any other key: ignored
 };
 
@@ -102,10 +103,11 @@ namespace platform {
 // scale x scale pixels of the screen (a backend whose platform scales by
 // itself, as a page does, may ignore it) and gives the mouse back in the
 // unscaled pixels; a window too large for the screen fails, saying so. On failure returns false
-// with the reason in *why (the kit then says "无法打开图形窗口：" + *why and ends with status 1):
-// no display, no driver that shows a window. Called once, before anything else here but now_ns. A
-// backend should ask only for a platform that shows a window to a person (SDL: x11, then wayland;
-// never the offscreen or dummy driver) unless the user chose otherwise (SDL_VIDEODRIVER).
+// with the reason in *why (the kit then says "cannot open the graphics window: " and *why in the
+// user's language, and ends with status 1): no display, no driver that shows a window. Called once,
+// before anything else here but now_ns. A backend should ask only for a platform that shows a
+// window to a person (SDL: x11, then wayland; never the offscreen or dummy driver) unless the user
+// chose otherwise (SDL_VIDEODRIVER).
 //
 // From then on the backend, by itself and without the program's thread:
 // - repaints the window from its pixels whenever the platform asks (expose,

@@ -105,8 +105,22 @@ constexpr int BANNER_TITLE_H = 60;  // the title's line, above why the run ended
 constexpr int BANNER_CAUSE_FONT = 18;
 constexpr int BANNER_CAUSE_H = 72;  // up to three lines of it, above the counts
 constexpr int BANNER_KEY_H = 40;    // the line that says how to end, below them
-constexpr Box HELP_BOX{.x = 30, .y = 50, .w = 660, .h = 530};
+constexpr Box HELP_BOX{.x = 30, .y = 40, .w = 660, .h = 560};
 constexpr int HELP_FONT = 20;
+// The model view (I): marks on the houses of the orders under way, each
+// busy rider's next stop outlined, each rider's number and queue at its
+// sprite, and the orders that wait for a rider in a box below the panel.
+constexpr int MODEL_MARK = 10;     // a stop's square in a corner of its house
+constexpr int MODEL_OUTLINE = 3;   // the next stop's frame, inside the house
+constexpr int MODEL_FONT = 14;     // the riders' labels
+constexpr int MODEL_LABEL_H = 15;  // a label's line, just above its sprite
+constexpr Box MODEL_BOX{.x = 730, .y = 590, .w = 260, .h = 90};
+constexpr int MODEL_BOX_FONT = 18;
+constexpr int MODEL_PAD = 6;
+constexpr color_t MODEL_RESTAURANT = 0xE07000;  // a pick-up still to come
+constexpr color_t MODEL_DINER = 0x0060D0;       // a delivery to come
+constexpr color_t MODEL_NEXT = 0xC000C0;        // where a busy rider goes next
+constexpr color_t MODEL_LABEL_FILL = 0xFFFFFF;
 constexpr color_t SIGN_FILL = 0xFFFFF0;
 constexpr color_t SIGN_EDGE = 0x303030;
 constexpr color_t END_NORMAL = 0x007A33;

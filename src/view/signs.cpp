@@ -85,6 +85,8 @@ std::string broken(std::string sentence, int w)
 
 void draw_pause_sign()
 {
+    if (kit_model_view())
+        draw_model();  // a pause is the time to look at it
     sign_box(PAUSE_BOX);
     setcolor(TEXT_BLACK);
     setfont(PAUSE_FONT, 0, FONT_FACE);
@@ -119,7 +121,9 @@ const char* const HELP_TEXT = tr_mark(
     "one still not placed %d ticks after that costs the licence.\n"
     "\n"
     "Keys: Space pauses or resumes; + faster; - slower;\n"
-    ". or → plays to the end of the tick and pauses; H or ? help.");
+    ". or → plays to the end of the tick and pauses; H or ? help.\n"
+    "I shows or hides the model: each rider's number:jobs, its next stop framed,\n"
+    "the pick-ups (orange) and deliveries (blue) to come, the orders waiting.");
 void draw_help()
 {
     std::string text = help_text();
@@ -171,6 +175,7 @@ std::string help_text()
 void signs_open()
 {
     kit_set_pause_sign(draw_pause_sign);
+    kit_set_model_view(draw_model);
     kit_set_help(draw_help);
 }
 

@@ -26,6 +26,8 @@ void draw_town(const IMAGE* house);
 // tick's last frame (where a step or seek pauses).
 void signs_open();
 void tick_shown();
+// The model view that I turns on (model.cpp), drawn over the frame.
+void draw_model();
 // The help's text in the user's language, the rules' numbers filled in.
 std::string help_text();
 // In file mode, the title's note on the tick being animated: the time, the

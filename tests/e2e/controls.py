@@ -110,7 +110,8 @@ class Controls(unittest.TestCase):
         # At the real pace: the seek itself has no waits, the pause holds.
         with harness.Session(sales=SALES, args=["--seek", "5"], speed="1") as s:
             paused = "takeaway — 暂停 — 时间 5，完成 0/1"
-            s.title_when(lambda t: t == paused, "the pause at the end of tick 5")
+            # The title as it is when it fails, not only that it timed out.
+            self.assertEqual(s.title_soon(paused, timeout=harness.TIMEOUT), paused)
             # The title may change before tick 5's report is read from the pipe.
             s.wait_output(b"".join(harness.reports(s.batch_output())[:7]))
             self.assertEqual(len(harness.reports(s.output())) - 1, 6, "ticks 0 to 5, no more")

@@ -208,7 +208,16 @@ class Pace(unittest.TestCase):
             self.assertLess(wakes, 240 // 2)
 
     def test_seek_and_step_pause_at_a_ticks_end(self):
+        # As on a fast machine, and in Chromium on one six times slower,
+        # where every frame is behind its slot: the page still answers.
+        for throttle in (1, 6) if browser.ENGINE == "chromium" else (1,):
+            with self.subTest(throttle=throttle):
+                self.seek_and_step(throttle)
+
+    def seek_and_step(self, throttle):
         with browser.Browser() as b:
+            if throttle > 1:
+                b.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": throttle})
             # The module object, as the page gets it from createTakeaway.
             b.add_init_script("""
                 Object.defineProperty(window, 'createTakeaway', {

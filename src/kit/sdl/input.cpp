@@ -54,6 +54,8 @@ Key key_of(const SDL_Keysym& k)
         case SDLK_h:
         case SDLK_QUESTION:
             return Key::help;
+        case SDLK_i:
+            return Key::model;
         case SDLK_SLASH:  // '?' on the keyboards that shift it
             return k.mod & KMOD_SHIFT ? Key::help : Key::other;
         default:
