@@ -67,17 +67,22 @@ bool env_says_gbk()
 
 // The first failure of standard output: an errno value, CLOSED_AT_START, or
 // 0 while all is well. Read by the close path of the window thread too.
+// Negative, so that its line, as con_fail writes it, gives no reason.
 constexpr int CLOSED_AT_START = -1;
-constexpr const char* CLOSED_TEXT =
-    tr_mark("standard output is closed: the report cannot be delivered");
-constexpr const char* FAILED_TEXT = tr_mark("writing to standard output failed");
 std::atomic<int> out_error{0};
 std::atomic<bool> ending{false};  // con_fail has begun: report once
 bool muted = false;
 
+// What con_fail says of out_error's err.
+const char* out_failed(int err)
+{
+    return err == CLOSED_AT_START ? tr("standard output is closed: the report cannot be delivered")
+                                  : tr("writing to standard output failed");
+}
+
 void fail_now(int err)
 {
-    con_fail(tr(err == CLOSED_AT_START ? CLOSED_TEXT : FAILED_TEXT), err);
+    con_fail(out_failed(err), err);
 }
 
 void check_out(std::FILE* stream)
@@ -116,9 +121,7 @@ void check_at_quick_exit()
     if (err == 0)
         return;
     if (ftrylockfile(stderr) == 0)
-        con_err(con_failure(tr(err == CLOSED_AT_START ? CLOSED_TEXT : FAILED_TEXT),
-                            err == CLOSED_AT_START ? -1 : err)
-                    .c_str());
+        con_err(con_failure(out_failed(err), err).c_str());
     std::_Exit(CON_FAILED);
 }
 

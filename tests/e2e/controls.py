@@ -121,6 +121,24 @@ class Controls(unittest.TestCase):
             s.wait_output(harness.PROMPT)
             self.assertTrue(harness.has_sign("BANNER")(s.screenshot()))
 
+    def test_after_a_jump_the_title_names_the_tick_shown(self):
+        last = harness.frame_number(5, 1, 119)
+        with harness.Session(sales=SALES, hold=[last]) as s:
+            s.wait_held(last)
+            frame = s.screenshot()
+            s.resume()
+            self.assertEqual(s.wait_exit(), 0)
+        with harness.Session(sales=SALES, args=["--seek", "5"], speed="1") as s:
+            title = "takeaway — 暂停 — 时间 5，完成 0/1"
+            self.assertEqual(s.title_soon(title), title)
+            shot = s.screenshot_when(harness.has_sign("PAUSE"), "the pause sign")
+            self.assertTrue(harness.reports(s.output())[-1].startswith("时间：5\n".encode()),
+                            "tick 5's report is the last")
+            s.close_window()
+            self.assertEqual(s.wait_exit(), 0)
+        outside, _ = harness.outside_sign("PAUSE", shot, frame)
+        self.assertEqual(outside[:5], [], "tick 5's last frame under the pause sign")
+
     def test_title_counts_the_orders_and_the_time_to_the_last(self):
         sales = "1 0 2 4 10 12\n2 20 4 4 6 6\n"
         during, after = harness.frame_number(5, 0, 0), harness.frame_number(22, 0, 0)
