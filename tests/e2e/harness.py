@@ -452,8 +452,16 @@ class Session:
         return Picture(w, h, raw)
 
     def screenshot_when(self, test, what):
-        """The first screenshot for which test(shot) holds."""
-        return _first(self.screenshot, test, what)
+        """The first screenshot for which test(shot) holds, once the picture has
+        settled (the same as the shot before it): a put caught halfway shows a
+        sign's corner over the frame it is still covering."""
+        last = []
+
+        def settled(shot):
+            same = bool(last) and last[-1].data == shot.data
+            last[:] = [shot]
+            return same and test(shot)
+        return _first(self.screenshot, settled, what)
 
     def xdotool(self, *commands):
         """One xdotool call; window-relative moves use this window."""
