@@ -221,7 +221,6 @@ void con_answer()
 {
     answered = true;
     int fd = answer_fd;
-    if (fd >= 0 && write(fd, "", 1) < 0) {
-        // Full of answers already: the wait has one to read.
-    }
+    if (fd >= 0)
+        (void)!write(fd, "", 1);  // a full pipe: the wait has an answer to read already
 }
