@@ -35,6 +35,22 @@ class Prompt(unittest.TestCase):
                     self.assertEqual(s.output(), expected)
                     self.assertEqual(s.err_lines, [])
 
+    def test_the_banner_stays_through_a_resize_and_a_map(self):
+        with harness.Session(sales=SALES, keep_stdin_open=True) as s:
+            s.wait_output(harness.PROMPT)
+            before = s.screenshot_when(harness.has_sign("BANNER"), "the banner")
+            w = s.find_window()
+            for steps in (("windowsize --sync %s 999 689" % w, "windowsize --sync %s %d %d"
+                           % (w, harness.WIDTH, harness.HEIGHT)),
+                          ("windowunmap --sync %s" % w, "windowmap --sync %s" % w)):
+                for step in steps:
+                    s.xdotool(step)
+                after = s.screenshot_when(lambda shot: not shot.differences(before),
+                                          "the banner again after " + steps[0].split()[0])
+                self.assertEqual(after.differences(before), [])
+            s.program.stdin.close()
+            self.assertEqual(s.wait_exit(), 0)
+
     def test_a_terminal_is_left_as_it_was(self):
         with harness.Display() as d:
             leader, follower = os.openpty()
