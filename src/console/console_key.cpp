@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 #include "console/console.h"
 
@@ -44,7 +45,7 @@ void set_raw()
 
 // The signals that end a program, and what ends the wait for a while.
 constexpr int ENDING[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-struct sigaction old_ending[4], old_tstp, old_cont;
+struct sigaction old_ending[std::size(ENDING)], old_tstp, old_cont;
 
 void unblock(int sig)
 {
@@ -102,7 +103,7 @@ void catch_signal(int sig, void (*handler)(int), int flags, struct sigaction* ol
 
 void catch_signals()
 {
-    for (int i = 0; i < 4; i++)
+    for (std::size_t i = 0; i < std::size(ENDING); i++)
         catch_signal(ENDING[i], on_ending, 0, &old_ending[i]);
     catch_signal(SIGTSTP, on_tstp, SA_RESTART, &old_tstp);
     catch_signal(SIGCONT, on_cont, SA_RESTART, &old_cont);
@@ -110,7 +111,7 @@ void catch_signals()
 
 void release_signals()
 {
-    for (int i = 0; i < 4; i++)
+    for (std::size_t i = 0; i < std::size(ENDING); i++)
         sigaction(ENDING[i], &old_ending[i], nullptr);
     sigaction(SIGTSTP, &old_tstp, nullptr);
     sigaction(SIGCONT, &old_cont, nullptr);
@@ -220,7 +221,6 @@ void con_answer()
 {
     answered = true;
     int fd = answer_fd;
-    if (fd >= 0 && write(fd, "", 1) < 0) {
-        // Full of answers already: the wait has one to read.
-    }
+    if (fd >= 0)
+        (void)!write(fd, "", 1);  // a full pipe: the wait has an answer to read already
 }
