@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what is missing (install-deps.sh --test), then builds takeaway and
-# runs every check: style, each fuzz target for a bounded time, the whole test
+# runs every check: style, a Clang build of everything (warnings are
+# errors), each fuzz target for a bounded time, the whole test
 # suite on a sanitizer build, the kit's tests with one end-to-end run on a
 # ThreadSanitizer build (the kit's threads share the frame), the web build with
 # its tests in headless Chromium and in WebKitGTK, and the whole test suite on
@@ -30,6 +31,12 @@ fuzzing() {
     -DTAKEAWAY_WERROR=ON
   cmake --build build-fuzz -j "$JOBS" --target fuzz_targets
   tools/fuzz.sh build-fuzz "$FUZZ_SECONDS"
+}
+
+# The fuzz build compiles only what its targets need; this one, everything.
+clang() {
+  CC=clang CXX=clang++ cmake -S . -B build-clang -DTAKEAWAY_WERROR=ON -DTAKEAWAY_TESTS=ON
+  cmake --build build-clang -j "$JOBS"
 }
 
 asan() {
@@ -142,6 +149,7 @@ cmake --build build -j "$JOBS"
 start web_build
 start style
 start fuzzing
+start clang
 start asan
 start tsan
 start tests
@@ -150,7 +158,7 @@ if [ -z "$FAILED" ]; then
   start chromium
   start webkit
 fi
-finish style fuzzing asan tsan tests
+finish style fuzzing clang asan tsan tests
 case " $STARTED " in *" chromium "*) finish chromium webkit ;; esac
 
 echo "== all stages: $(($(date +%s) - BEGUN)) s after the start of the normal build, on $JOBS cores"
