@@ -34,7 +34,7 @@ fuzzing() {
 }
 
 # The fuzz build compiles only what its targets need; this one, everything.
-clang() {
+clang_build() {
   CC=clang CXX=clang++ cmake -S . -B build-clang -DTAKEAWAY_WERROR=ON -DTAKEAWAY_TESTS=ON
   cmake --build build-clang -j "$JOBS"
 }
@@ -149,7 +149,7 @@ cmake --build build -j "$JOBS"
 start web_build
 start style
 start fuzzing
-start clang
+start clang_build
 start asan
 start tsan
 start tests
@@ -158,7 +158,7 @@ if [ -z "$FAILED" ]; then
   start chromium
   start webkit
 fi
-finish style fuzzing clang asan tsan tests
+finish style fuzzing clang_build asan tsan tests
 case " $STARTED " in *" chromium "*) finish chromium webkit ;; esac
 
 echo "== all stages: $(($(date +%s) - BEGUN)) s after the start of the normal build, on $JOBS cores"
