@@ -22,6 +22,8 @@ import threading
 import time
 import zlib
 import ctypes
+import fcntl
+import termios
 import json
 
 TIMEOUT = 60.0
@@ -409,6 +411,20 @@ class Session:
     def output(self):
         with self.cond:
             return bytes(self.out)
+
+    def held_output(self):
+        """The whole output of a program that is held: it writes nothing while
+        held, but on a busy machine the reader may not yet have taken from the
+        pipe all it wrote before."""
+        fd = self.program.stdout.fileno()
+        while True:
+            with self.cond:
+                had = len(self.out)
+            time.sleep(0.1)
+            left = struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+            with self.cond:
+                if left == 0 and len(self.out) == had:
+                    return bytes(self.out)
 
     def wait_exit(self):
         status = self.program.wait(TIMEOUT)

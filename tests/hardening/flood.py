@@ -69,7 +69,7 @@ class Flood(unittest.TestCase):
             after = hostile.rss_kib(s.program.pid)
             s.resume()
             s.wait_held(DRAINED)
-            out = s.output().decode()
+            out = s.held_output().decode()
             complaints = s.complaints()
 
         print("VmRSS (KiB) before the flood %d, after %d" % (before, after))
