@@ -47,6 +47,29 @@ struct reader {
     int line = 1;
     std::string error;
 
+    // What an object or an array holds, each read by one(), from its opening
+    // bracket (at) to its closing one: separated by commas, perhaps none.
+    template <class Read>
+    bool members(char close, const char* more, const char* ends, Read one)
+    {
+        at++;
+        space();
+        if (at < s.size() && s[at] == close)
+            return at++, true;
+        for (;;) {
+            if (!one())
+                return false;
+            space();
+            if (at < s.size() && s[at] == ',') {
+                at++;
+                continue;
+            }
+            if (at < s.size() && s[at] == close)
+                return at++, true;
+            return fail(at < s.size() ? more : ends);
+        }
+    }
+
     bool fail(const std::string& what)
     {
         if (error.empty())
@@ -184,59 +207,33 @@ struct reader {
         char c = s[at];
         if (c == '{') {
             v.type = value::OBJECT;
-            at++;
-            space();
-            if (at < s.size() && s[at] == '}')
-                return at++, true;
-            for (;;) {
-                space();
-                if (at >= s.size() || s[at] != '"')
-                    return fail(tr("a name (a string in double quotes) should be here"));
-                std::string key;
-                if (!string(key))
-                    return false;
-                if (v.get(key.c_str()))
-                    return fail(text_printf(tr("the name %s comes twice"),
-                                            text_quoted(key.c_str()).c_str()));
-                space();
-                if (at >= s.size() || s[at] != ':')
-                    return fail(tr("a colon should follow the name"));
-                at++;
-                v.names.push_back(key);
-                v.items.emplace_back();
-                if (!parse(v.items.back(), depth + 1))
-                    return false;
-                space();
-                if (at < s.size() && s[at] == ',') {
+            return members(
+                '}', tr("a comma or } should be here"), tr("the file ends before }"), [&] {
+                    space();
+                    if (at >= s.size() || s[at] != '"')
+                        return fail(tr("a name (a string in double quotes) should be here"));
+                    std::string key;
+                    if (!string(key))
+                        return false;
+                    if (v.get(key.c_str()))
+                        return fail(text_printf(tr("the name %s comes twice"),
+                                                text_quoted(key.c_str()).c_str()));
+                    space();
+                    if (at >= s.size() || s[at] != ':')
+                        return fail(tr("a colon should follow the name"));
                     at++;
-                    continue;
-                }
-                if (at < s.size() && s[at] == '}')
-                    return at++, true;
-                return fail(at < s.size() ? tr("a comma or } should be here")
-                                          : tr("the file ends before }"));
-            }
+                    v.names.push_back(key);
+                    v.items.emplace_back();
+                    return parse(v.items.back(), depth + 1);
+                });
         }
         if (c == '[') {
             v.type = value::ARRAY;
-            at++;
-            space();
-            if (at < s.size() && s[at] == ']')
-                return at++, true;
-            for (;;) {
-                v.items.emplace_back();
-                if (!parse(v.items.back(), depth + 1))
-                    return false;
-                space();
-                if (at < s.size() && s[at] == ',') {
-                    at++;
-                    continue;
-                }
-                if (at < s.size() && s[at] == ']')
-                    return at++, true;
-                return fail(at < s.size() ? tr("a comma or ] should be here")
-                                          : tr("the file ends before ]"));
-            }
+            return members(']', tr("a comma or ] should be here"), tr("the file ends before ]"),
+                           [&] {
+                               v.items.emplace_back();
+                               return parse(v.items.back(), depth + 1);
+                           });
         }
         if (c == '"') {
             v.type = value::STRING;
