@@ -453,7 +453,10 @@ class Session:
                     break
             else:
                 if time.monotonic() > deadline:
-                    raise AssertionError("no window named takeaway")
+                    raise AssertionError("no window named takeaway (the program's status %s); "
+                                         "stderr: %s; the windows: %s"
+                                         % (self.program.poll(), self.err_lines[-5:],
+                                            [l.strip() for l in tree.splitlines() if '"' in l]))
                 time.sleep(0.05)
         return self.window
 
