@@ -3,6 +3,12 @@
 // language, built again when the language changes. Nothing here knows a
 // run: the caller says what a click does.
 
+/**
+ * @typedef {{zh: string, en: string}} Words
+ * @typedef {{tick: number, zh: string, en: string}} Bookmark
+ * @typedef {{name: string, title: Words, watch: Words, end: string, bookmarks: Bookmark[]}} Scenario
+ */
+
 export const ENDS = ['normal', 'bankrupt', 'revoked'];
 // A name is also a file's and an address's: as the programs' reader takes it.
 const NAME = /^[a-z0-9-]{1,40}$/;
