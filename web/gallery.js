@@ -4,9 +4,33 @@
 // run: the caller says what a click does.
 
 /**
- * @typedef {{zh: string, en: string}} Words
+ * @typedef {'zh'|'en'} Lang
+ * @typedef {{zh: string, en: string}} Texts
  * @typedef {{tick: number, zh: string, en: string}} Bookmark
- * @typedef {{name: string, title: Words, watch: Words, end: string, bookmarks: Bookmark[]}} Scenario
+ * @typedef {{name: string, title: Texts, watch: Texts, end: string, bookmarks: Bookmark[]}} Scenario
+ * @typedef {(lang: string) => string} Said a text in the language asked for
+ */
+/**
+ * @typedef {object} Words
+ * @property {string} heading
+ * @property {Record<string, string>} ends
+ * @property {string} watch
+ * @property {string} bookmarks
+ * @property {(n: number) => string} tick
+ * @property {(names: string[]) => string} list
+ * @property {(name: string, names: string) => string} unknown
+ * @property {(why: string) => string} noIndex
+ * @property {(where: string, why: string) => string} badIndex
+ * @property {(k: number, name: string|null) => string} entry
+ * @property {(why: string) => string} notJson
+ * @property {string} noList
+ * @property {string} notObject
+ * @property {(v: string) => string} badName
+ * @property {(v: string) => string} twice
+ * @property {(field: string) => string} noText
+ * @property {(v: string) => string} badEnd
+ * @property {string} noMarks
+ * @property {(b: number) => string} badMark
  */
 
 export const ENDS = ['normal', 'bankrupt', 'revoked'];
@@ -14,6 +38,7 @@ export const ENDS = ['normal', 'bankrupt', 'revoked'];
 const NAME = /^[a-z0-9-]{1,40}$/;
 const SHOWN_MAX = 60;  // characters of a name a message quotes
 
+/** @type {Record<Lang, Words>} */
 const WORDS = {
   zh: {
     heading: '场景：选一个，看看会发生什么',
@@ -21,7 +46,6 @@ const WORDS = {
     watch: '看什么',
     bookmarks: '值得跳过去看的时间',
     tick: (n) => `时间 ${n}`,
-    jump: (n, line) => `跳到时间 ${n}：${line}`,
     list: (names) => names.join('、'),
     unknown: (name, names) => `没有名为 ${name} 的场景；场景有：${names}`,
     noIndex: (why) => `无法读取场景的目录 scenarios/index.json：${why}`,
@@ -43,7 +67,6 @@ const WORDS = {
     watch: 'What to watch',
     bookmarks: 'Ticks worth a jump',
     tick: (n) => `tick ${n}`,
-    jump: (n, line) => `jump to tick ${n}: ${line}`,
     list: (names) => names.join(', '),
     unknown: (name, names) => `there is no scenario ${name}; the scenarios are ${names}`,
     noIndex: (why) => `cannot read the scenarios' index scenarios/index.json: ${why}`,
@@ -60,10 +83,14 @@ const WORDS = {
     badMark: (b) => `has a bookmark ${b} without a tick (a whole number, 0 or more) or without its zh and en`,
   },
 };
-const words = (lang) => WORDS[lang === 'en' ? 'en' : 'zh'];
+/** @param {string} lang */
+const language = (lang) => (lang === 'en' ? 'en' : 'zh');
+/** @param {string} lang */
+const words = (lang) => WORDS[language(lang)];
 
 // A name as a message quotes it: every character seen (JSON's escapes), a
 // long one shortened.
+/** @param {unknown} name */
 export function shownName(name) {
   const s = String(name);
   return JSON.stringify(s.length > SHOWN_MAX ? s.slice(0, SHOWN_MAX) + '…' : s);
@@ -71,29 +98,38 @@ export function shownName(name) {
 
 // A fault of the index, said in either language.
 export class IndexError extends Error {
+  /** @param {Said} say */
   constructor(say) {
     super(say('en'));
     this.say = say;
   }
 }
 
-const text = (v) => typeof v === 'string' && v !== '';
-const twoTexts = (v) => !!v && typeof v === 'object' && text(v.zh) && text(v.en);
+const text = (/** @type {unknown} */ v) => typeof v === 'string' && v !== '';
+const twoTexts = (/** @type {any} */ v) => !!v && typeof v === 'object' && text(v.zh) && text(v.en);
 
 // The index's text as its list of scenarios, or an IndexError saying where
 // it is wrong (the entry, its field, the value).
+/**
+ * @param {string} source
+ * @returns {Scenario[]}
+ */
 export function readIndex(source) {
+  /** @type {any} */
   let root;
   try {
     root = JSON.parse(source);
   } catch (e) {
-    throw new IndexError((l) => words(l).badIndex('', words(l).notJson(e.message)));
+    throw new IndexError((l) => words(l).badIndex('', words(l).notJson(e instanceof Error ? e.message : String(e))));
   }
   if (!root || typeof root !== 'object' || !Array.isArray(root.scenarios))
     throw new IndexError((l) => words(l).badIndex('', words(l).noList));
   const seen = new Set();
-  return root.scenarios.map((s, i) => {
-    const k = i + 1, named = s && typeof s === 'object' && NAME.test(s.name) ? s.name : null;
+  return root.scenarios.map((/** @type {any} */ s, /** @type {number} */ i) => {
+    const k = i + 1;
+    /** @type {string|null} */
+    const named = s && typeof s === 'object' && NAME.test(s.name) ? s.name : null;
+    /** @param {Said} why */
     const fail = (why) => {
       throw new IndexError((l) => words(l).badIndex(words(l).entry(k, named), why(l)));
     };
@@ -111,24 +147,38 @@ export function readIndex(source) {
       fail((l) => words(l).badEnd(shownName(s.end)));
     if (!Array.isArray(s.bookmarks))
       fail((l) => words(l).noMarks);
-    s.bookmarks.forEach((m, b) => {
+    s.bookmarks.forEach((/** @type {any} */ m, /** @type {number} */ b) => {
       if (!m || !Number.isInteger(m.tick) || m.tick < 0 || !text(m.zh) || !text(m.en))
         fail((l) => words(l).badMark(b + 1));
     });
     return {name: named, title: s.title, watch: s.watch, end: s.end,
-            bookmarks: s.bookmarks.map((m) => ({tick: m.tick, zh: m.zh, en: m.en}))};
+            bookmarks: s.bookmarks.map((/** @type {Bookmark} */ m) => ({tick: m.tick, zh: m.zh, en: m.en}))};
   });
 }
 
 // The page's words for a name the index does not have, and for an index
 // that could not be read (why: the reason, in the browser's words).
+/**
+ * @param {string} lang
+ * @param {string} name
+ * @param {Scenario[]} scenarios
+ */
 export function unknownScenario(lang, name, scenarios) {
   return words(lang).unknown(shownName(name), words(lang).list(scenarios.map((s) => s.name)));
 }
+/**
+ * @param {string} lang
+ * @param {string} why
+ */
 export function unreadIndex(lang, why) {
   return words(lang).noIndex(why);
 }
 
+/**
+ * @param {string} tag
+ * @param {Record<string, string>} attrs
+ * @param {...(Node|string)} children
+ */
 function element(tag, attrs, ...children) {
   const e = document.createElement(tag);
   for (const [k, v] of Object.entries(attrs || {}))
@@ -138,8 +188,14 @@ function element(tag, attrs, ...children) {
 }
 
 // The focus kept across a rebuild: on the button of the same data.
+/**
+ * @param {HTMLElement} el
+ * @param {string} key
+ * @param {() => void} build
+ */
 function rebuild(el, key, build) {
-  const focused = el.contains(document.activeElement) ? document.activeElement.dataset[key] : undefined;
+  const active = document.activeElement;
+  const focused = active instanceof HTMLElement && el.contains(active) ? active.dataset[key] : undefined;
   el.textContent = '';
   build();
   if (focused !== undefined)
@@ -153,21 +209,28 @@ function rebuild(el, key, build) {
 // #gallery: a heading and a button a scenario, its title and how it ends;
 // pick(scenario) runs it. failed: the page's words instead (a function of
 // the language), when the index could not be had.
+/**
+ * @param {HTMLElement} el
+ * @param {Scenario[]} scenarios
+ * @param {string} lang
+ * @param {(s: Scenario) => void} pick
+ * @param {Said|null} failed
+ */
 export function fillGallery(el, scenarios, lang, pick, failed) {
-  const w = words(lang);
+  const l = language(lang), w = WORDS[l];
   rebuild(el, 'scenario', () => {
     const heading = element('h2', {id: 'gallery-heading'}, w.heading);
     el.setAttribute('aria-labelledby', heading.id);
     el.append(heading);
     el.classList.toggle('failed', !!failed);
     if (failed) {
-      el.append(element('p', {class: 'why', role: 'alert'}, failed(lang)));
+      el.append(element('p', {class: 'why', role: 'alert'}, failed(l)));
       return;
     }
-    const list = element('ul');
+    const list = element('ul', {});
     for (const s of scenarios) {
       const button = element('button', {type: 'button', 'data-scenario': s.name},
-                             element('span', {class: 'name'}, s.title[lang]),
+                             element('span', {class: 'name'}, s.title[l]),
                              element('span', {class: 'end', 'data-end': s.end}, w.ends[s.end]));
       button.addEventListener('click', () => pick(s));
       list.append(element('li', {}, button));
@@ -178,20 +241,25 @@ export function fillGallery(el, scenarios, lang, pick, failed) {
 
 // #scenario-notes: the title, what to watch, and the bookmarks as buttons
 // (data-tick) that call jump(tick).
+/**
+ * @param {HTMLElement} el
+ * @param {Scenario} scenario
+ * @param {string} lang
+ * @param {(tick: number) => void} jump
+ */
 export function fillNotes(el, scenario, lang, jump) {
-  const w = words(lang);
+  const l = language(lang), w = WORDS[l];
   rebuild(el, 'tick', () => {
-    const heading = element('h2', {id: 'scenario-notes-heading'}, scenario.title[lang]);
+    const heading = element('h2', {id: 'scenario-notes-heading'}, scenario.title[l]);
     el.setAttribute('aria-labelledby', heading.id);
-    el.append(heading, element('h3', {}, w.watch), element('p', {class: 'watch'}, scenario.watch[lang]));
+    el.append(heading, element('h3', {}, w.watch), element('p', {class: 'watch'}, scenario.watch[l]));
     if (!scenario.bookmarks.length)
       return;
     const list = element('ol', {class: 'bookmarks'});
     for (const m of scenario.bookmarks) {
-      const button = element('button', {type: 'button', 'data-tick': String(m.tick),
-                                        'aria-label': w.jump(m.tick, m[lang])},
+      const button = element('button', {type: 'button', 'data-tick': String(m.tick)},
                              element('span', {class: 'tick'}, w.tick(m.tick)),
-                             element('span', {class: 'line'}, m[lang]));
+                             element('span', {class: 'line'}, m[l]));
       button.addEventListener('click', () => jump(m.tick));
       list.append(element('li', {}, button));
     }

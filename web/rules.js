@@ -8,7 +8,7 @@ const S = globalThis.TAKEAWAY_SHARED;
 const RULES = {
   zh: [
     ['开始', `开始时有钱 ${S.start_money}、骑手 ${S.start_riders} 名。`],
-    ['骑手', `沿房子之间的路走，每个时间单位 ${S.tick_units} 格，顺路取餐、送餐。`],
+    ['速度', `骑手沿房子之间的路走，每个时间单位 ${S.tick_units} 格，顺路取餐、送餐。`],
     ['接单', `订单按文件里的顺序、在它的时间之后的那个时间单位接单。`],
     ['派单', `订单一接就派给单子最少的骑手（编号小的优先）；每名骑手最多 ${S.queue_max} 单，都满了订单就等着。`],
     ['送达', `送达一单挣 ${S.fare}。`],
@@ -19,7 +19,7 @@ const RULES = {
   ],
   en: [
     ['Start', `the business starts with ${S.start_money} money and ${S.start_riders} riders.`],
-    ['Riders', `walk the roads between the houses, ${S.tick_units} squares a tick, picking up and delivering on their way.`],
+    ['Speed', `riders walk the roads between the houses, ${S.tick_units} squares a tick, picking up and delivering on their way.`],
     ['Placing', 'orders are placed in the file\'s order, each in the tick after its time.'],
     ['Handing out', `an order goes, as it is placed, to the rider with the fewest jobs (the lowest number first); a rider holds at most ${S.queue_max}, and while every one is full the order waits.`],
     ['Delivery', `a delivery earns ${S.fare}.`],
@@ -32,6 +32,7 @@ const RULES = {
 const HEADING = {zh: '规则', en: 'The rules'};
 
 // The help's part on the rules: a heading and a list of terms.
+/** @param {string} lang */
 export function rulesPart(lang) {
   const l = lang === 'en' ? 'en' : 'zh';
   const part = document.createDocumentFragment();

@@ -21,7 +21,7 @@ const fileOf = (/** @type {string} */ name) => `scenarios/${name}.txt`;
 let index = null;
 /** @type {Scenario[]|null} the index once it is read */
 let scenarios = null;
-/** @type {((l: string) => string)|null} why the index could not be had, in a language */
+/** @type {import('./gallery.js').Said|null} why the index could not be had, in a language */
 let indexFault = null;
 /** @type {Scenario|null} the scenario on the page, whose notes are shown */
 let current = null;
@@ -34,20 +34,22 @@ notesEl.id = 'scenario-notes';
 notesEl.hidden = true;
 /** @type {HTMLElement} */ (document.getElementById('chart')).before(notesEl);
 
+/** @returns {Promise<Scenario[]>} */
 function readIndexOnce() {
   if (!index) {
-    index = fetchText(INDEX, {cache: 'no-cache'}).then((text) => {
-      scenarios = readIndex(text);
+    const reading = fetchText(INDEX, {cache: 'no-cache'}).then((text) => {
+      const list = scenarios = readIndex(text);
       indexFault = null;
-      return scenarios;
+      return list;
     }, (e) => {
       throw new IndexError((l) => unreadIndex(l, e instanceof Error ? e.message : String(e)));
     });
-    index.catch((e) => {
+    reading.catch((/** @type {unknown} */ e) => {
       index = null;
       indexFault = e instanceof IndexError ? e.say : () => String(e);
       showGallery();
     });
+    index = reading;
   }
   return index;
 }
