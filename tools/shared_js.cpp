@@ -61,6 +61,10 @@ int main(int argc, char** argv)
     for (int c = sim::CAUSE_MONEY; c < sim::CAUSE_COUNT; c++)
         causes += (c > sim::CAUSE_MONEY ? ", " : "") + quoted(sim::CAUSE_NAME[c]);
     causes += "]";
+    std::string ends = "[";
+    for (size_t e = 0; e < std::size(sim::EXIT_NAME); e++)
+        ends += (e ? ", " : "") + quoted(sim::EXIT_NAME[e]);
+    ends += "]";
     const std::string fields[] = {
         entry("width", WINDOW_W),
         entry("height", WINDOW_H),
@@ -95,6 +99,11 @@ int main(int argc, char** argv)
         entry("start_riders", sim::START_RIDERS),
         entry("queue_max", sim::QUEUE_MAX),
         entry("grid_max", sim::GRID_MAX),
+        entry("houses", HOUSES),
+        // The fastest speed of the pace's keys, the most mouse mode takes.
+        entry("key_speed_max", static_cast<long long>(KEY_SPEED_MAX)),
+        // The end banner's data-end, by the run's end code.
+        entry("end_names", ends),
         // The takeaway-tick event's "cause" names, and the tables a page may write.
         entry("causes", causes),
         entry("order_times_header", quoted(ORDER_TIMES_HEADER)),
