@@ -45,6 +45,15 @@ std::string entry(const char* name, long long value)
     return entry(name, std::to_string(value));
 }
 
+// A JavaScript array of the names from..to-1 of a table.
+std::string names(const char* const* table, size_t from, size_t to)
+{
+    std::string list = "[";
+    for (size_t i = from; i < to; i++)
+        list += (i > from ? ", " : "") + quoted(table[i]);
+    return list + "]";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -53,18 +62,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: shared_js FILE\n");
         return 2;
     }
-    std::string pictures = "[";
-    for (int i = 0; i < PICTURE_COUNT; i++)
-        pictures += (i ? ", " : "") + quoted(PICTURE_FILES[i]);
-    pictures += "]";
-    std::string causes = "[";
-    for (int c = sim::CAUSE_MONEY; c < sim::CAUSE_COUNT; c++)
-        causes += (c > sim::CAUSE_MONEY ? ", " : "") + quoted(sim::CAUSE_NAME[c]);
-    causes += "]";
-    std::string ends = "[";
-    for (size_t e = 0; e < std::size(sim::EXIT_NAME); e++)
-        ends += (e ? ", " : "") + quoted(sim::EXIT_NAME[e]);
-    ends += "]";
+    const std::string pictures = names(PICTURE_FILES, 0, PICTURE_COUNT);
+    const std::string causes = names(sim::CAUSE_NAME, sim::CAUSE_MONEY, sim::CAUSE_COUNT);
+    const std::string ends = names(sim::EXIT_NAME, 0, std::size(sim::EXIT_NAME));
+    const std::string drag_whys = names(DRAG_WHY_NAME, DRAG_NO_PRESS, DRAG_WHY_COUNT);
     const std::string fields[] = {
         entry("width", WINDOW_W),
         entry("height", WINDOW_H),
@@ -106,6 +107,8 @@ int main(int argc, char** argv)
         entry("end_names", ends),
         // The takeaway-tick event's "cause" names, and the tables a page may write.
         entry("causes", causes),
+        // The takeaway-drag event's "why" names of a release that took no order.
+        entry("drag_whys", drag_whys),
         entry("order_times_header", quoted(ORDER_TIMES_HEADER)),
         entry("sweep_header", quoted(SWEEP_HEADER)),
         entry("generate_load", GEN_LOAD_DEFAULT),

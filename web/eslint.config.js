@@ -23,6 +23,11 @@ export default [
     languageOptions: {sourceType: 'script', globals: {...globals.browser, TAKEAWAY_SHARED: 'readonly'}},
   },
   {
+    // A classic Worker's script, with Emscripten's batch module before it.
+    files: ['web/experiment-worker.js'],
+    languageOptions: {sourceType: 'script', globals: {...globals.worker, createTakeawayBatch: 'readonly'}},
+  },
+  {
     files: ['web/eslint.config.js'],
     languageOptions: {globals: globals.node},
   },

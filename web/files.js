@@ -71,6 +71,17 @@ export async function fetchText(name, init) {
 }
 
 /**
+ * The address a Worker is made from: a Blob URL of the script's text when
+ * it is built in (then it holds whatever it would load beside it), else its
+ * name beside the page.
+ * @param {string} name
+ */
+export function workerUrl(name) {
+  const built = embedded(name);
+  return built ? URL.createObjectURL(new Blob([built], {type: 'text/javascript'})) : name;
+}
+
+/**
  * The program's compiled code, or null when its bytes are built in (then
  * createTakeaway takes them as wasmBinary: embeddedProgram()).
  * @param {string} name

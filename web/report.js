@@ -2,7 +2,7 @@
 // blocks the browser lays out cheaply, capped; and the messages beside it
 // (standard error's warnings and the page's own).
 import {CAPS} from './caps.js';
-import {emit, on} from './run.js';
+import {on} from './run.js';
 import {words} from './words.js';
 
 const report = /** @type {HTMLElement} */ (document.getElementById('report'));
@@ -149,7 +149,6 @@ export function appendReport(text) {
     scrollQueued = true;
     requestAnimationFrame(followReport);
   }
-  emit('output', text);
 }
 
 // Standard output arrives a byte at a time; it is decoded and shown once

@@ -41,8 +41,8 @@ const listeners = new Map();
  * 'state' (a state set, even the same again), 'paused' (the pause shown,
  * even unchanged), 'language', 'start' (a fresh instance before its main),
  * 'reset' (a run's traces to clear), 'tick' and 'shown' (the program's
- * events' details), 'look' (after any of those: what the tools show may
- * have changed).
+ * events' details), 'look' (after any of those but reset: what the tools
+ * show may have changed).
  * @param {string} name
  * @param {Function} f
  */
