@@ -33,7 +33,7 @@
  * @property {(b: number) => string} badMark
  */
 
-export const ENDS = ['normal', 'bankrupt', 'revoked'];
+export const ENDS = TAKEAWAY_SHARED.end_names;  // by the run's end code
 // A name is also a file's and an address's: as the programs' reader takes it.
 const NAME = /^[a-z0-9-]{1,40}$/;
 const SHOWN_MAX = 60;  // characters of a name a message quotes
