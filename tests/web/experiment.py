@@ -121,6 +121,21 @@ class Experiment(browser.OneBrowser):
         b = self.browser
         self.open_experiment()
         self.sweep(sweep_from="0.02", sweep_to="0.60", sweep_seeds="4")
+        # What they plot: the desktop's sweep, counted here.
+        rows = [r.split(",") for r in batch("--sweep", "--loads", "0.02..0.60", "--seeds", "4")
+                .decode().splitlines()[1:]]
+        loads = sorted({float(r[0]) for r in rows})
+        of = lambda load: [r for r in rows if float(r[0]) == load]
+        share = lambda end: [100 * sum(r[2] == end for r in of(x)) / len(of(x)) for x in loads]
+        money = lambda x: [int(r[4]) for r in of(x)]
+        want = [[loads, share("normal"), share("bankrupt"), share("revoked")],
+                [loads, [sum(money(x)) / len(money(x)) for x in loads],
+                 [min(money(x)) for x in loads], [max(money(x)) for x in loads]]]
+        got = b.js("return takeawaySweepCharts.map((c) => c.data)")
+        self.assertEqual([[[round(v, 6) for v in s] for s in c] for c in got],
+                         [[[round(v, 6) for v in s] for s in c] for c in want])
+        self.assertIn(100, want[0][1], "a load where every run ends normally")
+        self.assertIn(100, want[0][2], "and one where every run goes bankrupt")
         for lang in ("zh", "en", "zh"):
             with self.subTest(lang):
                 self.language(lang)
