@@ -21,6 +21,7 @@ if (typeof createTakeawayBatch === 'undefined')
   importScripts('takeaway-batch.js');
 
 let compiled = null;  // a promise of the WebAssembly.Module
+const text = (/** @type {number[]} */ bytes) => new TextDecoder().decode(new Uint8Array(bytes));
 
 // The job's arguments, as a shell would give them to takeaway-batch. Values
 // go as the page's fields hold them: the program's own rules judge them.
@@ -49,34 +50,31 @@ function args(job) {
 // behind it, so no instance runs twice.
 async function run(job) {
   const module = await compiled;
-  const decoder = new TextDecoder();
-  let out = '', sent = 0, errBytes = [];
-  const outBytes = [];
-  const flushLines = (all) => {
-    if (outBytes.length) {
-      out += decoder.decode(new Uint8Array(outBytes.splice(0)), {stream: true});
-    }
-    const end = all ? out.length : out.lastIndexOf('\n') + 1;
-    if (end > sent) {
-      postMessage({id: job.id, out: out.slice(sent, end)});
-      sent = end;
-    }
-  };
-  const instance = await createTakeawayBatch({
+  /** @type {number[]} */
+  const outBytes = [], errBytes = [];
+  let posted = 0;  // the bytes of a sweep's rows posted so far
+  /** @type {(e: any) => void} */
+  let failed = () => {};
+  const broken = new Promise((resolve, reject) => {
+    failed = reject;
+  });
+  const instance = await Promise.race([broken, createTakeawayBatch({
     noInitialRun: true,
     thisProgram: 'takeaway-batch',
     instantiateWasm: (imports, receive) => {
-      WebAssembly.instantiate(module, imports).then((i) => receive(i, module));
+      WebAssembly.instantiate(module, imports).then((i) => receive(i, module), failed);
       return {};
     },
     preRun: [(m) => {
       // Byte by byte, as a terminal gets them: the CSV's and the order file's
       // bytes as the program writes them.
       m.FS.init(() => null, (b) => {
-        if (b !== null) {
-          outBytes.push(b);
-          if (b === 10 && job.sweep)
-            flushLines(false);
+        if (b === null)
+          return;
+        outBytes.push(b);
+        if (b === 10 && job.sweep) {
+          postMessage({id: job.id, out: text(outBytes.slice(posted))});
+          posted = outBytes.length;
         }
       }, (b) => {
         if (b !== null)
@@ -86,15 +84,9 @@ async function run(job) {
       // locale's name as a terminal's would choose them.
       m.ENV.LANG = job.lang === 'zh' ? 'zh_CN.UTF-8' : 'en_US.UTF-8';
     }],
-  });
+  })]);
   const status = instance.callMain(args(job));
-  if (job.sweep)
-    flushLines(true);
-  else
-    out += decoder.decode(new Uint8Array(outBytes));
-  out += decoder.decode();
-  const err = new TextDecoder().decode(new Uint8Array(errBytes)).split('\n').filter((l) => l);
-  return {status, out, err};
+  return {status, out: text(outBytes), err: text(errBytes).split('\n').filter((l) => l)};
 }
 
 onmessage = (event) => {
