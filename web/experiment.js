@@ -109,52 +109,30 @@ bar.append(openButton);
 const startButton = button({id: 'start-experiment'});
 /** @type {HTMLElement} */ (document.querySelector('#start .choices')).after(startButton);
 
-/** @type {[HTMLInputElement, () => string][]} */
-const LABELS = [[from, () => words().from], [to, () => words().to], [seeds, () => words().seeds],
-                [count, () => words().count], [genPerTick, () => words().genPerTick],
-                [seed, () => words().seed]];
-
 function relabel() {
   const w = words();
   title.textContent = w.title;
   closeButton.setAttribute('aria-label', w.close);
   closeButton.title = w.close;
   lead.textContent = w.lead(S.sweep_orders);
-  for (const [input, name] of LABELS)
-    /** @type {HTMLElement} */ (input.previousElementSibling).textContent = name();
+  for (const [input, f] of FIELDS)
+    /** @type {HTMLElement} */ (input.previousElementSibling).textContent = w[f.name];
   perTickNote.textContent = w.perTick;
   runButton.textContent = state() === 'running' ? w.stop : w.run;
   saveButton.textContent = w.saveCsv;
   genTitle.textContent = w.generate;
   genButton.textContent = w.generateRun;
   openButton.textContent = startButton.textContent = w.open;
+  message.textContent = failure ? failure() : '';
   showProgress();
   if (last)
     draw(false);
 }
-on('language', relabel);
 
 // --- the fields -------------------------------------------------------------
 
-// A field's value or a message naming it: parse(text) gives the number, or
-// null for a value the program would refuse.
-/**
- * @template T
- * @param {HTMLInputElement} input
- * @param {() => string} name
- * @param {(text: string) => T|null} parse
- * @param {string} rule
- * @returns {{value: T}|{error: string}}
- */
-function read(input, name, parse, rule) {
-  const text = input.value.trim();
-  if (!text)
-    return {error: words().empty(name())};
-  const v = parse(text);
-  return v === null ? {error: words().bad(name(), text, rule)} : {value: v};
-}
-
-// Hundredths of an order a tick, as the program's --per-tick and --loads take them.
+// Hundredths of an order a tick, as the program's --per-tick and --loads
+// take them; null for a text it would refuse.
 const load = (/** @type {string} */ text) => {
   const m = /^(\d{1,5})(?:\.(\d{1,2}))?$/.exec(text);
   const v = m ? Number(m[1]) * LOAD_UNIT + Number((m[2] || '').padEnd(2, '0')) : 0;
@@ -167,22 +145,41 @@ const whole = (/** @type {number} */ lo, /** @type {number} */ hi) => (/** @type
 const seedNumber = (/** @type {string} */ text) =>
   /^\d{1,20}$/.test(text) && BigInt(text) <= SEED_MAX ? text : null;
 
-/** @param {HTMLInputElement} input */
-const nameOf = (input) => /** @type {() => string} */ ((LABELS.find((l) => l[0] === input) || [])[1]);
+/**
+ * Each field: its name in the words, how its text is read and the rule
+ * that a refusal states.
+ * @typedef {'from'|'to'|'seeds'|'count'|'genPerTick'|'seed'} FieldName
+ * @type {Map<HTMLInputElement, {name: FieldName, parse: (text: string) => any, rule: (w: typeof WORDS.zh) => string}>}
+ */
+const FIELDS = new Map([
+  [from, {name: 'from', parse: load, rule: (w) => w.loadRule}],
+  [to, {name: 'to', parse: load, rule: (w) => w.loadRule}],
+  [seeds, {name: 'seeds', parse: whole(1, S.sweep_seeds_max),
+           rule: (w) => w.wholeRule(1, S.sweep_seeds_max)}],
+  [count, {name: 'count', parse: whole(1, S.book_max), rule: (w) => w.wholeRule(1, S.book_max)}],
+  [genPerTick, {name: 'genPerTick', parse: load, rule: (w) => w.loadRule}],
+  [seed, {name: 'seed', parse: seedNumber, rule: (w) => w.wholeRule(0, SEED_MAX)}],
+]);
 
 /**
- * The first of the fields' readings that fails, shown, with its field in
- * focus; else null.
- * @param {[HTMLInputElement, {value: any}|{error: string}][]} readings
+ * The fields' values; null when one is refused: its message shown, naming
+ * it and its text, and the field in focus.
+ * @param {HTMLInputElement[]} inputs
+ * @returns {any[]|null}
  */
-function refused(readings) {
-  for (const [input, r] of readings)
-    if ('error' in r) {
-      fail(r.error);
+function read(...inputs) {
+  const values = [];
+  for (const input of inputs) {
+    const f = /** @type {NonNullable<ReturnType<typeof FIELDS.get>>} */ (FIELDS.get(input));
+    const text = input.value.trim(), v = text ? f.parse(text) : null;
+    if (v === null) {
+      fail(() => text ? words().bad(words()[f.name], text, f.rule(words())) : words().empty(words()[f.name]));
       input.focus();
-      return true;
+      return null;
     }
-  return false;
+    values.push(v);
+  }
+  return values;
 }
 
 // --- the sweep --------------------------------------------------------------
@@ -196,10 +193,14 @@ function setState(s) {
   genButton.disabled = s === 'running';
 }
 
-/** @param {string} text */
+/** @type {(() => string)|null} what #experiment-message says, in the language of the moment */
+let failure = null;
+/** @param {(() => string)|null} text */
 function fail(text) {
-  message.textContent = text;
-  setState(state() === 'running' ? 'running' : 'failed');
+  failure = text;
+  message.textContent = text ? text() : '';
+  if (text)
+    setState('failed');
 }
 
 // The sweep on the panel: its rows so far and its size, its time.
@@ -262,32 +263,31 @@ async function runSweep() {
     stopBatch();
     return;
   }
-  const f = read(from, nameOf(from), load, words().loadRule);
-  const t = read(to, nameOf(to), load, words().loadRule);
-  const k = read(seeds, nameOf(seeds), whole(1, S.sweep_seeds_max), words().wholeRule(1, S.sweep_seeds_max));
-  if (refused([[from, f], [to, t], [seeds, k]]))
+  const values = read(from, to, seeds);
+  if (!values)
     return;
-  const a = /** @type {{value: number}} */ (f).value, b = /** @type {{value: number}} */ (t).value;
+  const [a, b, n] = values;
   if (a > b) {
-    fail(words().backwards(from.value.trim(), to.value.trim()));
+    const [x, y] = [from.value.trim(), to.value.trim()];
+    fail(() => words().backwards(x, y));
     from.focus();
     return;
   }
-  const n = /** @type {{value: number}} */ (k).value;
-  message.textContent = '';
+  fail(null);
   const mine = sweep = {total: (Math.floor((b - a) / S.sweep_step) + 1) * n, done: 0,
                         started: performance.now(), seconds: null, stopped: false};
   setState('running');
   showProgress();
+  let lines = 0;  // the header's, then a run's each
   try {
     const done = await runBatch({sweep: {loads: loadText(a) + '..' + loadText(b), seeds: String(n)}},
                                 (rows) => {
-                                  mine.done += rows.split('\n').length - 1;
+                                  lines += rows.split('\n').length - 1;
+                                  mine.done = Math.max(lines - 1, 0);
                                   showProgress();
                                 });
     if (done.status !== 0) {
-      fail(words().programFailed + done.err.join('\n'));
-      setState('failed');
+      fail(() => words().programFailed + done.err.join('\n'));
       return;
     }
     mine.done = mine.total;
@@ -300,8 +300,8 @@ async function runSweep() {
       showProgress();
       setState(last ? 'drawn' : 'idle');
     } else {
-      setState('failed');
-      fail(words().programFailed + (e instanceof Error ? e.message : String(e)));
+      const why = e instanceof Error ? e.message : String(e);
+      fail(() => words().programFailed + why);
     }
   }
 }
@@ -309,26 +309,25 @@ async function runSweep() {
 // --- one generated file, run on the page ------------------------------------
 
 async function generate() {
-  const c = read(count, nameOf(count), whole(1, S.book_max), words().wholeRule(1, S.book_max));
-  const r = read(genPerTick, nameOf(genPerTick), load, words().loadRule);
-  const s = read(seed, nameOf(seed), seedNumber, words().wholeRule(0, SEED_MAX.toString()));
-  if (refused([[count, c], [genPerTick, r], [seed, s]]))
+  if (!read(count, genPerTick, seed))
     return;
   const job = {count: count.value.trim(), perTick: genPerTick.value.trim(), seed: seed.value.trim()};
-  message.textContent = '';
+  fail(null);
   genButton.disabled = true;
   try {
     const done = await runBatch({generate: job});
     if (done.status !== 0) {
-      fail(words().programFailed + done.err.join('\n'));
+      fail(() => words().programFailed + done.err.join('\n'));
       return;
     }
     close();
     replaceRun({data: new TextEncoder().encode(done.out),
                 name: `generated-${job.count}-${job.perTick}-${job.seed}.txt`}, chosenSpeed());
   } catch (e) {
-    if (!(e instanceof Stopped))
-      fail(words().programFailed + (e instanceof Error ? e.message : String(e)));
+    if (!(e instanceof Stopped)) {
+      const why = e instanceof Error ? e.message : String(e);
+      fail(() => words().programFailed + why);
+    }
   } finally {
     genButton.disabled = state() === 'running';
   }
@@ -369,4 +368,5 @@ saveButton.addEventListener('click', () => {
     save('takeaway-sweep.csv', [new TextEncoder().encode(last.csv)], 'text/csv;charset=utf-8');
 });
 
+on('language', relabel);
 relabel();
