@@ -14,6 +14,9 @@ import subprocess
 import unittest
 import zlib
 
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
 import browser
 import file_mode
 
@@ -199,28 +202,26 @@ class Experiment(browser.OneBrowser):
             ("generate_seed", "-1", "“种子”的值 “-1” 无效"),
         ]
         self.language("zh")
+        defaults = b.js("return Object.fromEntries([...document.querySelectorAll('#experiment input')]"
+                        ".map((i) => [i.id.replace(/-/g, '_'), i.value]))")
+
+        def refusal(run, **fields):
+            self.fill(**dict(defaults, **fields))
+            b.js("document.getElementById('experiment-message').textContent = ''")
+            b.driver.find_element("id", run).click()
+            return b.wait(lambda: self.message(), "the message")
+
         for field, value, says in cases:
             with self.subTest(field=field, value=value):
-                self.setUp()
-                self.open_experiment()
-                self.fill(**{field: value})
                 run = "generate-run" if field.startswith("generate") else "sweep-run"
-                b.driver.find_element("id", run).click()
-                b.wait(lambda: self.message(), "the message")
-                self.assertIn(says, self.message())
+                self.assertIn(says, refusal(run, **{field: value}))
                 self.assertEqual(self.panel_state(), "failed")
                 self.assertEqual(b.js("return document.activeElement.id"), field.replace("_", "-"))
                 self.assertEqual(b.state(), "idle", "nothing run")
-        # A range backwards names both ends; in English too.
-        self.setUp()
-        self.open_experiment()
-        self.fill(sweep_from="0.5", sweep_to="0.1")
-        b.driver.find_element("id", "sweep-run").click()
-        b.wait(lambda: self.message(), "the message")
-        self.assertEqual(self.message(), "负载的范围反了：“负载从” 0.5 大于 “到” 0.1")
+        # A range backwards names both ends, in the page's language.
+        self.assertEqual(refusal("sweep-run", sweep_from="0.5", sweep_to="0.1"),
+                         "负载的范围反了：“负载从” 0.5 大于 “到” 0.1")
         self.language("en")
-        b.driver.find_element("id", "sweep-run").click()
-        b.wait(lambda: "backwards" in self.message(), "the message in English")
         self.assertEqual(self.message(),
                          'The range of loads is backwards: "Loads from" 0.5 is more than "to" 0.1')
         self.language("zh")
@@ -271,9 +272,10 @@ class Experiment(browser.OneBrowser):
         # At the prompt, the panel's controls are not the key that ends it.
         self.sweep(sweep_from="0.10", sweep_to="0.12", sweep_seeds="1")
         b.driver.find_element("id", "sweep-from").click()
+        ActionChains(b.driver).send_keys(Keys.ESCAPE).perform()
+        self.assertTrue(b.js("return document.getElementById('experiment').hidden"), "Escape closes it")
         self.assertEqual(b.state(), "waiting-key")
-        b.driver.find_element("id", "experiment-close").click()
-        self.assertTrue(b.js("return document.getElementById('experiment').hidden"))
+        self.assertEqual(b.js("return document.activeElement.id"), "experiment-open")
         b.press_key()
         b.wait_state("ended")
 
