@@ -21,7 +21,28 @@ if (typeof createTakeawayBatch === 'undefined')
   importScripts('takeaway-batch.js');
 
 let compiled = null;  // a promise of the WebAssembly.Module
-const text = (/** @type {number[]} */ bytes) => new TextDecoder().decode(new Uint8Array(bytes));
+
+// A stream's bytes as they come, in a buffer that doubles as it fills: a
+// long sweep's CSV is tens of bytes a run.
+function sink() {
+  let bytes = new Uint8Array(4096), n = 0;
+  return {
+    push(/** @type {number} */ b) {
+      if (n === bytes.length) {
+        const more = new Uint8Array(2 * n);
+        more.set(bytes);
+        bytes = more;
+      }
+      bytes[n++] = b;
+    },
+    get length() {
+      return n;
+    },
+    text(from = 0) {
+      return new TextDecoder().decode(bytes.subarray(from, n));
+    },
+  };
+}
 
 // The job's arguments, as a shell would give them to takeaway-batch. Values
 // go as the page's fields hold them: the program's own rules judge them.
@@ -50,8 +71,7 @@ function args(job) {
 // behind it, so no instance runs twice.
 async function run(job) {
   const module = await compiled;
-  /** @type {number[]} */
-  const outBytes = [], errBytes = [];
+  const out = sink(), err = sink();
   let posted = 0;  // the bytes of a sweep's rows posted so far
   /** @type {(e: any) => void} */
   let failed = () => {};
@@ -71,14 +91,14 @@ async function run(job) {
       m.FS.init(() => null, (b) => {
         if (b === null)
           return;
-        outBytes.push(b);
+        out.push(b);
         if (b === 10 && job.sweep) {
-          postMessage({id: job.id, out: text(outBytes.slice(posted))});
-          posted = outBytes.length;
+          postMessage({id: job.id, out: out.text(posted)});
+          posted = out.length;
         }
       }, (b) => {
         if (b !== null)
-          errBytes.push(b);
+          err.push(b);
       });
       // The program's messages in the page's language, chosen by the
       // locale's name as a terminal's would choose them.
@@ -86,7 +106,7 @@ async function run(job) {
     }],
   })]);
   const status = instance.callMain(args(job));
-  return {status, out: text(outBytes), err: text(errBytes).split('\n').filter((l) => l)};
+  return {status, out: out.text(), err: err.text().split('\n').filter((l) => l)};
 }
 
 onmessage = (event) => {

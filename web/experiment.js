@@ -219,6 +219,18 @@ function showProgress() {
     : w.progress(sweep.done, sweep.total);
 }
 
+// Once a frame at most: a long sweep ends a run every fraction of a millisecond.
+let progressQueued = false;
+function queueProgress() {
+  if (progressQueued)
+    return;
+  progressQueued = true;
+  requestAnimationFrame(() => {
+    progressQueued = false;
+    showProgress();
+  });
+}
+
 // Two charts side by side where the canvas is wide enough, else one above
 // the other: the panel is never wider than the canvas it covers.
 const screen = /** @type {HTMLElement} */ (document.getElementById('screen'));
@@ -284,7 +296,7 @@ async function runSweep() {
                                 (rows) => {
                                   lines += rows.split('\n').length - 1;
                                   mine.done = Math.max(lines - 1, 0);
-                                  showProgress();
+                                  queueProgress();
                                 });
     if (done.status !== 0) {
       fail(() => words().programFailed + done.err.join('\n'));
