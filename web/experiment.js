@@ -8,7 +8,8 @@ import {chosenSpeed} from './pace.js';
 import {replaceRun} from './program.js';
 import {on} from './run.js';
 import {sweepCharts, sweepTable} from './sweep-chart.js';
-import {bar, element, save, stage} from './toolbar.js';
+import {save} from './exports.js';
+import {bar, element, stage} from './toolbar.js';
 
 const S = TAKEAWAY_SHARED;
 const LOAD_UNIT = 100;  // loads are in hundredths, as the program takes them
@@ -76,7 +77,8 @@ const button = (/** @type {Record<string, string>} */ attrs) =>
   /** @type {HTMLButtonElement} */ (element('button', {type: 'button', ...attrs}));
 
 const panel = element('section', {id: 'experiment', class: 'overlay', role: 'dialog',
-                                  'aria-labelledby': 'experiment-title', 'data-state': 'idle', hidden: ''});
+                                  'aria-labelledby': 'experiment-title', 'data-state': 'idle',
+                                  'data-apart': '', hidden: ''});
 const title = element('h2', {id: 'experiment-title'});
 const closeButton = button({id: 'experiment-close'});
 closeButton.textContent = '×';
@@ -232,19 +234,20 @@ function queueProgress() {
 }
 
 // Two charts side by side where the canvas is wide enough, else one above
-// the other: the panel is never wider than the canvas it covers.
-const screen = /** @type {HTMLElement} */ (document.getElementById('screen'));
-const PADDING = 32, GAP = 16, LEAST = 300;
+// the other: the panel is never wider than the canvas it covers (a canvas
+// of the moment: the page makes a fresh one when a run ends).
+const PADDING = 32, GAP = 16, LEAST = 300, NARROWEST = 160;
 function chartWidth() {
-  const room = screen.getBoundingClientRect().width - PADDING;
-  return Math.floor(room >= 2 * LEAST + GAP ? (room - GAP) / 2 : room);
+  const screen = document.getElementById('screen');
+  const room = (screen ? screen.getBoundingClientRect().width : 0) - PADDING;
+  return Math.max(NARROWEST, Math.floor(room >= 2 * LEAST + GAP ? (room - GAP) / 2 : room));
 }
-// The canvas resized (the window, the layout): the charts follow it.
+// The window resized: once the layout has followed, so do the charts.
 let drawnWidth = 0;
-new ResizeObserver(() => {
+addEventListener('resize', () => requestAnimationFrame(() => {
   if (last && !panel.hidden && chartWidth() !== drawnWidth)
     draw(false);
-}).observe(screen);
+}));
 
 /** @param {boolean} timed whether drawing ends the sweep's time */
 function draw(timed) {
