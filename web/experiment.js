@@ -16,6 +16,18 @@ const LOAD_UNIT = 100;  // loads are in hundredths, as the program takes them
 const SEED_MAX = 18446744073709551615n;
 const loadText = (/** @type {number} */ n) => (n / LOAD_UNIT).toFixed(2);
 
+/**
+ * @typedef {{open: string, title: string, close: string, lead: (orders: number) => string,
+ *   from: string, to: string, perTick: string, seeds: string, run: string, stop: string,
+ *   saveCsv: string, progress: (done: number, total: number) => string,
+ *   finished: (total: number, s: string) => string, stopped: (done: number, total: number) => string,
+ *   generate: string, count: string, genPerTick: string, seed: string, generateRun: string,
+ *   chart: import('./sweep-chart.js').ChartWords, endsLabel: string, moneyLabel: string,
+ *   empty: (f: string) => string, bad: (f: string, v: string, rule: string) => string,
+ *   loadRule: string, wholeRule: (lo: number, hi: number|bigint) => string,
+ *   backwards: (a: string, b: string) => string, programFailed: string}} Words
+ * @type {{zh: Words, en: Words}}
+ */
 const WORDS = {
   zh: {
     open: '负载实验', title: '负载实验', close: '关闭',
@@ -151,7 +163,7 @@ const seedNumber = (/** @type {string} */ text) =>
  * Each field: its name in the words, how its text is read and the rule
  * that a refusal states.
  * @typedef {'from'|'to'|'seeds'|'count'|'genPerTick'|'seed'} FieldName
- * @type {Map<HTMLInputElement, {name: FieldName, parse: (text: string) => any, rule: (w: typeof WORDS.zh) => string}>}
+ * @type {Map<HTMLInputElement, {name: FieldName, parse: (text: string) => any, rule: (w: Words) => string}>}
  */
 const FIELDS = new Map([
   [from, {name: 'from', parse: load, rule: (w) => w.loadRule}],
@@ -206,7 +218,8 @@ function fail(text) {
 }
 
 // The sweep on the panel: its rows so far and its size, its time.
-/** @type {{total: number, done: number, started: number, seconds: number|null, stopped: boolean}|null} */
+/** @typedef {{total: number, done: number, started: number, seconds: number|null, stopped: boolean}} Sweep */
+/** @type {Sweep|null} */
 let sweep = null;
 /** @type {{csv: string}|null} */
 let last = null;  // the last whole sweep, as the charts show it and CSV saves it
@@ -270,7 +283,7 @@ function draw(timed) {
   shown[1].root.setAttribute('aria-label', w.moneyLabel);
   for (const c of shown)
     c.root.setAttribute('role', 'img');
-  /** @type {any} */ (window).takeawaySweepCharts = shown;
+  window.takeawaySweepCharts = shown;
 }
 
 async function runSweep() {
@@ -289,6 +302,7 @@ async function runSweep() {
     return;
   }
   fail(null);
+  /** @type {Sweep} */
   const mine = sweep = {total: (Math.floor((b - a) / S.sweep_step) + 1) * n, done: 0,
                         started: performance.now(), seconds: null, stopped: false};
   setState('running');

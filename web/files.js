@@ -105,13 +105,3 @@ export async function compileProgram(name) {
     return WebAssembly.compile(bytes);
   }
 }
-
-/**
- * The address a worker is made from: its script beside the page, or, when
- * the page has it built in, a Blob URL of that text.
- * @param {string} name
- */
-export function workerUrl(name) {
-  const built = embedded(name);
-  return built ? URL.createObjectURL(new Blob([built], {type: 'text/javascript'})) : name;
-}
