@@ -12,6 +12,7 @@ import unittest
 import browser
 
 browser.take_arguments()
+import experiment  # noqa: E402
 import exports  # noqa: E402
 import file_mode  # noqa: E402
 import gallery  # noqa: E402
@@ -26,6 +27,6 @@ import signs  # noqa: E402
 
 suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromModule(m)
                            for m in (file_mode, labels, layout, mouse_mode, pace, serve, memory,
-                                     exports, signs, gallery, looks))
+                                     exports, signs, experiment, gallery, looks))
 result = unittest.TextTestRunner(verbosity=2).run(suite)
 sys.exit(0 if result.wasSuccessful() else 1)
