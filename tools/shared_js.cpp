@@ -61,6 +61,10 @@ int main(int argc, char** argv)
     for (int c = sim::CAUSE_MONEY; c < sim::CAUSE_COUNT; c++)
         causes += (c > sim::CAUSE_MONEY ? ", " : "") + quoted(sim::CAUSE_NAME[c]);
     causes += "]";
+    std::string drag_whys = "[";
+    for (int w = DRAG_NO_PRESS; w < DRAG_WHY_COUNT; w++)
+        drag_whys += (w > DRAG_NO_PRESS ? ", " : "") + quoted(DRAG_WHY_NAME[w]);
+    drag_whys += "]";
     const std::string fields[] = {
         entry("width", WINDOW_W),
         entry("height", WINDOW_H),
@@ -97,6 +101,8 @@ int main(int argc, char** argv)
         entry("grid_max", sim::GRID_MAX),
         // The takeaway-tick event's "cause" names, and the tables a page may write.
         entry("causes", causes),
+        // The takeaway-drag event's "why" names of a release that took no order.
+        entry("drag_whys", drag_whys),
         entry("order_times_header", quoted(ORDER_TIMES_HEADER)),
         entry("sweep_header", quoted(SWEEP_HEADER)),
         entry("generate_load", GEN_LOAD_DEFAULT),
