@@ -11,7 +11,8 @@ imports) one inline module bundled by esbuild, the icon a data: address, and
 the licence's link the licence's own text. The files the page fetches go into
 TAKEAWAY_EMBEDDED (the name the page fetches: base64), which the page's fetch
 seam reads before it would fetch: the pictures shared.js names, the program's
-WebAssembly, the demo and the gallery's index with every order file it names.
+WebAssembly, the demo, the gallery's index with every order file it names,
+and the load experiment's worker (its script and the batch's WebAssembly).
 Anything named but missing, and anything the page loads that this script does
 not know how to inline, stops the build with a message naming it.
 """
@@ -25,8 +26,11 @@ import subprocess
 import sys
 
 # Fetched by the page beside the pictures and the gallery.
-PAGE_FILES = ("takeaway.wasm", "sales.txt")
+PAGE_FILES = ("takeaway.wasm", "sales.txt", "takeaway-batch.wasm")
 GALLERY = "scenarios/index.json"
+# A worker's script, embedded under its name: from a Blob it can load
+# nothing beside it, so it is the scripts it would load followed by its own.
+WORKERS = {"experiment-worker.js": ("takeaway-batch.js", "experiment-worker.js")}
 
 
 class Refused(Exception):
@@ -125,6 +129,9 @@ def build(site, esbuild):
     licence = read(site, "LICENSE.txt")
     table = {name: base64.b64encode(read(site, name)).decode("ascii")
              for name in embedded_names(site)}
+    for name, parts in WORKERS.items():
+        joined = b"\n".join(read(site, part) for part in parts)
+        table[name] = base64.b64encode(joined).decode("ascii")
     embedded = ("<script>globalThis.TAKEAWAY_EMBEDDED = %s;</script>\n"
                 % json.dumps(table, separators=(",", ":"), sort_keys=True))
     out, at, first_script = [], 0, True

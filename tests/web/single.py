@@ -199,6 +199,9 @@ class Build(unittest.TestCase):
         "LICENSE.txt": "the licence\n",
         "a.vzk": "a picture's bytes",
         "takeaway.wasm": "\0asm",
+        "takeaway-batch.wasm": "\0asm, the batch's",
+        "takeaway-batch.js": "var createTakeawayBatch = 1;",
+        "experiment-worker.js": "onmessage = () => postMessage(createTakeawayBatch);",
         "sales.txt": "1 0 2 4 10 12\n",
         "scenarios/index.json": '{"scenarios": [{"name": "one"}]}',
         "scenarios/one.txt": "1 0 2 4 10 12\n",
@@ -233,14 +236,18 @@ class Build(unittest.TestCase):
             self.assertEqual(b.js("return getComputedStyle(document.getElementById('said'), "
                                   "'::after').content"), '"</style><style>body { display: none }"')
             embedded = b.js("return globalThis.TAKEAWAY_EMBEDDED")
+            worker = self.SITE["takeaway-batch.js"] + "\n" + self.SITE["experiment-worker.js"]
             self.assertEqual({k: base64.b64decode(v).decode() for k, v in embedded.items()},
-                             {k: self.SITE[k] for k in ("a.vzk", "takeaway.wasm", "sales.txt",
-                                                        "scenarios/index.json", "scenarios/one.txt")})
+                             dict({k: self.SITE[k] for k in (
+                                 "a.vzk", "takeaway.wasm", "sales.txt", "takeaway-batch.wasm",
+                                 "scenarios/index.json", "scenarios/one.txt")},
+                                 **{"experiment-worker.js": worker}))
             licence = b.js("return document.querySelector('a[download=\"LICENSE.txt\"]').href")
             self.assertEqual(base64.b64decode(licence.split(",", 1)[1]).decode(), "the licence\n")
 
     def test_a_missing_input_stops_the_build_naming_it(self):
-        for name in ("a.vzk", "scenarios/one.txt", "takeaway.wasm", "words.js", "style.css"):
+        for name in ("a.vzk", "scenarios/one.txt", "takeaway.wasm", "takeaway-batch.js", "words.js",
+                     "style.css"):
             with self.subTest(name):
                 self.tearDown()
                 self.setUp()
