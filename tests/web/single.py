@@ -48,6 +48,26 @@ window.takeawayAsked = [];
   };
 })();
 """
+# Every file the page saves: the Blob it hands to a link of its own, by the
+# link's download name (the same in every engine, download folder or not).
+WATCH_SAVES = """
+window.takeawaySaved = {};
+(() => {
+  const made = new Map();
+  const create = URL.createObjectURL;
+  URL.createObjectURL = function(blob) {
+    const url = create.call(URL, blob);
+    made.set(url, blob);
+    return url;
+  };
+  const click = HTMLAnchorElement.prototype.click;
+  HTMLAnchorElement.prototype.click = function() {
+    if (this.download && made.has(this.href))
+      takeawaySaved[this.download] = made.get(this.href);
+    return click.call(this);
+  };
+})();
+"""
 # What the page asked for, and what the engine loaded, but the file's own
 # data: and blob: addresses.
 ASKED_OUTSIDE = """
@@ -71,6 +91,7 @@ class SingleFile(unittest.TestCase):
     def setUpClass(cls):
         cls.browser = browser.Browser()
         cls.browser.add_init_script(WATCH_LOADS)
+        cls.browser.add_init_script(WATCH_SAVES)
 
     @classmethod
     def tearDownClass(cls):
@@ -88,6 +109,20 @@ class SingleFile(unittest.TestCase):
 
     def asked_nothing_outside(self):
         self.assertEqual(self.browser.js(ASKED_OUTSIDE), [], "the file asked for these")
+
+    def save(self, button, name):
+        """Clicks the button; returns the bytes of the file it saved as name."""
+        b = self.browser
+        b.js("delete takeawaySaved[arguments[0]]", name)
+        b.driver.find_element("id", button).click()
+        b.wait(lambda: b.js("return arguments[0] in takeawaySaved", name), "the file " + name)
+        return base64.b64decode(b.driver.execute_async_script(
+            "const done = arguments[1];"
+            "takeawaySaved[arguments[0]].arrayBuffer().then((a) => {"
+            "  const bytes = new Uint8Array(a); let s = '';"
+            "  for (let i = 0; i < bytes.length; i += 0x8000)"
+            "    s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));"
+            "  done(btoa(s)); });", name))
 
     def run_to_prompt(self, start):
         """Clicks START at no waits; returns the report at the prompt."""
@@ -149,21 +184,16 @@ class SingleFile(unittest.TestCase):
         b.wait(lambda: "接单数：1\n" in b.report(), "the order taken")
         self.asked_nothing_outside()
 
-    @browser.only_in_chromium("the download folder is set through Chromium's DevTools protocol")
     def test_the_exports_are_the_batch_runners_bytes(self):
         b = self.browser
-        downloads = exports.Downloads(b)
-        try:
-            self.open("?speed=0")
-            out, stats = exports.batch_stats(source("demo", "sales.txt"))
-            self.run_to_prompt("#demo")
-            self.assertEqual(downloads.save("export-stats", "takeaway-stats.csv"), stats)
-            b.press_key()
-            b.wait_state("ended")
-            self.assertEqual(downloads.save("export-report", "takeaway-report.txt"),
-                             out + browser.PROMPT.encode() + b"\n")
-        finally:
-            downloads.close()
+        self.open("?speed=0")
+        out, stats = exports.batch_stats(source("demo", "sales.txt"))
+        self.run_to_prompt("#demo")
+        self.assertEqual(self.save("export-stats", "takeaway-stats.csv"), stats)
+        b.press_key()
+        b.wait_state("ended")
+        self.assertEqual(self.save("export-report", "takeaway-report.txt"),
+                         out + browser.PROMPT.encode() + b"\n")
         self.asked_nothing_outside()
 
     def test_a_shared_link_is_the_files_own_address_and_runs_the_same(self):
