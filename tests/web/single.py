@@ -86,16 +86,12 @@ def source(*path):
         return f.read()
 
 
-class SingleFile(unittest.TestCase):
+class SingleFile(browser.OneBrowser):
     @classmethod
     def setUpClass(cls):
-        cls.browser = browser.Browser()
+        super().setUpClass()
         cls.browser.add_init_script(WATCH_LOADS)
         cls.browser.add_init_script(WATCH_SAVES)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
 
     def open(self, query=""):
         b = self.browser
