@@ -24,9 +24,10 @@ import mouse_mode  # noqa: E402
 import pace  # noqa: E402
 import serve  # noqa: E402
 import signs  # noqa: E402
+import single  # noqa: E402
 
 suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromModule(m)
                            for m in (file_mode, labels, layout, mouse_mode, pace, serve, memory,
-                                     exports, signs, experiment, gallery, looks))
+                                     exports, signs, experiment, single, gallery, looks))
 result = unittest.TextTestRunner(verbosity=2).run(suite)
 sys.exit(0 if result.wasSuccessful() else 1)
