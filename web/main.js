@@ -13,6 +13,7 @@ import './exports.js';
 import './progress.js';
 import './drags.js';
 import './model.js';
+import './experiment.js';
 import {mustServe} from './files.js';
 import {fit} from './layout.js';
 import {resetSpeed} from './pace.js';

@@ -20,7 +20,7 @@ const kept = () => (run.kept ? run.kept.program : null);
 
 stepButton.addEventListener('click', () => {
   const program = kept();
-  if (program && typeof program.takeawayStep === 'function' && run.paused) {
+  if (program && run.paused) {
     jumping = jumpHeld = false;  // the step ends the jump, as the program's own keys' step
     program.takeawayStep();
   }
@@ -77,7 +77,7 @@ on('start', () => {
   startNote = null;
   if (seekPending !== null && !run.kept?.bytes)
     note(words.seekFile);
-  else if (seekPending !== null && typeof program.takeawaySeek === 'function') {
+  else if (seekPending !== null) {
     run.seekedTo = seekPending;
     jumping = true;
     program.takeawaySeek(seekPending);
@@ -88,8 +88,7 @@ on('start', () => {
 onShow(() => {
   const program = kept(), unstarted = run.state === 'idle' || run.state === 'loading' ||
                                        (run.state === 'refused' && !run.last);
-  stepButton.disabled = !(run.state === 'running' && program && run.paused &&
-                          typeof program.takeawayStep === 'function');
+  stepButton.disabled = !(run.state === 'running' && program && run.paused);
   seekButton.disabled = !(run.kept && run.kept.bytes && !unstarted);
 });
 

@@ -43,7 +43,7 @@ const group = (/** @type {HTMLElement[]} */ ...items) => {
   g.append(...items);
   return g;
 };
-const bar = element('div', {id: 'tools'});
+export const bar = element('div', {id: 'tools'});
 bar.append(group(stepButton, seekInput, seekButton, modelButton),
            group(exportReport, exportStats, exportOrderTimes, exportOrders, share), shareUrl, progress, notes);
 /** @type {HTMLElement} */ (document.getElementById('pace')).after(bar);

@@ -12,6 +12,7 @@ import unittest
 import browser
 
 browser.take_arguments()
+import experiment  # noqa: E402
 import exports  # noqa: E402
 import file_mode  # noqa: E402
 import labels  # noqa: E402
@@ -25,6 +26,6 @@ import signs  # noqa: E402
 
 suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromModule(m)
                            for m in (file_mode, labels, layout, mouse_mode, pace, serve, memory,
-                                     exports, signs, looks))
+                                     exports, signs, experiment, looks))
 result = unittest.TextTestRunner(verbosity=2).run(suite)
 sys.exit(0 if result.wasSuccessful() else 1)
