@@ -59,6 +59,11 @@ int main(int argc, char** argv)
 
     // The page's status follows the tick on the canvas, not the last report.
     on_tick_drawn = [] { con_shown(app_shown_json(tick_out)); };
+    // The page's notes on the drags that took no order come from here.
+    on_drag_done = [](const drag_outcome& d) {
+        con_drag(app_drag_json(d.taken != nullptr, d.taken ? nullptr : DRAG_WHY_NAME[d.why],
+                               mouse_point(d.x, d.y)));
+    };
     init_draw();
     app_record_started();  // the window is open: the record stays, even empty
     if (options.seek >= 0)

@@ -24,6 +24,11 @@ WEB_TESTS="env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 tests/web/run.py build
 
 style() {
   tools/format-check.sh
+  # ESLint and TypeScript's checker over the page's scripts, as pinned in
+  # web/package-lock.json (npm ci fetches nothing else).
+  npm ci --no-audit --no-fund --ignore-scripts --prefix web
+  web/node_modules/.bin/eslint -c web/eslint.config.js web src/kit/web/kit_web.js
+  web/node_modules/.bin/tsc -p web/jsconfig.json
 }
 
 fuzzing() {

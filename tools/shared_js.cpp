@@ -45,6 +45,15 @@ std::string entry(const char* name, long long value)
     return entry(name, std::to_string(value));
 }
 
+// A JavaScript array of the names from..to-1 of a table.
+std::string names(const char* const* table, size_t from, size_t to)
+{
+    std::string list = "[";
+    for (size_t i = from; i < to; i++)
+        list += (i > from ? ", " : "") + quoted(table[i]);
+    return list + "]";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -53,14 +62,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: shared_js FILE\n");
         return 2;
     }
-    std::string pictures = "[";
-    for (int i = 0; i < PICTURE_COUNT; i++)
-        pictures += (i ? ", " : "") + quoted(PICTURE_FILES[i]);
-    pictures += "]";
-    std::string causes = "[";
-    for (int c = sim::CAUSE_MONEY; c < sim::CAUSE_COUNT; c++)
-        causes += (c > sim::CAUSE_MONEY ? ", " : "") + quoted(sim::CAUSE_NAME[c]);
-    causes += "]";
+    const std::string pictures = names(PICTURE_FILES, 0, PICTURE_COUNT);
+    const std::string causes = names(sim::CAUSE_NAME, sim::CAUSE_MONEY, sim::CAUSE_COUNT);
+    const std::string ends = names(sim::EXIT_NAME, 0, std::size(sim::EXIT_NAME));
+    const std::string drag_whys = names(DRAG_WHY_NAME, DRAG_NO_PRESS, DRAG_WHY_COUNT);
     const std::string fields[] = {
         entry("width", WINDOW_W),
         entry("height", WINDOW_H),
@@ -95,8 +100,15 @@ int main(int argc, char** argv)
         entry("start_riders", sim::START_RIDERS),
         entry("queue_max", sim::QUEUE_MAX),
         entry("grid_max", sim::GRID_MAX),
+        entry("houses", HOUSES),
+        // The fastest speed of the pace's keys, the most mouse mode takes.
+        entry("key_speed_max", static_cast<long long>(KEY_SPEED_MAX)),
+        // The end banner's data-end, by the run's end code.
+        entry("end_names", ends),
         // The takeaway-tick event's "cause" names, and the tables a page may write.
         entry("causes", causes),
+        // The takeaway-drag event's "why" names of a release that took no order.
+        entry("drag_whys", drag_whys),
         entry("order_times_header", quoted(ORDER_TIMES_HEADER)),
         entry("sweep_header", quoted(SWEEP_HEADER)),
         entry("generate_load", GEN_LOAD_DEFAULT),

@@ -6,10 +6,10 @@
 (function() {
   try {
     new Intl.NumberFormat(navigator.language);
-  } catch (e) {
+  } catch {
     try {
       Object.defineProperty(navigator, 'language', {value: 'en-US', configurable: true});
-    } catch (e2) {
+    } catch {
       // The page then says in the chart's place that the chart failed.
     }
   }

@@ -102,9 +102,13 @@ std::string app_tick_json(const sim::tick_record& r);
 constexpr char ORDER_TIMES_HEADER[] =
     "id,time,restaurant_row,restaurant_col,diner_row,diner_col,"
     "placed,rider,picked_up,delivered,fined\n";
+// Gathered in every run (a page saves them whenever asked), from nothing.
 void app_times_reset();                          // a fresh run: nothing has happened to any order
 void app_times_tick(const sim::tick_record& r);  // after every tick
 std::string app_times_format();                  // the rows so far, with the header
+// The same rows for the page, which calls it by this name; the text stays
+// until the next call.
+extern "C" const char* web_order_times();
 // --order-times FILE ("-": standard output): refused at the start like the
 // statistics (the order file, a folder, a file the user may not write), and
 // written when the run has ended, a file replaced whole. APP_RUN or
@@ -161,5 +165,8 @@ bool app_scenario_file(const char* name, std::string* path);
 // The counts of the tick the window shows from its first frame on (the
 // record's counts, filled before the animation), as JSON.
 std::string app_shown_json(const sim::tick_record& r);
+// How a mouse release ended, as JSON: taken, or why not (a name, nullptr for
+// none), and where, as its "mouse up: " line says.
+std::string app_drag_json(bool taken, const char* why, const std::string& at);
 // The one line of --summary for a run that ended with status.
 void app_summary(int status);

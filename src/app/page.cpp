@@ -79,6 +79,18 @@ std::string app_shown_json(const tick_record& r)
     return j;
 }
 
+std::string app_drag_json(bool taken, const char* why, const std::string& at)
+{
+    std::string j = "{";
+    field(j, "taken");
+    j += taken ? "true" : "false";
+    field(j, "why");
+    j += why ? '"' + std::string(why) + '"' : "null";
+    text(j, "at", at);
+    j += '}';
+    return j;
+}
+
 std::string app_tick_json(const tick_record& r)
 {
     std::string j = "{";
@@ -109,8 +121,8 @@ std::string app_tick_json(const tick_record& r)
         j += std::string("\"") + CAUSE_NAME[r.cause] + '"';
         number(j, "cause_order", r.cause_order);
         number(j, "cause_rider", r.cause_rider);
-        text(j, "cause_zh", cause_text(r, false));
-        text(j, "cause_en", cause_text(r, true));
+        text(j, "cause_zh", cause_text(r, "zh"));
+        text(j, "cause_en", cause_text(r, ""));
     }
     text(j, "csv_header", STATS_HEADER);
     text(j, "csv_row", app_stats_format(r));

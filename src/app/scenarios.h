@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/record.h"
+
 struct scenario_text {
     std::string zh, en;
 };
@@ -25,7 +27,7 @@ struct scenario {
 
 // What a bookmark's tick holds: a hire, a fine, a delivery, the run's end.
 inline constexpr const char* BOOKMARK_KINDS[] = {"hire", "fine", "delivery", "end"};
-inline constexpr const char* SCENARIO_ENDS[] = {"normal", "bankrupt", "revoked"};
+inline constexpr const auto& SCENARIO_ENDS = sim::EXIT_NAME;
 
 // Reads an index from its bytes; false with a message naming the file, the
 // line and what is wrong in *error.

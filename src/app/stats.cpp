@@ -137,10 +137,7 @@ void app_stats_close()
 
 const char* app_end_word(const tick_record& r, int status)
 {
-    return status == EXIT_EMPTY_BOOK    ? "endless"
-           : r.exits == BANKRUPT        ? "bankrupt"
-           : r.exits == LICENCE_REVOKED ? "revoked"
-                                        : "normal";
+    return status == EXIT_EMPTY_BOOK ? "endless" : EXIT_NAME[r.exits];
 }
 
 void app_summary(int status)

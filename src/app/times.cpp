@@ -23,7 +23,19 @@ constexpr int NONE = -1;  // did not happen: an empty field
 struct order_times {
     int placed, rider, picked_up, delivered, fined;
 };
-order_times times[BOOK_MAX];
+// Every order's, nothing yet from the start: a run gathers them whether or
+// not a file is asked for.
+struct times_table {
+    order_times of[BOOK_MAX];
+};
+constexpr times_table none_yet()
+{
+    times_table t{};
+    for (order_times& o : t.of)
+        o = {NONE, NONE, NONE, NONE, NONE};
+    return t;
+}
+times_table times = none_yet();
 
 const char* times_path = nullptr;  // nullptr: no --order-times
 std::string times_name;            // as messages show it
@@ -40,27 +52,24 @@ void field(std::string& row, int v)
 
 void app_times_reset()
 {
-    for (order_times& t : times)
-        t = {NONE, NONE, NONE, NONE, NONE};
+    times = none_yet();
 }
 
 void app_times_tick(const tick_record& r)
 {
-    if (!times_path)
-        return;  // nobody asked
     for (int k = 0; k < r.placed_count; k++)
-        times[r.placed_first - 1 + k].placed = r.time;
+        times.of[r.placed_first - 1 + k].placed = r.time;
     for (int k = 0; k < r.handed_count; k++)
-        times[r.handed_first - 1 + k].rider = r.handed_rider[k];
+        times.of[r.handed_first - 1 + k].rider = r.handed_rider[k];
     for (int k = 0; k < r.picked_count; k++) {
-        int& at = times[r.picked[k] - 1].picked_up;
+        int& at = times.of[r.picked[k] - 1].picked_up;
         if (at == NONE)  // the first time beside its restaurant
             at = r.time;
     }
     for (int k = 0; k < r.delivered_count; k++)
-        times[r.delivered[k] - 1].delivered = r.time;
+        times.of[r.delivered[k] - 1].delivered = r.time;
     for (int k = 0; k < r.fined_count; k++)
-        times[r.fined_ids[k] - 1].fined = r.time;
+        times.of[r.fined_ids[k] - 1].fined = r.time;
 }
 
 std::string app_times_format()
@@ -70,7 +79,7 @@ std::string app_times_format()
     csv.reserve(csv.size() + std::size_t(total) * 48);
     for (int k = 0; k < total; k++) {
         const order_entry& e = order[k];
-        const order_times& t = times[k];
+        const order_times& t = times.of[k];
         csv += std::to_string(e.id);
         for (int v : {e.time, e.restaurant_row, e.restaurant_col, e.diner_row, e.diner_col})
             csv += ',' + std::to_string(v);
@@ -79,6 +88,13 @@ std::string app_times_format()
         csv += '\n';
     }
     return csv;
+}
+
+const char* web_order_times()
+{
+    static std::string csv;
+    csv = app_times_format();
+    return csv.c_str();
 }
 
 // The file, checked when the run starts and written once it has ended: an

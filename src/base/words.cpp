@@ -102,9 +102,10 @@ void words_use(const char* name)
     test_chose = true;
 }
 
-const char* tr(const char* text)
+namespace {
+
+const char* translated(const words_table* l, const char* text)
 {
-    const words_table* l = current();
     if (!l)
         return text;
     std::size_t lo = 0, hi = l->count;
@@ -119,4 +120,16 @@ const char* tr(const char* text)
             hi = mid;
     }
     return text;
+}
+
+}  // namespace
+
+const char* tr(const char* text)
+{
+    return translated(current(), text);
+}
+
+const char* tr_in(const char* language, const char* text)
+{
+    return translated(table_named(language), text);
 }

@@ -10,6 +10,9 @@
 // written there (a format keeps its conversions; a translation may take
 // them by number, %2$s).
 [[gnu::format_arg(1)]] const char* tr(const char* text);
+// text in the language named (a table's name, or "" for English), whatever
+// the user's: for a page that shows both.
+[[gnu::format_arg(2)]] const char* tr_in(const char* language, const char* text);
 // Marks an English text that tr() is given later (a table of names).
 constexpr const char* tr_mark(const char* text)
 {

@@ -290,6 +290,8 @@ void con_record(const std::string&) {}
 
 void con_shown(const std::string&) {}
 
+void con_drag(const std::string&) {}
+
 void con_at_end(void (*f)())
 {
     std::atexit(f);

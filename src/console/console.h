@@ -50,6 +50,9 @@ void con_record(const std::string& json);
 // detail of a takeaway-shown event), once its first frame is out: the page's
 // status then says what the canvas's panel says. A terminal has no use for it.
 void con_shown(const std::string& json);
+// Hands the page how a mouse release ended (the detail of a takeaway-drag
+// event), as the program decides it. A terminal has no use for it.
+void con_drag(const std::string& json);
 
 // Runs f at every end of the program that leaves through its own code: a
 // return from main or exit, and the quick_exit by which a failure or a

@@ -521,7 +521,7 @@ void show_waiting()
 
 void overlay(void (*draw)())
 {
-    if (!opened || !platform::SHOWS_SIGNS || draw == sign)
+    if (!opened || draw == sign)
         return;
     show_waiting();  // the sign goes over the newest frame
     if (!sign)
@@ -567,7 +567,8 @@ void kit_flush()
 
 void kit_show_sign(void (*draw)())
 {
-    overlay(draw);
+    if (platform::SHOWS_SIGNS)  // else the page shows its own
+        overlay(draw);
 }
 
 void setbkcolor(color_t c)

@@ -171,7 +171,11 @@ void kit_set_prompt(void (*answer)());
 // on, it goes over every frame shown, as a sign does, never into the frame;
 // under the pause sign and the help too, which the program draws over it
 // (kit_model_view tells whether it is on). nullptr: the key does nothing.
+// A page that shows its own signs still has it drawn on its canvas, and turns
+// it on and off with kit_set_model_on, as I does (shown at the next frame,
+// or at once over a paused one).
 void kit_set_model_view(void (*draw)());
+void kit_set_model_on(bool on);
 bool kit_model_view();
 
 // Reads one pixel of the surface (for tests and screenshots); 0 outside.

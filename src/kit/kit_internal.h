@@ -125,7 +125,8 @@ bool frame_unchanged();
 void show_waiting();
 // Puts the newest frame with draw's drawing over it (nullptr: the frame
 // alone again), leaving the frame being drawn and the pens as they were. The
-// next frame put covers it. Nothing when the platform shows no signs.
+// next frame put covers it. A platform that shows no signs is given only the
+// model view this way.
 void overlay(void (*draw)());
 void (*overlay_shown())();  // the sign on the window, or nullptr
 

@@ -126,7 +126,8 @@ double in_range(double f)
 }
 
 // On the program's thread, while a pause holds it: the window shows the
-// help or the pause sign while they are due, and the frame alone after.
+// help or the pause sign while they are due, and the frame alone after. A
+// page shows its own signs, but the model view is drawn on its canvas.
 void follow_signs()
 {
     void (*due)();
@@ -134,10 +135,11 @@ void follow_signs()
     {
         std::lock_guard<std::mutex> lock(mu);
         with_model = model_on && model_view;
-        due = help_open       ? help_sign
-              : pace.paused() ? pause_sign
-              : with_model    ? model_view
-                              : nullptr;
+        bool signs = platform::SHOWS_SIGNS;
+        due = signs && help_open       ? help_sign
+              : signs && pace.paused() ? pause_sign
+              : with_model             ? model_view
+                                       : nullptr;
     }
     // A sign drawn before I changed the model view is drawn again.
     if (due && due == overlay_shown() && with_model != sign_with_model)
@@ -238,9 +240,8 @@ void pace_key(Key k)
         return;
     }
     if (k == Key::model) {
-        std::lock_guard<std::mutex> lock(mu);
-        model_on = !model_on && model_view;
-        return;  // shown at the next frame, or by the wait of a pause
+        kit_set_model_on(!kit_model_view());
+        return;
     }
     if (k == Key::pause) {
         bool p;
@@ -414,6 +415,13 @@ void kit_set_model_view(void (*draw)())
     model_view = draw;
     if (!draw)
         model_on = false;
+}
+
+// Shown at the next frame, or by the wait of a pause.
+void kit_set_model_on(bool on)
+{
+    std::lock_guard<std::mutex> lock(mu);
+    model_on = on && model_view;
 }
 
 bool kit_model_view()

@@ -1,46 +1,39 @@
 // Why a run ended, in words: the window's banner and the page show it.
-#include <cstdio>
 #include <string>
 
+#include "base/text.h"
+#include "base/words.h"
 #include "report/report.h"
 
 using namespace sim;
 
-std::string cause_text(const tick_record& r, bool english)
+namespace {
+
+// Each cause's sentence, by its end_cause; po/ holds the translations.
+const char* const CAUSE_WORDS[CAUSE_COUNT] = {
+    "",
+    tr_mark("The money was below 0 at the start of tick %d."),
+    tr_mark("In tick %d order %d (rider %d) reached tick %d in its queue, not yet delivered."),
+    tr_mark("In tick %d order %d, due in tick %d, was still not placed: %d ticks late."),
+    tr_mark("Every order was delivered: %d in all."),
+};
+
+}  // namespace
+
+std::string cause_text(const tick_record& r, const char* language)
 {
-    char line[320];
+    if (r.cause <= CAUSE_NONE || r.cause >= CAUSE_COUNT)
+        return "";  // the run goes on
+    const char* words = tr_in(language, CAUSE_WORDS[r.cause]);
     const int T = r.time;
     switch (r.cause) {
         case CAUSE_MONEY:
-            std::snprintf(line, sizeof line,
-                          english ? "The money was below 0 at the start of tick %d."
-                                  : "第 %d 个时间单位开始时，钱少于 0。",
-                          T);
-            break;
+            return text_printf(words, T);
         case CAUSE_CLOCK:
-            std::snprintf(line, sizeof line,
-                          english ? "In tick %d order %d (rider %d) reached tick %d in its "
-                                    "queue, not yet delivered."
-                                  : "第 %d 个时间单位：第 %d 单（骑手%d）在队列里的第 %d "
-                                    "个时间单位还没送到。",
-                          T, r.cause_order, r.cause_rider, BANKRUPT_TICK);
-            break;
+            return text_printf(words, T, r.cause_order, r.cause_rider, BANKRUPT_TICK);
         case CAUSE_LICENCE:
-            std::snprintf(line, sizeof line,
-                          english ? "In tick %d order %d, due in tick %d, was still not placed: "
-                                    "%d ticks late."
-                                  : "第 %d 个时间单位：第 %d 单本该在第 %d "
-                                    "个时间单位接单，晚了 %d 个时间单位还没接。",
-                          T, r.cause_order, r.cause_due, T - r.cause_due);
-            break;
-        case CAUSE_DONE:
-            std::snprintf(
-                line, sizeof line,
-                english ? "Every order was delivered: %d in all." : "全部 %d 单都已送到。",
-                r.orders_total);
-            break;
+            return text_printf(words, T, r.cause_order, r.cause_due, T - r.cause_due);
         default:
-            return "";  // the run goes on
+            return text_printf(words, r.orders_total);  // CAUSE_DONE
     }
-    return line;
 }

@@ -75,6 +75,8 @@ void print_message();
 // them.
 long report_format(const sim::tick_record& r, char* buf, std::size_t size);
 
-// Why the run ended, as a sentence (UTF-8) from its last tick's record: in
-// Chinese, or in English for the page in English. "" while the run goes on.
-std::string cause_text(const sim::tick_record& r, bool english);
+// Why the run ended, as a sentence (UTF-8) from its last tick's record, in
+// the language named (a table of po/, or "" for English): the window's banner
+// is Chinese, the page has it in both. "" while the run goes on.
+std::string cause_text(const sim::tick_record& r, const char* language);
+inline constexpr char BANNER_LANGUAGE[] = "zh";

@@ -236,12 +236,21 @@ int book_size()
     return n;
 }
 
+book_answer book_check(int restaurant_row, int restaurant_col, int diner_row, int diner_col)
+{
+    if (book_size() == BOOK_MAX)
+        return BOOK_FULL;  // the table's last entry stays the end marker
+    if (!house_cell(restaurant_row) || !house_cell(restaurant_col) || !house_cell(diner_row) ||
+        !house_cell(diner_col))
+        return BOOK_NOT_HOUSE;
+    return BOOK_TAKES;
+}
+
 const order_entry* book_add(int restaurant_row, int restaurant_col, int diner_row, int diner_col)
 {
+    if (book_check(restaurant_row, restaurant_col, diner_row, diner_col) != BOOK_TAKES)
+        return nullptr;
     int k = book_size();
-    if (k == BOOK_MAX || !house_cell(restaurant_row) || !house_cell(restaurant_col) ||
-        !house_cell(diner_row) || !house_cell(diner_col))
-        return nullptr;  // the table's last entry stays the end marker
     order[k] = order_entry{0, k + 1, cnt_t, restaurant_row, restaurant_col, diner_row, diner_col};
     return &order[k];
 }

@@ -5,6 +5,8 @@
 // output is ever made by reading another one back.
 #pragma once
 
+#include <iterator>
+
 #include "sim/sim.h"
 
 namespace sim {
@@ -32,6 +34,10 @@ enum end_cause : int {
 };
 // Each cause's name in the page's data (takeaway-tick's "cause").
 inline constexpr const char* CAUSE_NAME[CAUSE_COUNT] = {"", "money", "clock", "licence", "done"};
+// Each end code's name (exits: RUNNING, BANKRUPT, LICENCE_REVOKED), as
+// --summary, the gallery and the page's end banner write it.
+inline constexpr const char* EXIT_NAME[] = {"normal", "bankrupt", "revoked"};
+static_assert(std::size(EXIT_NAME) == LICENCE_REVOKED + 1);
 
 struct tick_record {
     int time;  // cnt_t while the tick ran

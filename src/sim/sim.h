@@ -105,8 +105,11 @@ void orderOccur();
 int book_size();
 // Takes an order into the book's next entry, as the mouse gives it: its id
 // the entry's number from 1, its time the tick now running (it is placed in
-// the next). Refused (nullptr) when the book is full or a stop is not a house.
+// the next). Refused (nullptr) when the book is full or a stop is not a house;
+// book_check tells which.
 const order_entry* book_add(int restaurant_row, int restaurant_col, int diner_row, int diner_col);
+enum book_answer : int { BOOK_TAKES, BOOK_FULL, BOOK_NOT_HOUSE };
+book_answer book_check(int restaurant_row, int restaurant_col, int diner_row, int diner_col);
 extern std::string book_error;
 extern int book_open_error;
 // The order file as the user named it, and so in every message about it.

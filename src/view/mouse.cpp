@@ -1,5 +1,5 @@
 // Mouse order entry: a drag from a restaurant house to a diner house.
-#include <cstdio>
+#include <string>
 
 #include "console/console.h"
 #include "kit/kit.h"
@@ -10,6 +10,12 @@
 using namespace sim;
 
 void (*on_order_taken)(const order_entry& e) = nullptr;
+void (*on_drag_done)(const drag_outcome& d) = nullptr;
+
+std::string mouse_point(int px, int py)
+{
+    return std::to_string(px) + ", " + std::to_string(py);
+}
 
 namespace {
 
@@ -21,9 +27,7 @@ int t2x, t2y, t2;    // drop marker and the frames it still shows
 
 void print_point(const char* what, int px, int py)
 {
-    char line[64];
-    std::snprintf(line, sizeof line, "mouse %s: %d, %d\n", what, px, py);
-    con_out(line);
+    con_out((std::string("mouse ") + what + ": " + mouse_point(px, py) + '\n').c_str());
 }
 
 void press(int px, int py)
@@ -45,19 +49,35 @@ void release(int px, int py)
     setcolor(LINE_BLUE);
     line(startX, startY, px, py);
     print_point("up", px, py);
-    const order_entry* e = drag_order(pressed, startX, startY, px, py);
-    if (e && on_order_taken)
-        on_order_taken(*e);
+    const drag_outcome d = drag_order(pressed, startX, startY, px, py);
+    if (d.taken && on_order_taken)
+        on_order_taken(*d.taken);
+    if (on_drag_done)
+        on_drag_done(d);
 }
 
 }  // namespace
 
-const order_entry* drag_order(bool pressed, int press_x, int press_y, int release_x, int release_y)
+drag_outcome drag_order(bool pressed, int press_x, int press_y, int release_x, int release_y)
 {
+    drag_outcome d{nullptr, DRAG_NO_PRESS, release_x, release_y};
     if (!pressed)
-        return nullptr;
-    return book_add(pixel_cell(press_y), pixel_cell(press_x), pixel_cell(release_y),
-                    pixel_cell(release_x));
+        return d;
+    const int stops[4] = {pixel_cell(press_y), pixel_cell(press_x), pixel_cell(release_y),
+                          pixel_cell(release_x)};
+    switch (book_check(stops[0], stops[1], stops[2], stops[3])) {
+        case BOOK_TAKES:
+            d.taken = book_add(stops[0], stops[1], stops[2], stops[3]);
+            d.why = DRAG_TAKEN;
+            break;
+        case BOOK_FULL:
+            d.why = DRAG_BOOK_FULL;
+            break;
+        case BOOK_NOT_HOUSE:
+            d.why = DRAG_NOT_HOUSE;
+            break;
+    }
+    return d;
 }
 
 void mouse_step()

@@ -150,7 +150,7 @@ void draw_banner()
     setfont(BANNER_CAUSE_FONT, 0, FONT_FACE);
     const int cause_y = inner.y + BANNER_TITLE_H;
     text_centred(Box{inner.x, cause_y, inner.w, BANNER_CAUSE_H},
-                 broken(cause_text(r, false), inner.w).c_str(), BANNER_CAUSE_FONT);
+                 broken(cause_text(r, BANNER_LANGUAGE), inner.w).c_str(), BANNER_CAUSE_FONT);
     char counts[160];
     std::snprintf(counts, sizeof counts, "时间：%d\n钱：%d\n完成数：%d\n超时数：%d", r.time,
                   r.money, r.completed, r.fined);

@@ -49,6 +49,5 @@ void mouse_step();
 // A drag just released, offered to the book as an order from the house
 // under the press to the house under the release (their pixel_cell); pressed
 // tells that a press was taken since the previous release. The entry taken,
-// or nullptr.
-const sim::order_entry* drag_order(bool pressed, int press_x, int press_y, int release_x,
-                                   int release_y);
+// or why there is none.
+drag_outcome drag_order(bool pressed, int press_x, int press_y, int release_x, int release_y);

@@ -370,6 +370,7 @@ TEST(BookAdd, TakesOrdersInTurnUntilTheBookIsFull)
     EXPECT_EQ(e->status, 0);
     // A stop off the houses is refused and takes no entry.
     for (int c : {-2, 1, 15, GRID_MAX + 2}) {
+        EXPECT_EQ(book_check(c, 0, 0, 0), BOOK_NOT_HOUSE) << c;
         EXPECT_EQ(book_add(c, 0, 0, 0), nullptr) << c;
         EXPECT_EQ(book_add(0, 0, 0, c), nullptr) << c;
     }
@@ -382,6 +383,8 @@ TEST(BookAdd, TakesOrdersInTurnUntilTheBookIsFull)
     while (book_size() < BOOK_MAX)
         ASSERT_NE(book_add(0, 0, 0, 0), nullptr);
     EXPECT_EQ(order[BOOK_MAX - 1].id, BOOK_MAX);
+    EXPECT_EQ(book_check(0, 0, 0, 0), BOOK_FULL);
+    EXPECT_EQ(book_check(1, 0, 0, 0), BOOK_FULL) << "full whatever the stops";
     EXPECT_EQ(book_add(0, 0, 0, 0), nullptr);
     EXPECT_EQ(order[BOOK_MAX].id, 0);
 }

@@ -58,8 +58,8 @@ TEST(Cause, EachGoldenRunSaysWhyItEnded)
         EXPECT_EQ(r.time, w.time);
         EXPECT_EQ(r.cause_order, w.order);
         EXPECT_EQ(r.cause_rider, w.rider);
-        EXPECT_EQ(cause_text(r, false), w.zh);
-        EXPECT_EQ(cause_text(r, true), w.en);
+        EXPECT_EQ(cause_text(r, "zh"), w.zh);
+        EXPECT_EQ(cause_text(r, ""), w.en);
     }
 }
 
@@ -108,8 +108,8 @@ TEST(Cause, ThePagesEventCarriesItOnTheLastTick)
     }
     std::string last = app_tick_json(tick_out);
     EXPECT_NE(last.find(",\"cause\":\"clock\",\"cause_order\":7,\"cause_rider\":0,\"cause_zh\":\"" +
-                        cause_text(tick_out, false) + "\",\"cause_en\":\"" +
-                        cause_text(tick_out, true) + "\",\"csv_header\""),
+                        cause_text(tick_out, "zh") + "\",\"cause_en\":\"" +
+                        cause_text(tick_out, "") + "\",\"csv_header\""),
               std::string::npos)
         << last;
 }

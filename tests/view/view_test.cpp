@@ -118,7 +118,7 @@ struct drag {
     bool pressed;
     int f;
     int press_x, press_y, release_x, release_y;
-    bool accepted;
+    drag_why why;
 };
 
 std::vector<int> fields(const order_entry& o)
@@ -129,19 +129,21 @@ std::vector<int> fields(const order_entry& o)
 TEST(DragAccepted, TakesDragsBetweenHousesOfTheTownOnly)
 {
     const std::vector<drag> drags = {
-        {"house to house", true, 0, 100, 180, 500, 420, true},
-        {"same house", true, 0, 260, 260, 260, 260, true},
-        {"last column and the row cut by the window", true, 0, 719, 689, 0, 0, true},
-        {"below the window, still the last row", true, 0, 10, 10, 10, 719, true},
-        {"just left of and above the window", true, 0, 10, 10, -79, -79, true},
-        {"release on the panel", true, 0, 100, 100, 800, 300, false},
-        {"press on the panel", true, 0, 720, 100, 100, 100, false},
-        {"below the town", true, 0, 100, 100, 100, 720, false},
-        {"far left of the window", true, 0, 100, 100, -80, 100, false},
-        {"far above the window", true, 0, -80, 100, 100, -160, false},
-        {"release without a press", false, 0, 100, 100, 200, 200, false},
-        {"the last order the book holds", true, BOOK_MAX - 1, 100, 100, 200, 200, true},
-        {"the book is full", true, BOOK_MAX, 100, 100, 200, 200, false},
+        {"house to house", true, 0, 100, 180, 500, 420, DRAG_TAKEN},
+        {"same house", true, 0, 260, 260, 260, 260, DRAG_TAKEN},
+        {"last column and the row cut by the window", true, 0, 719, 689, 0, 0, DRAG_TAKEN},
+        {"below the window, still the last row", true, 0, 10, 10, 10, 719, DRAG_TAKEN},
+        {"just left of and above the window", true, 0, 10, 10, -79, -79, DRAG_TAKEN},
+        {"release on the panel", true, 0, 100, 100, 800, 300, DRAG_NOT_HOUSE},
+        {"press on the panel", true, 0, 720, 100, 100, 100, DRAG_NOT_HOUSE},
+        {"below the town", true, 0, 100, 100, 100, 720, DRAG_NOT_HOUSE},
+        {"far left of the window", true, 0, 100, 100, -80, 100, DRAG_NOT_HOUSE},
+        {"far above the window", true, 0, -80, 100, 100, -160, DRAG_NOT_HOUSE},
+        {"release without a press", false, 0, 100, 100, 200, 200, DRAG_NO_PRESS},
+        {"release without a press, off the town", false, 0, 100, 100, 800, 300, DRAG_NO_PRESS},
+        {"the last order the book holds", true, BOOK_MAX - 1, 100, 100, 200, 200, DRAG_TAKEN},
+        {"the book is full", true, BOOK_MAX, 100, 100, 200, 200, DRAG_BOOK_FULL},
+        {"the book is full, off the town too", true, BOOK_MAX, 100, 100, 800, 300, DRAG_BOOK_FULL},
     };
     for (const drag& d : drags) {
         // A book of d.f orders already taken, in tick 7.
@@ -149,10 +151,14 @@ TEST(DragAccepted, TakesDragsBetweenHousesOfTheTownOnly)
         for (int k = 0; k < d.f; k++)
             order[k] = order_entry{0, k + 1, 3, 0, 0, 0, 0};
         cnt_t = 7;
-        const order_entry* e =
+        const drag_outcome out =
             drag_order(d.pressed, d.press_x, d.press_y, d.release_x, d.release_y);
-        EXPECT_EQ(e != nullptr, d.accepted) << d.what;
-        EXPECT_EQ(book_size(), d.f + (d.accepted ? 1 : 0)) << d.what;
+        const order_entry* e = out.taken;
+        EXPECT_EQ(DRAG_WHY_NAME[out.why], std::string(DRAG_WHY_NAME[d.why])) << d.what;
+        EXPECT_EQ(e != nullptr, d.why == DRAG_TAKEN) << d.what;
+        EXPECT_EQ(out.x, d.release_x) << d.what;
+        EXPECT_EQ(out.y, d.release_y) << d.what;
+        EXPECT_EQ(book_size(), d.f + (e ? 1 : 0)) << d.what;
         if (e) {
             EXPECT_EQ(e, &order[d.f]) << d.what;
             EXPECT_EQ(fields(*e),

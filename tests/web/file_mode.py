@@ -8,6 +8,8 @@ for the report, the desktop window's last frame (held under Xvfb) for the
 canvas.
 """
 
+import base64
+import json
 import os
 import random
 import subprocess
@@ -427,6 +429,28 @@ class FileMode(unittest.TestCase):
             demo, _, _ = batch(f.read())
         self.assertEqual(b.report().encode(), demo + browser.PROMPT.encode())
         b.press_key()
+
+
+class Embedded(unittest.TestCase):
+    def test_files_built_into_the_page_are_read_before_any_fetch(self):
+        # A page with its files built in (TAKEAWAY_EMBEDDED, as a page in
+        # one file has them): the order file, the pictures and the program
+        # come from there, and none of them is asked of the server. The order
+        # file's name is one the server does not have.
+        files = {"orders.txt": WORKED_EXAMPLE.encode()}
+        for name in browser.shared()["pictures"] + ["takeaway.wasm"]:
+            with open(os.path.join(browser.SITE, name), "rb") as f:
+                files[name] = f.read()
+        built = {name: base64.b64encode(data).decode() for name, data in files.items()}
+        with browser.Browser() as b:
+            b.add_init_script("window.TAKEAWAY_EMBEDDED = %s;" % json.dumps(built))
+            del b.server.requests[:]  # a page opened before, in some engines
+            b.open("?orders=orders.txt&speed=0")
+            self.assertEqual(b.wait_state("waiting-key", "refused"), "waiting-key")
+            self.assertEqual(b.report().encode(), batch(WORKED_EXAMPLE)[0] + browser.PROMPT.encode())
+            asked = {path.split("?")[0].lstrip("/") for path in b.server.requests}
+            self.assertEqual(asked & set(files), set())
+            self.assertFalse(b.js("return document.getElementById('served').hidden === false"))
 
 
 if __name__ == "__main__":

@@ -337,10 +337,13 @@ class Looks(browser.OneBrowser):
         b = self.browser
         b.driver.get("file://" + os.path.join(browser.SITE, "index.html"))
         b.wait(lambda: self.shown("served"), "the word on serving")
+        # The browser runs no module from a file: the notice says it in both
+        # languages at once, and the switch, which would change nothing, is gone.
         for lang in LANGUAGES:
-            self.language(lang)
-            self.assertIn("tools/web-serve.sh", self.text("#served"))
-        self.language(self.first_language)
+            self.assertIn("tools/web-serve.sh",
+                          b.js("return document.querySelector('#served [lang=\"' + arguments[0] + '\"]')"
+                               ".textContent", lang))
+        self.assertFalse(self.shown("lang"))
         self.assertEqual(b.js("return ['demo', 'open', 'mouse']"
                               ".filter(id => !document.getElementById(id).disabled)"), [])
 

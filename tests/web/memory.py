@@ -117,7 +117,7 @@ class Caps(unittest.TestCase):
                 b = self.browser_with(asked)
                 b.open()
                 b.wait_state("idle")
-                self.assertEqual(b.js("return takeawayTools.caps"), caps)
+                self.assertEqual(b.js("return takeawayCaps"), caps)
 
     def test_past_each_cap_the_newest_part_is_kept_and_the_rest_counted(self):
         b = self.browser_with(LOWERED)

@@ -24,13 +24,18 @@ def surface_width():
 def surface_height():
     return browser.shared()["height"]
 
-# (press, release) in client pixels, and whether the order is taken.
+# (press, release) in client pixels, whether the order is taken, and why not
+# as the program's takeaway-drag event says.
 DRAGS = [
-    ((100, 180), (500, 420), True),    # house (4, 2) to house (10, 12)
-    ((260, 260), (260, 260), True),    # a click: the same house twice
-    ((620, 100), (800, 300), False),   # onto the panel: column 20 is no house
-    ((300, 500), (400, 800), False),   # released below the canvas, still reported
+    ((100, 180), (500, 420), True, None),          # house (4, 2) to house (10, 12)
+    ((260, 260), (260, 260), True, None),          # a click: the same house twice
+    ((620, 100), (800, 300), False, "not-house"),  # onto the panel: column 20 is no house
+    ((300, 500), (400, 800), False, "not-house"),  # released below the canvas, still reported
 ]
+
+# Every takeaway-drag event's detail, kept from the page's first script on.
+KEEP_DRAGS = ("window.takeawayDrags = [];"
+              "addEventListener('takeaway-drag', (e) => takeawayDrags.push(e.detail));")
 
 
 class MouseMode(unittest.TestCase):
@@ -41,6 +46,7 @@ class MouseMode(unittest.TestCase):
         # Every takeaway-tick event's detail, kept from the page's first script on.
         b.add_init_script("window.takeawayTicks = [];"
                           "addEventListener('takeaway-tick', (e) => takeawayTicks.push(e.detail));")
+        b.add_init_script(KEEP_DRAGS)
         b.open("?mode=mouse&speed=1")
         # The window is open once the kit has titled it; the logo plays then,
         # and the first drag comes during it, to wait in the queue.
@@ -49,7 +55,7 @@ class MouseMode(unittest.TestCase):
                     "return [r.left, r.top, r.width, r.height];")
         cls.rect = rect
         cls.expected = []
-        for i, (press, release, taken) in enumerate(DRAGS):
+        for i, (press, release, taken, _) in enumerate(DRAGS):
             down, up = cls.viewport(press), cls.viewport(release)
             actions = ActionChains(b.driver).w3c_actions
             actions.pointer_action.move_to_location(*down)
@@ -73,6 +79,7 @@ class MouseMode(unittest.TestCase):
         b.wait(lambda: b.report().count("时间：") >= ticks + 2, "two more ticks")
         cls.out = b.report()
         cls.ticks = b.js("return takeawayTicks")
+        cls.drags = b.js("return takeawayDrags")
 
     @classmethod
     def tearDownClass(cls):
@@ -114,6 +121,11 @@ class MouseMode(unittest.TestCase):
         got = [line for line in self.out.split("\n") if line.startswith("mouse ")]
         self.assertEqual(got, want)
         self.assertGreater(self.expected[3][1][1], surface_height(), "the release below the canvas")
+
+    def test_each_release_tells_the_page_whether_it_took_an_order_and_why_not(self):
+        want = [{"taken": taken, "why": why, "at": "%d, %d" % up}
+                for (_, up, taken), (_, _, _, why) in zip(self.expected, DRAGS)]
+        self.assertEqual(self.drags, want)
 
     def test_accepted_drags_are_placed_in_the_next_tick(self):
         # Lines printed during tick t come before report t; its orders count
@@ -160,6 +172,7 @@ class Chord(unittest.TestCase):
         # the program here.
         from selenium.webdriver.common.actions.mouse_button import MouseButton
         with browser.Browser() as b:
+            b.add_init_script(KEEP_DRAGS)
             b.open("?mode=mouse&speed=1")
             b.wait(lambda: b.js("return document.title") == "takeaway", "the window")
             actions = ActionChains(b.driver).w3c_actions
@@ -171,7 +184,11 @@ class Chord(unittest.TestCase):
             actions.perform()
             b.wait(lambda: b.report().count("mouse up") == 2, "both releases")
             lines = [re.sub(r":.*", "", l) for l in b.report().splitlines() if l.startswith("mouse")]
+            drags = b.js("return takeawayDrags")
         self.assertEqual(lines, ["mouse down", "mouse down", "mouse up", "mouse up"])
+        # The second release follows the first with no press between them.
+        self.assertEqual([d["why"] for d in drags[1:]], ["no-press"])
+        self.assertFalse(drags[1]["taken"])
 
 
 if __name__ == "__main__":

@@ -48,6 +48,11 @@ EM_JS(void, dispatch_shown, (const char* json), {
     window.dispatchEvent(new CustomEvent('takeaway-shown', {detail : detail}));
 });
 
+EM_JS(void, dispatch_drag, (const char* json), {
+    const detail = JSON.parse(UTF8ToString(json));
+    window.dispatchEvent(new CustomEvent('takeaway-drag', {detail : detail}));
+});
+
 }  // namespace
 
 namespace {
@@ -104,6 +109,12 @@ void con_record(const std::string& json)
 void con_shown(const std::string& json)
 {
     dispatch_shown(json.c_str());
+}
+
+// Within the frame that took the release: nothing waits here.
+void con_drag(const std::string& json)
+{
+    dispatch_drag(json.c_str());
 }
 
 // The page ends the program by exit or by returning from main.

@@ -241,8 +241,8 @@ mergeInto(LibraryManager.library, {
     }
     if (best < 0)
       return -1;
-    var m = metrics(best / 4);
-    KitWeb.fonts.push({css: best / 4 + 'px ' + list, ascent: m[0], height: m[0] + m[1]});
+    var chosen = metrics(best / 4);
+    KitWeb.fonts.push({css: best / 4 + 'px ' + list, ascent: chosen[0], height: chosen[0] + chosen[1]});
     return KitWeb.fonts.length - 1;
   },
 
@@ -299,8 +299,8 @@ mergeInto(LibraryManager.library, {
     HEAP32[o + 4] = h;
     if (w * h > cap)
       return;
-    for (var y = 0; y < h; y++)
-      for (var x = 0; x < w; x++)
-        HEAPU8[buf + y * w + x] = data[4 * ((y0 + y) * size + x0 + x) + 3];
+    for (var row = 0; row < h; row++)
+      for (var col = 0; col < w; col++)
+        HEAPU8[buf + row * w + col] = data[4 * ((y0 + row) * size + x0 + col) + 3];
   },
 });

@@ -267,6 +267,17 @@ EMSCRIPTEN_KEEPALIVE void web_pace_done()
     kit_set_paused(false);
 }
 
+// The model view, as I turns it on and off in the window.
+EMSCRIPTEN_KEEPALIVE void web_set_model(int on)
+{
+    kit_set_model_on(on != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE int web_model()
+{
+    return kit_model_view() ? 1 : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE int web_paused()
 {
     return kit_paused() ? 1 : 0;

@@ -1,0 +1,46 @@
+// The signs over the canvas: the end banner (how the run ended, its last
+// tick's score, the key to end it) and the pause sign. Neither changes a
+// pixel of the canvas.
+import {on, run} from './run.js';
+import {element, onShow, stage} from './toolbar.js';
+import {words} from './words.js';
+
+// data-end of each end code (the program's exits), from the C++ code.
+/** @type {string[]} */
+const END_NAMES = TAKEAWAY_SHARED.end_names;
+
+const banner = element('div', {id: 'banner', class: 'sign', hidden: ''});
+const pausedSign = element('div', {id: 'paused', class: 'sign', hidden: ''});
+stage.append(banner, pausedSign);
+
+function showBanner() {
+  const last = run.last;
+  const end = run.state === 'waiting-key' || run.state === 'ended';
+  if (!end || !last || !last.ended) {
+    banner.hidden = true;
+    delete banner.dataset.end;
+    return;
+  }
+  const kind = Math.min(Math.max(last.exits, 0), END_NAMES.length - 1);
+  banner.dataset.end = END_NAMES[kind];
+  banner.textContent = '';
+  // Each part on one line: 钱 stays beside its value.
+  const score = element('span', {class: 'score'});
+  words.score(last).forEach((part, i) => {
+    if (i)
+      score.append(words.sep);
+    score.append(element('span', {class: 'part'}, part));
+  });
+  banner.append(element('strong', {}, words.ends[kind]), score);
+  if (run.state === 'waiting-key')
+    banner.append(element('span', {class: 'key'}, words.anyKey));
+  banner.hidden = false;
+}
+
+onShow(() => {
+  pausedSign.hidden = !(run.state === 'running' && run.paused);
+  showBanner();
+});
+on('language', () => {
+  pausedSign.textContent = words.paused;
+});
