@@ -118,6 +118,7 @@ int main(int argc, char** argv)
         entry("sweep_load_to", SWEEP_LOAD_TO),
         entry("sweep_step", SWEEP_STEP),
         entry("sweep_seeds", SWEEP_SEEDS),
+        entry("sweep_seeds_max", SWEEP_SEEDS_MAX),
         entry("sweep_orders", SWEEP_ORDERS),
     };
     std::string text =

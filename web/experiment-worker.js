@@ -22,6 +22,28 @@ if (typeof createTakeawayBatch === 'undefined')
 
 let compiled = null;  // a promise of the WebAssembly.Module
 
+// A stream's bytes as they come, in a buffer that doubles as it fills: a
+// long sweep's CSV is tens of bytes a run.
+function sink() {
+  let bytes = new Uint8Array(4096), n = 0;
+  return {
+    push(/** @type {number} */ b) {
+      if (n === bytes.length) {
+        const more = new Uint8Array(2 * n);
+        more.set(bytes);
+        bytes = more;
+      }
+      bytes[n++] = b;
+    },
+    get length() {
+      return n;
+    },
+    text(from = 0) {
+      return new TextDecoder().decode(bytes.subarray(from, n));
+    },
+  };
+}
+
 // The job's arguments, as a shell would give them to takeaway-batch. Values
 // go as the page's fields hold them: the program's own rules judge them.
 function args(job) {
@@ -49,52 +71,42 @@ function args(job) {
 // behind it, so no instance runs twice.
 async function run(job) {
   const module = await compiled;
-  const decoder = new TextDecoder();
-  let out = '', sent = 0, errBytes = [];
-  const outBytes = [];
-  const flushLines = (all) => {
-    if (outBytes.length) {
-      out += decoder.decode(new Uint8Array(outBytes.splice(0)), {stream: true});
-    }
-    const end = all ? out.length : out.lastIndexOf('\n') + 1;
-    if (end > sent) {
-      postMessage({id: job.id, out: out.slice(sent, end)});
-      sent = end;
-    }
-  };
-  const instance = await createTakeawayBatch({
+  const out = sink(), err = sink();
+  let posted = 0;  // the bytes of a sweep's rows posted so far
+  /** @type {(e: any) => void} */
+  let failed = () => {};
+  const broken = new Promise((resolve, reject) => {
+    failed = reject;
+  });
+  const instance = await Promise.race([broken, createTakeawayBatch({
     noInitialRun: true,
     thisProgram: 'takeaway-batch',
     instantiateWasm: (imports, receive) => {
-      WebAssembly.instantiate(module, imports).then((i) => receive(i, module));
+      WebAssembly.instantiate(module, imports).then((i) => receive(i, module), failed);
       return {};
     },
     preRun: [(m) => {
       // Byte by byte, as a terminal gets them: the CSV's and the order file's
       // bytes as the program writes them.
       m.FS.init(() => null, (b) => {
-        if (b !== null) {
-          outBytes.push(b);
-          if (b === 10 && job.sweep)
-            flushLines(false);
+        if (b === null)
+          return;
+        out.push(b);
+        if (b === 10 && job.sweep) {
+          postMessage({id: job.id, out: out.text(posted)});
+          posted = out.length;
         }
       }, (b) => {
         if (b !== null)
-          errBytes.push(b);
+          err.push(b);
       });
       // The program's messages in the page's language, chosen by the
       // locale's name as a terminal's would choose them.
       m.ENV.LANG = job.lang === 'zh' ? 'zh_CN.UTF-8' : 'en_US.UTF-8';
     }],
-  });
+  })]);
   const status = instance.callMain(args(job));
-  if (job.sweep)
-    flushLines(true);
-  else
-    out += decoder.decode(new Uint8Array(outBytes));
-  out += decoder.decode();
-  const err = new TextDecoder().decode(new Uint8Array(errBytes)).split('\n').filter((l) => l);
-  return {status, out, err};
+  return {status, out: out.text(), err: err.text().split('\n').filter((l) => l)};
 }
 
 onmessage = (event) => {

@@ -82,7 +82,7 @@ on('tick', (/** @type {any} */ d) => {
  * @param {Uint8Array[]} parts
  * @param {string} type
  */
-function save(name, parts, type) {
+export function save(name, parts, type) {
   // The program's and the encoder's bytes: never on a shared buffer.
   const url = URL.createObjectURL(new Blob(/** @type {BlobPart[]} */ (parts), {type: type}));
   const a = element('a', {href: url, download: name});

@@ -12,6 +12,15 @@ declare var TAKEAWAY_SHARED: {
   houses: number;
   key_speed_max: number;
   end_names: string[];
+  sweep_header: string;
+  sweep_load_from: number;
+  sweep_load_to: number;
+  sweep_step: number;
+  sweep_seeds: number;
+  sweep_seeds_max: number;
+  sweep_orders: number;
+  generate_load: number;
+  generate_load_max: number;
   [name: string]: unknown;
 };
 
@@ -39,4 +48,6 @@ interface Window {
   takeawayCaps?: Readonly<{report: number; points: number; stats: number; inflated: number}>;
   /** The chart (the page's contract). */
   takeawayChart?: any;
+  /** The load experiment's two charts (the page's contract). */
+  takeawaySweepCharts?: any[];
 }

@@ -12,6 +12,7 @@ import './seek.js';
 import './exports.js';
 import './progress.js';
 import './drags.js';
+import './experiment.js';
 import {mustServe} from './files.js';
 import {fit} from './layout.js';
 import {resetSpeed} from './pace.js';

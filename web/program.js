@@ -265,22 +265,31 @@ function ended(status) {
   }
 }
 
-// A fresh run of the same order file in place of the one on the page (a
-// jump to a tick): the old instance is stopped where it is, its wait for a
-// key too.
+// A fresh run of an order file in place of the one on the page (a file made
+// on the page): the old instance is stopped where it is, its wait for a key
+// too.
 /**
- * @param {Uint8Array} bytes
+ * @param {import('./run.js').Orders} orders
  * @param {string} speed
  */
-export function rerun(bytes, speed) {
+export function replaceRun(orders, speed) {
   stopWaiting();
   if (run.program)
     run.program.takeawayStop();
   run.program = null;
   run.starting = false;
-  // The same file keeps its name, so that its messages name it as before.
   if (begin())
-    start({data: bytes, name: run.orders && run.orders.data === bytes ? run.orders.name : null}, speed);
+    start(orders, speed);
+}
+
+// The same order file again (a jump to a tick): it keeps its name, so that
+// its messages name it as before.
+/**
+ * @param {Uint8Array} bytes
+ * @param {string} speed
+ */
+export function rerun(bytes, speed) {
+  replaceRun({data: bytes, name: run.orders && run.orders.data === bytes ? run.orders.name : null}, speed);
 }
 
 // The orders a mouse session has recorded so far (the record file's bytes).

@@ -17,6 +17,9 @@ export function waitKey() {
   return new Promise((resolve) => {
     /** @param {Event} e */
     const done = (e) => {
+      // A panel apart from the run (the load experiment) keeps its own keys and clicks.
+      if (e.target instanceof Element && e.target.closest('[data-apart]'))
+        return;
       e.preventDefault();
       e.stopPropagation();  // the key ends the wait and does nothing else
       stopWaiting();

@@ -40,7 +40,7 @@ const group = (/** @type {HTMLElement[]} */ ...items) => {
   g.append(...items);
   return g;
 };
-const bar = element('div', {id: 'tools'});
+export const bar = element('div', {id: 'tools'});
 bar.append(group(stepButton, seekInput, seekButton), group(exportReport, exportStats, exportOrders, share),
            shareUrl, progress, notes);
 /** @type {HTMLElement} */ (document.getElementById('pace')).after(bar);

@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """The page as a person sees it, at four viewports, in both languages and in
 every state a person meets: the start screen, a run, the pause, help, the
-banner at the prompt, a refused file, and mouse mode with every button it
-has enabled. In each: no element that is hidden (by its attribute or an
-ancestor's) has a drawn box; the document has no horizontal scroll; every
-control's box is inside its panel and its text is not cut; the banner sits
-inside the canvas on whole words, clear of the prompt; and axe-core (the
-web build's npm install, put into the page here) finds no violation of its
+banner at the prompt, a refused file, mouse mode with every button it has
+enabled, and the load experiment with its charts over a run. In each: no
+element that is hidden (by its attribute or an ancestor's) has a drawn box;
+the document has no horizontal scroll; every control's box is inside its
+panel and its text is not cut; the banner sits inside the canvas on whole
+words, clear of the prompt; and axe-core (the web build's npm install, put
+into the page here) finds no violation of its
 default rules. One browser serves every viewport and language of a state.
 
 And what the page promises a person beside that: H and ? open help from the
@@ -62,7 +63,7 @@ for (const e of document.querySelectorAll('button, select, input, label')) {
   if (e.closest('[hidden]') || !drawn(e))
     continue;
   const r = e.getBoundingClientRect();
-  const panel = e.closest('#help, #start, #notice, #pace, #tools, #side, #stage');
+  const panel = e.closest('#help, #start, #notice, #experiment, #pace, #tools, #side, #stage');
   if (panel && !inside(r, panel.getBoundingClientRect()))
     faults.push(name(e) + ' ' + box(r) + ' outside its panel ' + name(panel) + ' ' +
                 box(panel.getBoundingClientRect()));
@@ -240,6 +241,16 @@ class Looks(browser.OneBrowser):
                    ".filter(e => !e.closest('[hidden]') && e.disabled && e.id !== 'seek-go').map(e => e.id)")
         self.assertEqual(off, [], "every button of mouse mode enabled")
         self.look("mouse")
+
+    def test_the_load_experiment_with_its_charts_over_a_run(self):
+        b = self.browser
+        self.open_demo()
+        b.driver.find_element("id", "experiment-open").click()
+        b.driver.find_element("id", "sweep-run").click()
+        drawn = "return document.getElementById('experiment').dataset.state === 'drawn'"
+        b.wait(lambda: b.js(drawn), "the charts")
+        self.look("experiment", lambda: b.js(drawn))
+        b.driver.find_element("id", "experiment-close").click()
 
 
     # --- what the page promises -------------------------------------------

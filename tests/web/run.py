@@ -12,6 +12,7 @@ import unittest
 import browser
 
 browser.take_arguments()
+import experiment  # noqa: E402
 import exports  # noqa: E402
 import file_mode  # noqa: E402
 import labels  # noqa: E402
@@ -22,9 +23,10 @@ import mouse_mode  # noqa: E402
 import pace  # noqa: E402
 import serve  # noqa: E402
 import signs  # noqa: E402
+import single  # noqa: E402
 
 suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromModule(m)
                            for m in (file_mode, labels, layout, mouse_mode, pace, serve, memory,
-                                     exports, signs, looks))
+                                     exports, signs, experiment, single, looks))
 result = unittest.TextTestRunner(verbosity=2).run(suite)
 sys.exit(0 if result.wasSuccessful() else 1)
