@@ -23,6 +23,7 @@ import unittest
 from selenium.webdriver.common.action_chains import ActionChains
 
 import browser
+import experiment
 import exports
 import file_mode
 
@@ -45,26 +46,6 @@ window.takeawayAsked = [];
   window.Worker = function(url, options) {
     note(url);
     return new WorkerOf(url, options);
-  };
-})();
-"""
-# Every file the page saves: the Blob it hands to a link of its own, by the
-# link's download name (the same in every engine, download folder or not).
-WATCH_SAVES = """
-window.takeawaySaved = {};
-(() => {
-  const made = new Map();
-  const create = URL.createObjectURL;
-  URL.createObjectURL = function(blob) {
-    const url = create.call(URL, blob);
-    made.set(url, blob);
-    return url;
-  };
-  const click = HTMLAnchorElement.prototype.click;
-  HTMLAnchorElement.prototype.click = function() {
-    if (this.download && made.has(this.href))
-      takeawaySaved[this.download] = made.get(this.href);
-    return click.call(this);
   };
 })();
 """
@@ -91,7 +72,7 @@ class SingleFile(browser.OneBrowser):
     def setUpClass(cls):
         super().setUpClass()
         cls.browser.add_init_script(WATCH_LOADS)
-        cls.browser.add_init_script(WATCH_SAVES)
+        cls.browser.add_init_script(experiment.KEEP_SAVED)
 
     def open(self, query=""):
         b = self.browser
@@ -107,18 +88,10 @@ class SingleFile(browser.OneBrowser):
         self.assertEqual(self.browser.js(ASKED_OUTSIDE), [], "the file asked for these")
 
     def save(self, button, name):
-        """Clicks the button; returns the bytes of the file it saved as name."""
-        b = self.browser
-        b.js("delete takeawaySaved[arguments[0]]", name)
-        b.driver.find_element("id", button).click()
-        b.wait(lambda: b.js("return arguments[0] in takeawaySaved", name), "the file " + name)
-        return base64.b64decode(b.driver.execute_async_script(
-            "const done = arguments[1];"
-            "takeawaySaved[arguments[0]].arrayBuffer().then((a) => {"
-            "  const bytes = new Uint8Array(a); let s = '';"
-            "  for (let i = 0; i < bytes.length; i += 0x8000)"
-            "    s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));"
-            "  done(btoa(s)); });", name))
+        """Clicks the button; returns the bytes of the file it saved, by that name."""
+        saved, data = experiment.saved(self.browser, button)
+        self.assertEqual(saved, name)
+        return data
 
     def run_to_prompt(self, start):
         """Clicks START at no waits; returns the report at the prompt."""
@@ -190,6 +163,21 @@ class SingleFile(browser.OneBrowser):
         b.wait_state("ended")
         self.assertEqual(self.save("export-report", "takeaway-report.txt"),
                          out + browser.PROMPT.encode() + b"\n")
+        self.asked_nothing_outside()
+
+    def test_the_load_experiment_runs_in_the_files_own_worker(self):
+        b = self.browser
+        self.open()
+        b.driver.find_element("id", "start-experiment").click()
+        for field, value in (("sweep-from", "0.5"), ("sweep-to", "0.55"), ("sweep-seeds", "2")):
+            b.js("document.getElementById(arguments[0]).value = arguments[1]", field, value)
+        b.driver.find_element("id", "sweep-run").click()
+        drawn = lambda: b.js("return document.getElementById('experiment').dataset.state")
+        b.wait(lambda: drawn() in ("drawn", "failed"), "the sweep drawn")
+        self.assertEqual(drawn(), "drawn", b.js(
+            "return document.getElementById('experiment-message').textContent"))
+        self.assertEqual(self.save("sweep-save", "takeaway-sweep.csv"),
+                         experiment.batch("--sweep", "--loads", "0.5..0.55", "--seeds", "2"))
         self.asked_nothing_outside()
 
     def test_a_shared_link_is_the_files_own_address_and_runs_the_same(self):
