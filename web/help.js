@@ -4,6 +4,7 @@
 import {togglePause} from './pace.js';
 import {on, run} from './run.js';
 import {element, stage} from './toolbar.js';
+import {rulesPart} from './rules.js';
 import {lang, words} from './words.js';
 
 const HOUSES = TAKEAWAY_SHARED.houses;  // per row and per column of the town
@@ -21,6 +22,7 @@ const TEXT = {
       <h2>鼠标派单</h2>
       <p>从一座房子（餐馆）拖到另一座房子（食客），或者在一座房子上点一下（两者相同）。按下和松开都落在小镇的房子上，
         订单才会接下；它在下一个时间单位出现。松开在面板上、小镇外，或按下不在画面上的，都不算。</p>
+      <div class="rules"></div>
       <h2>按键（画面有焦点时）</h2>
       <dl>
         <dt>空格</dt><dd>暂停或继续</dd>
@@ -29,7 +31,7 @@ const TEXT = {
         <dt>. 或 →</dt><dd>播放到本时间单位结束再暂停（暂停时：只走下一个时间单位），和「下一步」一样</dd>
         <dt>H 或 ?</dt><dd>打开这个帮助</dd>
       </dl>
-      <p>「跳到…」从头不等待地走到那个时间单位结束，然后暂停。运行结束时，按任意键结束。</p>
+      <p>「跳到…」从头不等待地走到那个时间单位结束，然后暂停；「上一步」这样跳到前一个时间单位，「重新开始」从头按选定的速度再放一遍。运行结束时，按任意键结束。</p>
       <p class="close">按任意键或点一下关闭</p>`,
   en: `
       <h2>What the picture shows</h2>
@@ -45,6 +47,7 @@ const TEXT = {
       <p>Drag from one house (the restaurant) to another (the diner), or click one house for both. The order is taken only
         when the press and the release are both on houses of the town; it appears in the next tick. A release on the panel
         or off the town, or a press off the canvas, takes none.</p>
+      <div class="rules"></div>
       <h2>Keys (with the canvas focused)</h2>
       <dl>
         <dt>Space</dt><dd>pauses and resumes</dd>
@@ -53,7 +56,8 @@ const TEXT = {
         <dt>. or →</dt><dd>plays to the end of the tick in progress, then pauses (while paused: exactly the next tick), as Step does</dd>
         <dt>H or ?</dt><dd>opens this help</dd>
       </dl>
-      <p>Jump to… plays from the start without waits to the end of that tick, then pauses. At the end of a run,
+      <p>Jump to… plays from the start without waits to the end of that tick, then pauses; Step back jumps so to
+        the tick before, and Restart plays the file again from the start at the speed chosen. At the end of a run,
         press any key to end it.</p>
       <p class="close">Press any key or click to close</p>`,
 };
@@ -117,4 +121,5 @@ on('language', () => {
   helpButton.setAttribute('aria-label', words.help);
   help.setAttribute('aria-label', words.help);
   help.innerHTML = TEXT[lang];
+  /** @type {HTMLElement} */ (help.querySelector('.rules')).replaceWith(rulesPart(lang));
 });

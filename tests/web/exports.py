@@ -270,6 +270,9 @@ class Share(unittest.TestCase):
         demo = lambda: b.js("return location.hash.startsWith('#orders=') && document.body.dataset.state")
         link = "#orders=%s&speed=0" % deflated(exports_demo())
         first_ticks = lambda: b.report().count("时间：")
+        # From another document: the same page with only a new hash would be
+        # the old document until its reload, idle as the wait below began.
+        b.driver.get("about:blank")
         b.driver.get(b.server.url("index.html#orders=!!"))
         self.assertEqual(b.wait_state("refused", "running", "idle"), "refused")
         b.js("location.hash = '#foo'")

@@ -15,6 +15,7 @@ browser.take_arguments()
 import experiment  # noqa: E402
 import exports  # noqa: E402
 import file_mode  # noqa: E402
+import gallery  # noqa: E402
 import labels  # noqa: E402
 import layout  # noqa: E402
 import looks  # noqa: E402
@@ -27,6 +28,6 @@ import single  # noqa: E402
 
 suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromModule(m)
                            for m in (file_mode, labels, layout, mouse_mode, pace, serve, memory,
-                                     exports, signs, experiment, single, looks))
+                                     exports, signs, experiment, single, gallery, looks))
 result = unittest.TextTestRunner(verbosity=2).run(suite)
 sys.exit(0 if result.wasSuccessful() else 1)

@@ -2,9 +2,10 @@
 """The lesson in one file: takeaway.html opened straight from the disk
 (file:, no server), a copy alone in a folder of its own, so that whatever it
 would load from beside itself is not there. Its demo, a chosen file, a
-refused one, mouse mode, the exports, a shared link and the gallery, each
-held against the desktop programs as the served page's tests hold it; and
-nothing it does asks for anything outside the file.
+refused one, mouse mode, the exports, a shared link and the gallery (a
+scenario run from its button, with its notes), each held against the
+desktop programs as the served page's tests hold it; and nothing it does
+asks for anything outside the file.
 
 And the build of that file (tools/single_file.py) on a small site of its
 own: what is inlined cannot end its element early, and a missing input
@@ -180,6 +181,19 @@ class SingleFile(browser.OneBrowser):
                          experiment.batch("--sweep", "--loads", "0.5..0.55", "--seeds", "2"))
         self.asked_nothing_outside()
 
+    def test_the_gallery_runs_a_scenario_from_the_file(self):
+        b = self.browser
+        self.assertEqual(self.open(), "idle")
+        names = b.js("return [...document.querySelectorAll('#gallery button')].map(e => e.dataset.scenario)")
+        self.assertEqual(names, [s["name"] for s in json.loads(source("scenarios", "index.json"))["scenarios"]])
+        out, _, _ = file_mode.batch(source("scenarios", "fines.txt"))
+        self.assertEqual(self.run_to_prompt("#gallery button[data-scenario='fines']").encode(),
+                         out + browser.PROMPT.encode())
+        self.assertTrue(b.js("return !document.getElementById('scenario-notes').hidden"), "its notes")
+        b.press_key()
+        b.wait_state("ended")
+        self.asked_nothing_outside()
+
     def test_a_shared_link_is_the_files_own_address_and_runs_the_same(self):
         b = self.browser
         self.open("?speed=0")
@@ -270,6 +284,16 @@ class Build(unittest.TestCase):
                 self.assertNotEqual(done.returncode, 0)
                 self.assertIn(os.path.basename(name), done.stderr)
                 self.assertFalse(os.path.exists(out), "no file made")
+        # Nor does it make one that would load a file it has not inlined.
+        for css, named in (('body { background: url("paper.png") }', 'url("paper.png")'),
+                           ('@import "more.css";', "@import")):
+            with self.subTest(css):
+                with open(os.path.join(self.site, "style.css"), "w") as f:
+                    f.write(css)
+                out, done = self.build()
+                self.assertNotEqual(done.returncode, 0)
+                self.assertIn("style.css", done.stderr)
+                self.assertIn(named, done.stderr)
 
 
 if __name__ == "__main__":
