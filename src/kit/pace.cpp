@@ -446,10 +446,10 @@ void delay_fps(int fps)
         f = pace.frame(slot, now, interval, platform::WAKES_FOR_CHANGES,
                        [] { return frame_unchanged() && !mousemsg(); });
     }
-    if (f.wait)
+    if (f.wait) {
         wait_pace(f.until);
-    if (f.yield)
         platform::yield(f.late);
+    }
     long long n = frame_no++;
     if (!opened)
         return;
@@ -473,6 +473,10 @@ void kit_intro_frame(double fps)
         until = pace.intro_frame(slot, now);
     }
     wait_pace(until);
+    // With no waits (a jump from the start) the intro's frames have no
+    // sleep: the platform gets its turns as in a run's frames.
+    if (slot <= 0)
+        platform::yield(false);
     present(slot);
 }
 

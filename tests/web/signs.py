@@ -244,6 +244,40 @@ class Signs(unittest.TestCase):
         b.wait(lambda: said() == tick(len(ticks) - 1), "the status of the last tick", 2)
         b.press_key()
 
+    def test_the_progress_moves_with_the_run(self):
+        """While the run plays, the progress line follows it tick by tick:
+        every text it takes names a tick not before the one it named last,
+        with that tick's completed orders and the ticks left until the last
+        order is placed."""
+        b = self.browser
+        out, _, _ = file_mode.batch(self.demo)
+        completed = [int(re.search(r"完成数：(\d+)", t).group(1)) for t in out.decode().split("时间：")[1:]]
+        lines = self.demo.splitlines()
+        last_time = int(lines[-1].split()[1])
+        self.open_demo("&speed=16")
+        b.js("""window.progressSeen = [];
+                const p = document.getElementById('progress');
+                new MutationObserver(() => progressSeen.push(p.textContent))
+                    .observe(p, {childList: true, characterData: true, subtree: true});""")
+        b.wait(lambda: reports(b) >= 12, "twelve ticks", 30)
+        seen = b.js("return progressSeen.filter(t => t)")
+        times = []
+        for text in seen:
+            m = re.fullmatch(r"时间 (\d+)　完成 (\d+) / (\d+) 单　(.*)", text)
+            self.assertIsNotNone(m, text)
+            t = int(m.group(1))
+            self.assertEqual((int(m.group(2)), int(m.group(3))), (completed[t], len(lines)), text)
+            left = m.group(4)
+            if t <= last_time:
+                self.assertTrue(left.startswith("还有 %d 个时间单位" % (last_time + 1 - t)), text)
+            else:
+                self.assertEqual(left, "最后一单已下")
+            times.append(t)
+        self.assertEqual(times, sorted(times), "never back")
+        # At 16 x a tick plays for some 190 ms, many of the page's frames.
+        self.assertGreater(len(set(times)), 12 // 2, "the ticks it named: %s" % sorted(set(times)))
+        b.driver.find_element("id", "pause").click()
+
     def test_a_jump_holds_through_a_pause_help_and_a_language(self):
         # A jump far ahead, at 1 x: the jump runs some thousands of ticks a
         # second, the run at 1 x one tick in 3 s.

@@ -284,6 +284,16 @@ class Build(unittest.TestCase):
                 self.assertNotEqual(done.returncode, 0)
                 self.assertIn(os.path.basename(name), done.stderr)
                 self.assertFalse(os.path.exists(out), "no file made")
+        # Nor does it make one that would load a file it has not inlined.
+        for css, named in (('body { background: url("paper.png") }', 'url("paper.png")'),
+                           ('@import "more.css";', "@import")):
+            with self.subTest(css):
+                with open(os.path.join(self.site, "style.css"), "w") as f:
+                    f.write(css)
+                out, done = self.build()
+                self.assertNotEqual(done.returncode, 0)
+                self.assertIn("style.css", done.stderr)
+                self.assertIn(named, done.stderr)
 
 
 if __name__ == "__main__":
