@@ -162,6 +162,8 @@ class SingleFile(browser.OneBrowser):
         out, stats = exports.batch_stats(source("demo", "sales.txt"))
         self.run_to_prompt("#demo")
         self.assertEqual(self.save("export-stats", "takeaway-stats.csv"), stats)
+        self.assertEqual(self.save("export-order-times", "takeaway-order-times.csv"),
+                         file_mode.batch_file(source("demo", "sales.txt"), "--order-times"))
         b.press_key()
         b.wait_state("ended")
         self.assertEqual(self.save("export-report", "takeaway-report.txt"),
