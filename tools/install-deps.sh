@@ -11,7 +11,7 @@
 set -e
 RUN="cmake make g++ pkg-config gzip
   libsdl2-dev libsdl2-ttf-dev libstb-dev libfontconfig-dev libx11-dev fonts-wqy-zenhei"
-WEB="emscripten node-acorn nodejs"
+WEB="emscripten node-acorn nodejs esbuild python3"
 PACKAGE="dpkg-dev file"
 TEST="clang libclang-rt-dev clang-format python3
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -4,6 +4,7 @@
 import {togglePause} from './pace.js';
 import {on, run} from './run.js';
 import {element, stage} from './toolbar.js';
+import {rulesPart} from './rules.js';
 import {lang, words} from './words.js';
 
 const HOUSES = TAKEAWAY_SHARED.houses;  // per row and per column of the town
@@ -17,10 +18,12 @@ const TEXT = {
         <dt>勾</dt><dd>一单送到了食客门口（餐馆和食客是同一座房子时，取餐也显示勾）。</dd>
         <dt>紫点和绿点</dt><dd>鼠标派单时按下（紫）和松开（绿）的地方。没有接下的拖动也有这两个点，画面旁会写明没有接单和原因。</dd>
         <dt>右边的面板</dt><dd>时间、钱、接单数、完成数、超时数（送得太晚而罚了钱的单）和骑手数量，每个时间单位更新一次，和报告一致。</dd>
+        <dt>模型</dt><dd>按下「模型」，画面上标出程序里的模型：每名骑手头上是它的号码和队列里的单数（号码:单数），它的下一站框成紫色，进行中的每一单的餐馆（橙色，左上角）和食客（蓝色，右下角），右下角的框里是已经接下、还没派给骑手的单数。这些只画在画面上面：再按一下关掉，画面和从没打开过一样。暂停时也可以开关。</dd>
       </dl>
       <h2>鼠标派单</h2>
       <p>从一座房子（餐馆）拖到另一座房子（食客），或者在一座房子上点一下（两者相同）。按下和松开都落在小镇的房子上，
         订单才会接下；它在下一个时间单位出现。松开在面板上、小镇外，或按下不在画面上的，都不算。</p>
+      <div class="rules"></div>
       <h2>按键（画面有焦点时）</h2>
       <dl>
         <dt>空格</dt><dd>暂停或继续</dd>
@@ -29,7 +32,7 @@ const TEXT = {
         <dt>. 或 →</dt><dd>播放到本时间单位结束再暂停（暂停时：只走下一个时间单位），和「下一步」一样</dd>
         <dt>H 或 ?</dt><dd>打开这个帮助</dd>
       </dl>
-      <p>「跳到…」从头不等待地走到那个时间单位结束，然后暂停。运行结束时，按任意键结束。</p>
+      <p>「跳到…」从头不等待地走到那个时间单位结束，然后暂停；「上一步」这样跳到前一个时间单位，「重新开始」从头按选定的速度再放一遍。运行结束时，按任意键结束。</p>
       <p class="close">按任意键或点一下关闭</p>`,
   en: `
       <h2>What the picture shows</h2>
@@ -40,11 +43,13 @@ const TEXT = {
         <dt>Tick</dt><dd>an order delivered at the diner's door (also a pick-up when restaurant and diner are the same house).</dd>
         <dt>Purple and green dots</dt><dd>where a mouse drag was pressed (purple) and released (green). A drag that took no order shows them too; beside the canvas a note says so, and why.</dd>
         <dt>The panel</dt><dd>time, money, orders accepted, completed and fined (delivered too late), and the riders, updated every tick as the report.</dd>
+        <dt>Model</dt><dd>press Model to see the program's model on the picture: over each rider its number and the jobs in its queue (number:jobs), its next stop framed in purple, the restaurant (orange, top left) and the diner (blue, bottom right) of every order under way, and in the box at the bottom right the orders placed but not yet handed to a rider. It is drawn over the picture only: press it again and the picture is as if it had never been on. It works while paused too.</dd>
       </dl>
       <h2>Mouse orders</h2>
       <p>Drag from one house (the restaurant) to another (the diner), or click one house for both. The order is taken only
         when the press and the release are both on houses of the town; it appears in the next tick. A release on the panel
         or off the town, or a press off the canvas, takes none.</p>
+      <div class="rules"></div>
       <h2>Keys (with the canvas focused)</h2>
       <dl>
         <dt>Space</dt><dd>pauses and resumes</dd>
@@ -53,7 +58,8 @@ const TEXT = {
         <dt>. or →</dt><dd>plays to the end of the tick in progress, then pauses (while paused: exactly the next tick), as Step does</dd>
         <dt>H or ?</dt><dd>opens this help</dd>
       </dl>
-      <p>Jump to… plays from the start without waits to the end of that tick, then pauses. At the end of a run,
+      <p>Jump to… plays from the start without waits to the end of that tick, then pauses; Step back jumps so to
+        the tick before, and Restart plays the file again from the start at the speed chosen. At the end of a run,
         press any key to end it.</p>
       <p class="close">Press any key or click to close</p>`,
 };
@@ -117,4 +123,5 @@ on('language', () => {
   helpButton.setAttribute('aria-label', words.help);
   help.setAttribute('aria-label', words.help);
   help.innerHTML = TEXT[lang];
+  /** @type {HTMLElement} */ (help.querySelector('.rules')).replaceWith(rulesPart(lang));
 });

@@ -3,7 +3,8 @@
 // address asks for.
 //
 // The test contract: ?orders=URL&speed=N, ?mode=mouse&speed=N,
-// #orders=DATA&speed=N&seek=N (docs/page-contract.md).
+// ?scenario=NAME&speed=N, #orders=DATA&scenario=NAME&speed=N&seek=N
+// (docs/page-contract.md).
 import './caps.js';
 import './status.js';
 import './banner.js';
@@ -12,12 +13,15 @@ import './seek.js';
 import './exports.js';
 import './progress.js';
 import './drags.js';
+import './model.js';
 import './experiment.js';
+import './rewind.js';
 import {mustServe} from './files.js';
 import {fit} from './layout.js';
 import {resetSpeed} from './pace.js';
 import {compile, fetchPictures, refuse, resetRun, start} from './program.js';
 import {begin, on, setState} from './run.js';
+import {runLinked, runScenario} from './scenarios.js';
 import {sharedScenario} from './share.js';
 import {runUrl} from './start.js';
 import {chooseLanguage, firstLanguage, lang, setLanguage} from './words.js';
@@ -49,9 +53,13 @@ if (mustServe)
 else if (shared && begin()) {
   if (shared.error)
     refuse(shared.error);
+  else if (shared.orders && shared.scenario)
+    runLinked(shared.orders, shared.scenario, speed);
   else if (shared.orders)
     start({data: shared.orders, name: null}, speed);
-} else if (params.has('orders') && begin())
+} else if (params.has('scenario') && begin())
+  runScenario(/** @type {string} */ (params.get('scenario')), speed);
+else if (params.has('orders') && begin())
   runUrl(/** @type {string} */ (params.get('orders')), speed);
 else if (params.get('mode') === 'mouse' && begin())
   start(null, speed);

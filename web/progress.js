@@ -13,7 +13,7 @@ let tickSeconds = null;
 
 // The tick the canvas shows: its panel's counts from the tick's first
 // frame (takeaway-shown), then the tick's record once it is reported.
-function onCanvas() {
+export function onCanvas() {
   const shown = run.shown, last = run.last;
   return shown && (!last || shown.time > last.time) ? shown : last;
 }

@@ -38,8 +38,16 @@ function seek() {
     note(words.badTick(seekInput.value));
     return;
   }
+  jumpTo(n);
+}
+
+// A fresh run of the file on the page to the end of tick n, paused there
+// (跳到…, a bookmark, 上一步).
+/** @param {number} n */
+export function jumpTo(n) {
   if (!run.kept || !run.kept.bytes)
     return;
+  seekInput.value = String(n);
   seekPending = n;
   rerun(run.kept.bytes, chosenSpeed());
 }

@@ -4,6 +4,7 @@
 import {CAPS} from './caps.js';
 import {chosenSpeed} from './pace.js';
 import {recordedOrders} from './program.js';
+import {scenarioName} from './scenarios.js';
 import {on, run} from './run.js';
 import {note, onShow, share, shareUrl} from './toolbar.js';
 import {words} from './words.js';
@@ -38,6 +39,9 @@ function shareLink() {
   if (!scenario.length)
     return {error: words.noOrders};
   let link = location.origin + location.pathname + '#orders=' + base64url(fflate.deflateSync(scenario, {level: 9}));
+  const name = scenarioName();  // the gallery's scenario: its notes come back with it
+  if (name !== null)
+    link += '&scenario=' + name;
   link += '&speed=' + encodeURIComponent(chosenSpeed());
   if (run.seekedTo !== null)
     link += '&seek=' + run.seekedTo;
@@ -104,7 +108,7 @@ function inflated(deflated) {
  * index.html#orders=…&speed=N&seek=N: the order file in the address itself,
  * or why it cannot be read (in the page's language of the moment); null
  * for an address without one.
- * @returns {{orders?: Uint8Array, error?: () => string, speed: string|null}|null}
+ * @returns {{orders?: Uint8Array, error?: () => string, speed: string|null, scenario?: string|null}|null}
  */
 export function sharedScenario() {
   if (!location.hash.startsWith('#orders='))
@@ -126,7 +130,7 @@ export function sharedScenario() {
     orders = 'cut';  // the library's reasons are its own, in English
   }
   if (orders instanceof Uint8Array)
-    return {orders: orders, speed: speed};
+    return {orders: orders, speed: speed, scenario: params.get('scenario')};
   const why = {large: large, empty: () => words.badLink(words.noStream),
                cut: () => words.badLink(words.notDeflate)};
   return {error: why[orders], speed: speed};

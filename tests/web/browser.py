@@ -90,6 +90,12 @@ def __getattr__(name):
     raise AttributeError(name)
 
 
+def with_scripts(page, scripts):
+    """The page's bytes with SCRIPTS run first, before its own."""
+    first = "".join("<script>%s</script>" % s for s in scripts)
+    return page.replace(b"<head>", b"<head>" + first.encode(), 1)
+
+
 class _Quiet(http.server.SimpleHTTPRequestHandler):
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
                           **{".wasm": "application/wasm", ".js": "text/javascript"})
@@ -105,9 +111,7 @@ class _Quiet(http.server.SimpleHTTPRequestHandler):
             gate.wait(TIMEOUT)  # a slow server: the answer waits for the test
         if self.path.split("?")[0] in ("/", "/index.html"):
             with open(os.path.join(SITE, "index.html"), "rb") as f:
-                page = f.read()
-            scripts = "".join("<script>%s</script>" % s for s in self.side.init_scripts)
-            page = page.replace(b"<head>", b"<head>" + scripts.encode(), 1)
+                page = with_scripts(f.read(), self.side.init_scripts)
             self.send_response(200)
             self.send_header("Content-Type", "text/html; charset=utf-8")
             self.send_header("Content-Length", str(len(page)))
@@ -206,6 +210,7 @@ class Browser:
         self.server = Server()
         self.profile = tempfile.mkdtemp(prefix="takeaway-browser-")
         self.xvfb = None
+        self.disk = None  # the folder of open_file's copies
         try:
             if ENGINE == "webkit":
                 self.driver = self._webkit(language)
@@ -295,9 +300,23 @@ class Browser:
             except (ProcessLookupError, subprocess.TimeoutExpired):
                 self.xvfb.kill()
         shutil.rmtree(self.profile, ignore_errors=True)
+        if self.disk:
+            shutil.rmtree(self.disk, ignore_errors=True)
 
     def open(self, query=""):
         self.driver.get(self.server.url("index.html" + query))
+
+    def open_file(self, page, query=""):
+        """Opens PAGE straight from the disk (file:, no server): a copy alone
+        in a folder of its own, so that nothing beside it can be loaded,
+        with the init scripts put in as the server puts them."""
+        if self.disk is None:
+            self.disk = tempfile.mkdtemp(prefix="takeaway-disk-")
+        copy = os.path.join(self.disk, os.path.basename(page))
+        with open(page, "rb") as f, open(copy, "wb") as out:
+            out.write(with_scripts(f.read(), self.server.init_scripts))
+        self.driver.get("file://" + copy + query)
+        return "file://" + copy
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)

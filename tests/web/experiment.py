@@ -47,6 +47,19 @@ def batch(*args, language="C.UTF-8"):
                           timeout=browser.TIMEOUT, check=True).stdout
 
 
+def saved(b, button):
+    """Clicks the button; returns (name, bytes) of the file it saved (KEEP_SAVED kept it)."""
+    before = b.js("return takeawaySaved.length")
+    b.driver.find_element("id", button).click()
+    b.wait(lambda: b.js("return takeawaySaved.length") > before, "the saved file")
+    name, data = b.driver.execute_async_script("""
+        const done = arguments[arguments.length - 1], [name, blob] = takeawaySaved.at(-1);
+        const r = new FileReader();
+        r.onload = () => done([name, r.result.split(',')[1]]);
+        r.readAsDataURL(blob);""")
+    return name, base64.b64decode(data)
+
+
 class Experiment(browser.OneBrowser):
     @classmethod
     def setUpClass(cls):
@@ -89,17 +102,7 @@ class Experiment(browser.OneBrowser):
         return self.browser.js("return document.getElementById('experiment-message').textContent")
 
     def saved(self, button):
-        """Clicks the button; returns (name, bytes) of the file it saved."""
-        b = self.browser
-        before = b.js("return takeawaySaved.length")
-        b.driver.find_element("id", button).click()
-        b.wait(lambda: b.js("return takeawaySaved.length") > before, "the saved file")
-        name, data = b.driver.execute_async_script("""
-            const done = arguments[arguments.length - 1], [name, blob] = takeawaySaved.at(-1);
-            const r = new FileReader();
-            r.onload = () => done([name, r.result.split(',')[1]]);
-            r.readAsDataURL(blob);""")
-        return name, base64.b64decode(data)
+        return saved(self.browser, button)
 
     def test_the_saved_sweep_is_the_batchs_and_the_fields_start_at_its_defaults(self):
         b = self.browser

@@ -73,6 +73,9 @@ class Layout(browser.OneBrowser):
                 b.wait_state("idle")
                 if b.js("return document.documentElement.lang") != language:
                     b.driver.find_element("id", "lang").click()
+                    # The gallery makes the start screen taller than a phone:
+                    # the switch, below it, scrolled the page to itself.
+                    b.js("scrollTo(0, 0)")
                 self.assertEqual(b.js("return document.documentElement.lang"), language)
                 title = b.driver.find_element("css selector", "#start .title")
                 self.assertLessEqual(b.js("return arguments[0].scrollWidth - arguments[0].clientWidth",

@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """The page as a person sees it, at four viewports, in both languages and in
-every state a person meets: the start screen, a run, the pause, help, the
-banner at the prompt, a refused file, mouse mode with every button it has
-enabled, and the load experiment with its charts over a run. In each: no
-element that is hidden (by its attribute or an ancestor's) has a drawn box;
-the document has no horizontal scroll; every control's box is inside its
-panel and its text is not cut; the banner sits inside the canvas on whole
-words, clear of the prompt; and axe-core (the web build's npm install, put
-into the page here) finds no violation of its
+every state a person meets: the start screen with the gallery, a run, a
+scenario's notes and a bookmark's jump, the pause, help, the banner at the
+prompt, a refused file, mouse mode with every button it has enabled, and the
+load experiment with its charts over a run. In each: no element that is
+hidden (by its attribute or an ancestor's) has a drawn box; the document has
+no horizontal scroll; every control's box is inside its panel and its text
+is not cut; the banner sits inside the canvas on whole words, clear of the
+prompt; and axe-core (the web build's npm install, put into the page here)
+finds no violation of its
 default rules. One browser serves every viewport and language of a state.
 
 And what the page promises a person beside that: H and ? open help from the
@@ -223,6 +224,15 @@ class Looks(browser.OneBrowser):
         self.look("banner", lambda: b.state() == "waiting-key")
         b.press_key()
 
+    def test_a_scenarios_notes_and_a_bookmarks_jump(self):
+        b = self.browser
+        b.open("?scenario=full-queues&speed=1")
+        b.wait(lambda: b.report().count("时间：") >= 1, "the first report")
+        self.look("notes", lambda: b.state() == "running")
+        b.driver.find_element("css selector", "#scenario-notes button[data-tick]").click()
+        b.wait(lambda: b.js("return !document.getElementById('paused').hidden"), "the jump's pause")
+        self.look("bookmark", lambda: b.state() == "running")
+
     def test_refused_file(self):
         b = self.browser
         b.open("?orders=%s&speed=0" % b.server.put("sales.txt", REFUSED))
@@ -240,6 +250,7 @@ class Looks(browser.OneBrowser):
         off = b.js("return [...document.querySelectorAll('#side button, #stage button')]"
                    ".filter(e => !e.closest('[hidden]') && e.disabled && e.id !== 'seek-go').map(e => e.id)")
         self.assertEqual(off, [], "every button of mouse mode enabled")
+        b.driver.find_element("id", "model").click()  # the toggle on, the model over the canvas
         self.look("mouse")
 
     def test_the_load_experiment_with_its_charts_over_a_run(self):
