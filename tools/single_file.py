@@ -56,9 +56,14 @@ def script_text(data):
     return text.replace("<!--", "<\\!--")
 
 
-def style_text(data):
-    """A stylesheet's text made safe inside <style>: "<\\/" is CSS's escape of "</"."""
-    return re.sub(r"</(style)", r"<\\/\1", data.decode("utf-8"), flags=re.IGNORECASE)
+def style_text(data, name):
+    """A stylesheet's text made safe inside <style>: "<\\/" is CSS's escape of "</".
+    One that loads another file would load nothing from the disk."""
+    text = data.decode("utf-8")
+    loads = re.search(r"@import|url\(\s*(?![\s\"']*data:)[^)]*\)", text)
+    if loads:
+        raise Refused("%s: %r loads a file this build does not inline" % (name, loads.group(0)))
+    return re.sub(r"</(style)", r"<\\/\1", text, flags=re.IGNORECASE)
 
 
 def shared_values(site):
@@ -140,7 +145,7 @@ def build(site, esbuild):
         at = end
         href, src = attrs.get("href"), attrs.get("src")
         if tag == "link" and attrs.get("rel") == "stylesheet":
-            out.append("<style>\n%s</style>" % style_text(read(site, href)))
+            out.append("<style>\n%s</style>" % style_text(read(site, href), href))
         elif tag == "link" and attrs.get("rel") == "icon":
             out.append('<link rel="icon" type="%s" href="data:%s;base64,%s">'
                        % (attrs["type"], attrs["type"], base64.b64encode(read(site, href)).decode()))

@@ -1,9 +1,9 @@
-// The signs over the canvas: the end banner (how the run ended, its last
-// tick's score, the key to end it) and the pause sign. Neither changes a
-// pixel of the canvas.
+// The signs over the canvas: the end banner (how the run ended and why, its
+// last tick's score, the key to end it) and the pause sign. Neither changes
+// a pixel of the canvas.
 import {on, run} from './run.js';
 import {element, onShow, stage} from './toolbar.js';
-import {words} from './words.js';
+import {lang, words} from './words.js';
 
 // data-end of each end code (the program's exits), from the C++ code.
 /** @type {string[]} */
@@ -19,6 +19,7 @@ function showBanner() {
   if (!end || !last || !last.ended) {
     banner.hidden = true;
     delete banner.dataset.end;
+    delete banner.dataset.cause;
     return;
   }
   const kind = Math.min(Math.max(last.exits, 0), END_NAMES.length - 1);
@@ -31,7 +32,15 @@ function showBanner() {
       score.append(words.sep);
     score.append(element('span', {class: 'part'}, part));
   });
-  banner.append(element('strong', {}, words.ends[kind]), score);
+  banner.append(element('strong', {}, words.ends[kind]));
+  // Why, in the program's own sentence (the desktop banner's), in the page's language.
+  if (last.cause) {
+    banner.dataset.cause = last.cause;
+    banner.append(element('span', {class: 'cause'}, lang === 'en' ? last.cause_en : last.cause_zh));
+  } else {
+    delete banner.dataset.cause;
+  }
+  banner.append(score);
   if (run.state === 'waiting-key')
     banner.append(element('span', {class: 'key'}, words.anyKey));
   banner.hidden = false;

@@ -1,10 +1,10 @@
 // The exports of a run: its report, its statistics (kept as the run goes,
-// capped) and, in mouse mode, the orders it recorded, each saved as the file
-// its desktop program writes.
+// capped), its order times and, in mouse mode, the orders it recorded, each
+// saved as the file its desktop program writes.
 import {CAPS} from './caps.js';
 import {RECORD_FILE, recordedOrders} from './program.js';
 import {on, run} from './run.js';
-import {element, exportOrders, exportReport, exportStats, onShow} from './toolbar.js';
+import {element, exportOrderTimes, exportOrders, exportReport, exportStats, onShow} from './toolbar.js';
 import {words} from './words.js';
 
 // Each tick's row is written as UTF-8 into blocks of bytes, so that a row
@@ -77,6 +77,21 @@ on('tick', (/** @type {any} */ d) => {
   keepRow(d.csv_row);
 });
 
+// The order times as the program's own writer makes them (--order-times),
+// for the ticks so far: asked of the running program, and kept at its last
+// tick, as the program goes once the run has ended.
+/** @type {string|null} */
+let finalTimes = null;
+/** @param {any} program */
+const orderTimes = (program) => program.UTF8ToString(program._web_order_times());
+on('start', () => {
+  finalTimes = null;
+});
+on('tick', (/** @type {any} */ d) => {
+  if (d.ended && run.program)
+    finalTimes = orderTimes(run.program);
+});
+
 /**
  * @param {string} name
  * @param {Uint8Array[]} parts
@@ -100,6 +115,11 @@ exportStats.addEventListener('click', () => {
   save('takeaway-stats.csv', statsParts(), 'text/csv;charset=utf-8');
   noteLeftOut();
 });
+exportOrderTimes.addEventListener('click', () => {
+  const csv = finalTimes !== null ? finalTimes : run.program ? orderTimes(run.program) : null;
+  if (csv !== null)
+    save('takeaway-order-times.csv', [encoder.encode(csv)], 'text/csv;charset=utf-8');
+});
 exportOrders.addEventListener('click', () => {
   save(RECORD_FILE, [recordedOrders()], 'text/plain;charset=utf-8');
 });
@@ -111,6 +131,7 @@ onShow(() => {
   const unstarted = none || (run.state === 'refused' && !run.last);
   exportReport.disabled = none;
   exportStats.disabled = unstarted || !statsRows;
+  exportOrderTimes.disabled = unstarted || !run.last || (finalTimes === null && !run.program);
   exportOrders.hidden = unstarted || !(run.kept && !run.kept.bytes);
   exportOrders.disabled = exportOrders.hidden;
 });
@@ -118,5 +139,6 @@ onShow(() => {
 on('language', () => {
   exportReport.textContent = words.exportReport;
   exportStats.textContent = words.exportStats;
+  exportOrderTimes.textContent = words.exportOrderTimes;
   exportOrders.textContent = words.exportOrders;
 });

@@ -18,6 +18,7 @@ const TEXT = {
         <dt>勾</dt><dd>一单送到了食客门口（餐馆和食客是同一座房子时，取餐也显示勾）。</dd>
         <dt>紫点和绿点</dt><dd>鼠标派单时按下（紫）和松开（绿）的地方。没有接下的拖动也有这两个点，画面旁会写明没有接单和原因。</dd>
         <dt>右边的面板</dt><dd>时间、钱、接单数、完成数、超时数（送得太晚而罚了钱的单）和骑手数量，每个时间单位更新一次，和报告一致。</dd>
+        <dt>模型</dt><dd>按下「模型」，画面上标出程序里的模型：每名骑手头上是它的号码和队列里的单数（号码:单数），它的下一站框成紫色，进行中的每一单的餐馆（橙色，左上角）和食客（蓝色，右下角），右下角的框里是已经接下、还没派给骑手的单数。这些只画在画面上面：再按一下关掉，画面和从没打开过一样。暂停时也可以开关。</dd>
       </dl>
       <h2>鼠标派单</h2>
       <p>从一座房子（餐馆）拖到另一座房子（食客），或者在一座房子上点一下（两者相同）。按下和松开都落在小镇的房子上，
@@ -42,6 +43,7 @@ const TEXT = {
         <dt>Tick</dt><dd>an order delivered at the diner's door (also a pick-up when restaurant and diner are the same house).</dd>
         <dt>Purple and green dots</dt><dd>where a mouse drag was pressed (purple) and released (green). A drag that took no order shows them too; beside the canvas a note says so, and why.</dd>
         <dt>The panel</dt><dd>time, money, orders accepted, completed and fined (delivered too late), and the riders, updated every tick as the report.</dd>
+        <dt>Model</dt><dd>press Model to see the program's model on the picture: over each rider its number and the jobs in its queue (number:jobs), its next stop framed in purple, the restaurant (orange, top left) and the diner (blue, bottom right) of every order under way, and in the box at the bottom right the orders placed but not yet handed to a rider. It is drawn over the picture only: press it again and the picture is as if it had never been on. It works while paused too.</dd>
       </dl>
       <h2>Mouse orders</h2>
       <p>Drag from one house (the restaurant) to another (the diner), or click one house for both. The order is taken only

@@ -13,6 +13,7 @@ import './seek.js';
 import './exports.js';
 import './progress.js';
 import './drags.js';
+import './model.js';
 import './experiment.js';
 import './rewind.js';
 import {mustServe} from './files.js';

@@ -30,6 +30,9 @@ export const seekButton = button({id: 'seek-go'});
 export const exportReport = button({id: 'export-report'});
 export const exportStats = button({id: 'export-stats'});
 export const exportOrders = button({id: 'export-orders', hidden: ''});
+export const exportOrderTimes = button({id: 'export-order-times'});
+// The model view over the canvas: a setting that holds from run to run.
+export const modelButton = button({id: 'model', 'aria-pressed': 'false'});
 export const share = button({id: 'share'});
 export const shareUrl = input({id: 'share-url', type: 'text', readonly: '', hidden: ''});
 export const progress = element('div', {id: 'progress', 'aria-live': 'off'});
@@ -41,8 +44,8 @@ const group = (/** @type {HTMLElement[]} */ ...items) => {
   return g;
 };
 export const bar = element('div', {id: 'tools'});
-bar.append(group(stepButton, seekInput, seekButton), group(exportReport, exportStats, exportOrders, share),
-           shareUrl, progress, notes);
+bar.append(group(stepButton, seekInput, seekButton, modelButton),
+           group(exportReport, exportStats, exportOrderTimes, exportOrders, share), shareUrl, progress, notes);
 /** @type {HTMLElement} */ (document.getElementById('pace')).after(bar);
 
 // done: the note tells of something done, not of a fault.

@@ -61,7 +61,7 @@ Clock::Frame Clock::frame(std::int64_t slot, std::int64_t now, std::int64_t inte
     if (slot <= 0) {
         paced_ = false;  // a pace set later starts from its first frame
         ahead_ = 0;
-        return Frame{.wait = true, .until = frame_time(now), .yield = true, .late = false};
+        return Frame{.wait = true, .until = frame_time(now), .late = false};
     }
     std::int64_t t = frame_time(now);
     bool short_slot = slot < interval;
@@ -84,7 +84,7 @@ Clock::Frame Clock::frame(std::int64_t slot, std::int64_t now, std::int64_t inte
     }
     ahead_ = 0;
     bool late = wake <= t;  // a frame behind its slot still takes a pause
-    return Frame{.wait = true, .until = wake, .yield = late, .late = late};
+    return Frame{.wait = true, .until = wake, .late = late};
 }
 
 bool Clock::take_owed(std::int64_t* until)

@@ -69,13 +69,15 @@ public:
     // What a frame does before it is shown.
     struct Frame {
         // Wait until `until` on the frame clock, holding through any pause
-        // (a time already past holds only while paused). false: the frame
-        // goes on at once and its slot is owed (see take_owed).
+        // (a time already past holds only while paused), then give the
+        // platform control as platform::yield says, with late: the frame was
+        // behind its slot. A wait that slept has just given it; one whose
+        // time had passed (no pace, a frame behind, or the clock moved on
+        // while it was decided) has not, and a page must still get its turn.
+        // false: the frame goes on at once, without either, and its slot is
+        // owed (see take_owed).
         bool wait = true;
         std::int64_t until = 0;
-        // After the wait, give the platform control (platform::yield) with
-        // late: the frame was behind its slot, or (not late) it has no pace.
-        bool yield = false;
         bool late = false;
     };
     // The frame of delay_fps whose slot is `slot` (slot_ns), at now, on a

@@ -173,7 +173,8 @@ void kit_set_prompt(void (*answer)());
 // (kit_model_view tells whether it is on). nullptr: the key does nothing.
 // A page that shows its own signs still has it drawn on its canvas, and turns
 // it on and off with kit_set_model_on, as I does (shown at the next frame,
-// or at once over a paused one).
+// or at once over a paused one; turned on before the drawing is given, from
+// the first frame after it).
 void kit_set_model_view(void (*draw)());
 void kit_set_model_on(bool on);
 bool kit_model_view();

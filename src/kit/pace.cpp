@@ -240,8 +240,9 @@ void pace_key(Key k)
         return;
     }
     if (k == Key::model) {
-        kit_set_model_on(!kit_model_view());
-        return;
+        std::lock_guard<std::mutex> lock(mu);
+        model_on = !model_on && model_view;
+        return;  // shown at the next frame, or by the wait of a pause
     }
     if (k == Key::pause) {
         bool p;
@@ -417,11 +418,12 @@ void kit_set_model_view(void (*draw)())
         model_on = false;
 }
 
-// Shown at the next frame, or by the wait of a pause.
+// Shown at the next frame, or by the wait of a pause; asked for before the
+// program gives its drawing, from its first frame after that.
 void kit_set_model_on(bool on)
 {
     std::lock_guard<std::mutex> lock(mu);
-    model_on = on && model_view;
+    model_on = on;
 }
 
 bool kit_model_view()
@@ -444,10 +446,10 @@ void delay_fps(int fps)
         f = pace.frame(slot, now, interval, platform::WAKES_FOR_CHANGES,
                        [] { return frame_unchanged() && !mousemsg(); });
     }
-    if (f.wait)
+    if (f.wait) {
         wait_pace(f.until);
-    if (f.yield)
         platform::yield(f.late);
+    }
     long long n = frame_no++;
     if (!opened)
         return;
@@ -471,6 +473,10 @@ void kit_intro_frame(double fps)
         until = pace.intro_frame(slot, now);
     }
     wait_pace(until);
+    // With no waits (a jump from the start) the intro's frames have no
+    // sleep: the platform gets its turns as in a run's frames.
+    if (slot <= 0)
+        platform::yield(false);
     present(slot);
 }
 

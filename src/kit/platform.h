@@ -179,12 +179,12 @@ std::int64_t now_ns();
 // events delivered in that time are handled before it returns.
 void sleep_until(std::int64_t ns);
 
-// Called at every frame that has no wait due (no pace, or, with late, a
-// frame behind its slot, which a wait follows soon): a backend that must
-// give its platform control regularly (a browser page, at least every
-// ~16 ms) does it here, when that much time has passed since it last had
-// control, or when a frame was put since and the run has no pace to keep;
-// others do nothing.
+// Called after every frame's wait, which may not have slept (no pace, or,
+// with late, a frame behind its slot, which a wait follows soon): a backend
+// that must give its platform control regularly (a browser page, at least
+// once a display interval) does it here, when that much time has passed
+// since it last had control, or when a frame was put since and the run has
+// no pace to keep; others do nothing.
 void yield(bool late);
 
 // --- text -----------------------------------------------------------------

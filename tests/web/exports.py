@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """What the page gives back: the report, the statistics and a mouse session's
-orders saved as files (in Chromium's download folder), each byte for byte what
-the desktop programs write for the same run, and a link that carries the order
-file in the address and runs it again.
+orders saved as files (in Chromium's download folder), and the order times
+(in both engines), each byte for byte what the desktop programs write for the
+same run, and a link that carries the order file in the address and runs it
+again.
 """
 
 import base64
@@ -183,6 +184,84 @@ class Exports(unittest.TestCase):
         self.assertEqual(b.wait_state("waiting-key", "refused"), "waiting-key")
         self.assertEqual(b.report().encode(), out + browser.PROMPT.encode())
         b.press_key()
+
+
+# Saved files in either engine: Chromium's download folder, or in WebKit
+# (whose driver sets none) the blob the page hands to the browser for it.
+KEEP_SAVED = """
+window.takeawaySaved = {};
+(function() {
+  const blobs = new Map(), make = URL.createObjectURL, click = HTMLAnchorElement.prototype.click;
+  URL.createObjectURL = function(b) { const u = make.call(URL, b); blobs.set(u, b); return u; };
+  HTMLAnchorElement.prototype.click = function() {
+    if (this.download && blobs.has(this.href))
+      takeawaySaved[this.download] = blobs.get(this.href);
+    return click.call(this);
+  };
+})();"""
+
+
+def saved(b, downloads, button, name):
+    """Clicks the button; the bytes of the file it saves as name."""
+    if downloads:
+        return downloads.save(button, name)
+    b.js("delete takeawaySaved[arguments[0]]", name)
+    b.driver.find_element("id", button).click()
+    b.wait(lambda: b.js("return !!takeawaySaved[arguments[0]]", name), "the file " + name)
+    data = b.driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        takeawaySaved[arguments[0]].arrayBuffer().then((a) => {
+          let s = '';
+          for (const c of new Uint8Array(a)) s += String.fromCharCode(c);
+          done(btoa(s));
+        });""", name)
+    return base64.b64decode(data)
+
+
+def times_until(csv, tick, handed):
+    """A run's order times as they stood at the end of tick: each tick after
+    it emptied, and the rider of an order not handed out by then."""
+    lines = csv.decode().split("\n")
+    rows = [lines[0]]
+    for line in lines[1:-1]:
+        f = line.split(",")
+        for i in (6, 8, 9, 10):  # placed, picked_up, delivered, fined
+            if f[i] and int(f[i]) > tick:
+                f[i] = ""
+        if int(f[0]) not in handed:
+            f[7] = ""
+        rows.append(",".join(f))
+    return ("\n".join(rows) + "\n").encode()
+
+
+class OrderTimes(unittest.TestCase):
+    """#export-order-times in both engines: the bytes takeaway-batch
+    --order-times writes, mid-run for the ticks so far and at the end."""
+
+    def test_order_times_are_the_batch_runners_mid_run_and_at_the_end(self):
+        with browser.Browser() as b:
+            downloads = Downloads(b) if browser.ENGINE == "chromium" else None
+            try:
+                b.add_init_script(KEEP_SAVED)
+                b.add_init_script(file_mode.WATCH_TICKS)
+                demo = exports_demo().decode()
+                want = file_mode.batch_file(demo, "--order-times")
+                b.open("?orders=%s&speed=0&seek=6" % b.server.put("sales.txt", demo))
+                b.wait(lambda: b.js("return document.getElementById('pause')"
+                                    ".getAttribute('aria-pressed')") == "true", "the jump's pause")
+                ticks = b.js("return takeawayTicks")
+                self.assertEqual(ticks[-1]["time"], 6)
+                handed = {h[0] for t in ticks for h in t["handed"]}
+                mid = saved(b, downloads, "export-order-times", "takeaway-order-times.csv")
+                self.assertEqual(mid.decode(), times_until(want, 6, handed).decode())
+                self.assertNotEqual(mid, want, "mid-run, some orders are still on their way")
+                b.driver.find_element("id", "pause").click()
+                b.wait_state("waiting-key")
+                self.assertEqual(saved(b, downloads, "export-order-times",
+                                       "takeaway-order-times.csv").decode(), want.decode())
+            finally:
+                if downloads:
+                    downloads.close()
 
 
 class Share(unittest.TestCase):

@@ -48,16 +48,21 @@ def batch(sales, name=None, language="zh_CN.UTF-8"):
     return done.stdout, done.stderr, done.returncode
 
 
-def batch_stats(sales):
-    """The statistics file takeaway-batch --stats writes for an order file."""
+def batch_file(sales, option):
+    """The file takeaway-batch OPTION FILE writes for an order file (bytes)."""
     with tempfile.TemporaryDirectory() as d:
         with open(os.path.join(d, "sales.txt"), "w") as f:
             f.write(sales)
-        subprocess.run([os.path.join(browser.BUILD, "takeaway-batch"), "--stats", "stats.csv"],
+        subprocess.run([os.path.join(browser.BUILD, "takeaway-batch"), option, "out.csv"],
                        cwd=d, env=dict(os.environ, LC_ALL="C.UTF-8"), capture_output=True,
                        timeout=browser.TIMEOUT, check=True)
-        with open(os.path.join(d, "stats.csv"), "rb") as f:
+        with open(os.path.join(d, "out.csv"), "rb") as f:
             return f.read()
+
+
+def batch_stats(sales):
+    """The statistics file takeaway-batch --stats writes for an order file."""
+    return batch_file(sales, "--stats")
 
 
 # Every takeaway-tick event's detail, kept from the page's first script on.

@@ -250,6 +250,7 @@ class Looks(browser.OneBrowser):
         off = b.js("return [...document.querySelectorAll('#side button, #stage button')]"
                    ".filter(e => !e.closest('[hidden]') && e.disabled && e.id !== 'seek-go').map(e => e.id)")
         self.assertEqual(off, [], "every button of mouse mode enabled")
+        b.driver.find_element("id", "model").click()  # the toggle on, the model over the canvas
         self.look("mouse")
 
     def test_the_load_experiment_with_its_charts_over_a_run(self):

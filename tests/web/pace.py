@@ -24,6 +24,82 @@ def ticks(text):
     return text.count("时间：")
 
 
+# The module object, as the page gets it from createTakeaway.
+MODULE = """
+    Object.defineProperty(window, 'createTakeaway', {
+      configurable: true,
+      set(make) { this.makeTakeaway = make; },
+      get() {
+        return async (o) => (window.takeawayModule = await this.makeTakeaway(o));
+      },
+    });"""
+
+# The page's clock made the test's own, so that how long the page waits for
+# its turn does not depend on how busy the machine is: it moves only as it
+# is read (READING_MS a reading), as a timer fires (to its time, or as late
+# as the timer really fired) and when the test moves it on at a reading of
+# its choice (clock.jumpAt). The readings from the start of one task of the
+# page (a timer or a message, which is how the program is woken) to the next
+# are what the page did in that task: their time (clock.worst, and where:
+# the title and the ticks reported) must stay within a display interval, as
+# the program's waits promise.
+READING_MS = 0.5
+CLOCK = """
+    (() => {
+      const real = performance.now.bind(performance);
+      let v = real(), moved = 0, jumpIn = 0, jumpBy = 0, last = v;
+      const clock = window.clock = {worst: 0, at: null,
+                                    jumpAt: (n, ms) => { jumpIn = n; jumpBy = ms; }};
+      performance.now = () => {
+        v += %r;
+        if (jumpIn > 0 && --jumpIn === 0) {
+          v += jumpBy;
+          moved += jumpBy;
+        }
+        return v;
+      };
+      const move = (to) => {
+        if (to > v) {
+          moved += to - v;
+          v = to;
+        }
+      };
+      // A task begins: the one before has ended.
+      const task = () => {
+        const spent = v - moved;
+        if (spent - last > clock.worst) {
+          const report = document.getElementById('report');
+          clock.worst = spent - last;
+          clock.at = [document.title, report ? report.textContent.split('时间：').length - 1 : 0];
+        }
+        last = spent;
+      };
+      const setTimer = window.setTimeout;
+      window.setTimeout = function(f, ms, ...a) {
+        const due = v + (Number(ms) || 0), realDue = real() + (Number(ms) || 0);
+        return setTimer.call(this, function(...b) {
+          move(Math.max(due, v + real() - realDue));
+          task();
+          return typeof f === 'function' ? f.apply(this, b) : undefined;
+        }, ms, ...a);
+      };
+      const port = Object.getOwnPropertyDescriptor(MessagePort.prototype, 'onmessage');
+      Object.defineProperty(MessagePort.prototype, 'onmessage', {
+        configurable: true,
+        get() { return port.get.call(this); },
+        set(f) {
+          port.set.call(this, typeof f !== 'function' ? f : function(...b) {
+            task();
+            return f.apply(this, b);
+          });
+        },
+      });
+    })();""" % READING_MS
+# Beyond the interval, the readings of the frame that crossed it and of a
+# tick's end in the same task.
+FRAME_SHARE = 0.5
+
+
 class Pace(unittest.TestCase):
     def test_speed_and_pause_change_the_waits_only(self):
         with browser.Browser() as b:
@@ -218,15 +294,7 @@ class Pace(unittest.TestCase):
         with browser.Browser() as b:
             if throttle > 1:
                 b.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": throttle})
-            # The module object, as the page gets it from createTakeaway.
-            b.add_init_script("""
-                Object.defineProperty(window, 'createTakeaway', {
-                  configurable: true,
-                  set(make) { this.makeTakeaway = make; },
-                  get() {
-                    return async (o) => (window.takeawayModule = await this.makeTakeaway(o));
-                  },
-                });""")
+            b.add_init_script(MODULE)
             b.open("?orders=sales.txt&speed=1")
             b.wait(lambda: b.js("return !!window.takeawayModule"), "the module")
             for bad in ("1.5", "-1"):
@@ -244,6 +312,50 @@ class Pace(unittest.TestCase):
             # The window's step keys work on the focused canvas as well.
             b.driver.find_element("id", "screen").send_keys(".")
             b.wait(lambda: ticks(b.report()) == 8 and paused(), "one more tick by the key")
+
+    def test_every_wait_gives_the_page_its_turn_within_a_display_interval(self):
+        # On the test's own clock (CLOCK), in Chromium also slowed down six
+        # times, where timers fire late and every frame is behind its slot.
+        for throttle in (1, 6) if browser.ENGINE == "chromium" else (1,):
+            with self.subTest(throttle=throttle), browser.Browser() as b:
+                if throttle > 1:
+                    b.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": throttle})
+                b.add_init_script(CLOCK)
+                b.add_init_script(MODULE)
+                paused = lambda: b.js("return takeawayModule._web_paused()") == 1
+
+                def within(what):
+                    worst, at = b.js("const w = [clock.worst, clock.at]; clock.worst = 0; return w")
+                    bound = (1 + FRAME_SHARE) * b.js("return takeawayModule.displayInterval()")
+                    self.assertLessEqual(worst, bound, "%s: the page waited %.1f ms for its turn, "
+                                         "at %r" % (what, worst, at))
+
+                # A jump from the address plays the intro and the ticks to it
+                # with no waits.
+                b.open("?orders=sales.txt&speed=1&seek=5")
+                b.wait(lambda: ticks(b.report()) == 6 and paused(), "the pause at tick 5", 120)
+                within("the jump to tick 5")
+                # A step at 1 x, with the clock moved on at a reading (a timer
+                # or the whole page held up at that moment) as the step starts
+                # or a second into its tick: by less than the catch-up takes
+                # in full, and by a stall.
+                for n, (after, reading, ms) in enumerate((
+                        (0, 0, 0), (0, 3, 40), (0, 5, 200), (0, 2, 10000), (1, 1, 40),
+                        (1, 1, 200), (1, 3, 10000)), start=7):
+                    if not after:
+                        b.js("clock.jumpAt(%d, %d)" % (reading, ms))
+                    b.js("takeawayModule.takeawayStep()")
+                    if after:
+                        time.sleep(after)
+                        b.js("clock.jumpAt(%d, %d)" % (reading, ms))
+                    b.wait(lambda: ticks(b.report()) == n and paused(), "tick %d" % (n - 1), 120)
+                    within("a step, the clock moved by %d ms at reading %d, %d s in"
+                           % (ms, reading, after))
+                # Then with no waits to the end.
+                Select(b.driver.find_element("id", "speed")).select_by_visible_text("最快")
+                b.driver.find_element("id", "pause").click()
+                b.wait_state("waiting-key", timeout=120)
+                within("no waits to the end")
 
 
 if __name__ == "__main__":

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """What the page shows over the canvas, never in it: the banner of how a run
-ended, the pause sign and help; and one tick at a time, a jump to a tick, and
-the progress line. The canvas keeps the program's frames: after a jump it is
-the desktop window's last frame of that tick.
+ended and why, the pause sign and help; and one tick at a time, a jump to a
+tick, and the progress line. The canvas keeps the program's frames: after a
+jump it is the desktop window's last frame of that tick; the model view goes
+over it, and off again to the same pixels.
 """
 
 import os
@@ -16,9 +17,11 @@ import browser
 import exports
 import file_mode
 
-ENDS = {"worked_example": ("normal", "正常结束"),
-        "bankrupt_money": ("bankrupt", "破产!!!"),
-        "licence_revoked": ("revoked", "没收营业执照")}
+# Each golden file's end: data-end, the title, data-cause and the program's sentence.
+ENDS = {"worked_example": ("normal", "正常结束", "done", "全部 1 单都已送到。"),
+        "bankrupt_money": ("bankrupt", "破产!!!", "money", "第 32 个时间单位开始时，钱少于 0。"),
+        "licence_revoked": ("revoked", "没收营业执照", "licence",
+                            "第 7 个时间单位：第 2 单本该在第 4 个时间单位接单，晚了 3 个时间单位还没接。")}
 
 
 def shown(b, name):
@@ -70,7 +73,7 @@ class Signs(unittest.TestCase):
 
     def test_banner_tells_how_the_run_ended_until_again(self):
         b = self.browser
-        for name, (end, text) in ENDS.items():
+        for name, (end, text, cause, why) in ENDS.items():
             with self.subTest(name):
                 sales = exports.golden(name)
                 out, _, _ = file_mode.batch(sales)
@@ -78,10 +81,11 @@ class Signs(unittest.TestCase):
                 self.assertEqual(b.wait_state("waiting-key"), "waiting-key")
                 self.assertTrue(shown(b, "banner"))
                 self.assertEqual(b.js("return document.getElementById('banner').dataset.end"), end)
+                self.assertEqual(b.js("return document.getElementById('banner').dataset.cause"), cause)
                 time, money, completed, fined = last_report(out)
                 self.assertEqual(b.js("return document.getElementById('banner').textContent"),
-                                 "%s时间 %d　钱 %d　完成 %d　超时 %d按任意键结束"
-                                 % (text, time, money, completed, fined))
+                                 "%s%s时间 %d　钱 %d　完成 %d　超时 %d按任意键结束"
+                                 % (text, why, time, money, completed, fined))
                 # Help at the prompt: neither the button nor the key that closes it is the prompt's key.
                 b.driver.find_element("id", "help-button").click()
                 self.assertTrue(shown(b, "help"))
@@ -98,6 +102,38 @@ class Signs(unittest.TestCase):
                                       ".filter(id => !document.getElementById(id).disabled)"), [],
                                  "nothing to save, share or jump in on the start screen")
                 self.assertIsNone(b.js("return document.getElementById('banner').dataset.end"))
+                self.assertIsNone(b.js("return document.getElementById('banner').dataset.cause"))
+
+    def test_the_model_view_goes_over_the_canvas_and_off_again_to_the_same_pixels(self):
+        b = self.browser
+        # A jump to tick 3 that never touched it: the canvas as it has always been.
+        self.open_demo("&speed=1&seek=3")
+        model = b.driver.find_element("id", "model")
+        pressed = lambda: model.get_attribute("aria-pressed")
+        self.assertEqual(pressed(), "false", "off at the start")
+        b.wait(lambda: paused(b), "the jump's pause")
+        untouched = b.canvas()
+        self.assert_desktop_frame(4)
+        # Over the paused frame at once, and off again to the same pixels.
+        model.click()
+        self.assertEqual(pressed(), "true")
+        b.wait(lambda: b.canvas().differences(untouched), "the model view over the paused frame")
+        model.click()
+        self.assertEqual(pressed(), "false")
+        b.wait(lambda: not b.canvas().differences(untouched), "the paused frame without it")
+        # On through a run: a fresh jump with it on differs, and turned off
+        # while paused there the canvas is again the untouched run's.
+        model.click()
+        b.driver.find_element("id", "seek").clear()
+        b.driver.find_element("id", "seek").send_keys("3")
+        b.driver.find_element("id", "seek-go").click()
+        b.wait(lambda: paused(b) and reports(b) == 4, "the second jump's pause")
+        self.assertTrue(b.canvas().differences(untouched), "drawn in the run it was on in")
+        model.click()
+        b.wait(lambda: not b.canvas().differences(untouched), "the frame without it")
+        # The help says what it shows, under the button's own name.
+        self.assertIn(model.text, b.js("return [...document.querySelectorAll('#help dt')]"
+                                       ".map((e) => e.textContent)"))
 
     def test_pause_sign_and_help_over_a_running_demo(self):
         b = self.browser
@@ -208,6 +244,40 @@ class Signs(unittest.TestCase):
         b.wait(lambda: said() == tick(len(ticks) - 1), "the status of the last tick", 2)
         b.press_key()
 
+    def test_the_progress_moves_with_the_run(self):
+        """While the run plays, the progress line follows it tick by tick:
+        every text it takes names a tick not before the one it named last,
+        with that tick's completed orders and the ticks left until the last
+        order is placed."""
+        b = self.browser
+        out, _, _ = file_mode.batch(self.demo)
+        completed = [int(re.search(r"完成数：(\d+)", t).group(1)) for t in out.decode().split("时间：")[1:]]
+        lines = self.demo.splitlines()
+        last_time = int(lines[-1].split()[1])
+        self.open_demo("&speed=16")
+        b.js("""window.progressSeen = [];
+                const p = document.getElementById('progress');
+                new MutationObserver(() => progressSeen.push(p.textContent))
+                    .observe(p, {childList: true, characterData: true, subtree: true});""")
+        b.wait(lambda: reports(b) >= 12, "twelve ticks", 30)
+        seen = b.js("return progressSeen.filter(t => t)")
+        times = []
+        for text in seen:
+            m = re.fullmatch(r"时间 (\d+)　完成 (\d+) / (\d+) 单　(.*)", text)
+            self.assertIsNotNone(m, text)
+            t = int(m.group(1))
+            self.assertEqual((int(m.group(2)), int(m.group(3))), (completed[t], len(lines)), text)
+            left = m.group(4)
+            if t <= last_time:
+                self.assertTrue(left.startswith("还有 %d 个时间单位" % (last_time + 1 - t)), text)
+            else:
+                self.assertEqual(left, "最后一单已下")
+            times.append(t)
+        self.assertEqual(times, sorted(times), "never back")
+        # At 16 x a tick plays for some 190 ms, many of the page's frames.
+        self.assertGreater(len(set(times)), 12 // 2, "the ticks it named: %s" % sorted(set(times)))
+        b.driver.find_element("id", "pause").click()
+
     def test_a_jump_holds_through_a_pause_help_and_a_language(self):
         # A jump far ahead, at 1 x: the jump runs some thousands of ticks a
         # second, the run at 1 x one tick in 3 s.
@@ -269,9 +339,10 @@ class Signs(unittest.TestCase):
         b.open("?orders=%s&speed=0" % b.server.put("sales.txt", sales))
         b.wait_state("waiting-key")
         text = lambda name: b.js("return document.getElementById(arguments[0]).textContent", name)
-        for lang, step, banner in (("en", "Step", "Run endedtime %d · money %d · completed %d · fined %d"
-                                    "Press any key to end"),
-                                   ("zh", "下一步", "正常结束时间 %d　钱 %d　完成 %d　超时 %d按任意键结束")):
+        for lang, step, banner in (("en", "Step", "Run endedEvery order was delivered: 1 in all."
+                                    "time %d · money %d · completed %d · fined %dPress any key to end"),
+                                   ("zh", "下一步", "正常结束全部 1 单都已送到。"
+                                    "时间 %d　钱 %d　完成 %d　超时 %d按任意键结束")):
             with self.subTest(lang):
                 b.js("document.documentElement.lang = arguments[0]", lang)
                 self.assertEqual(text("step"), step)
@@ -314,6 +385,49 @@ class Signs(unittest.TestCase):
                "the note on the tick asked for")
         self.assertEqual(b.wait_state("waiting-key"), "waiting-key", "the run goes on without it")
         b.press_key()
+
+
+class EndCause(unittest.TestCase):
+    """The banner says why a gallery run ended, in the page's language, in
+    the program's own sentence (the one the desktop's banner shows)."""
+
+    # (scenario, data-cause, the sentence in Chinese and in English; t: the last tick's time)
+    CASES = [("fines", "money", r"第 {t} 个时间单位开始时，钱少于 0。",
+              r"The money was below 0 at the start of tick {t}\."),
+             ("stalled-book", "licence",
+              r"第 {t} 个时间单位：第 12 单本该在第 26 个时间单位接单，晚了 5 个时间单位还没接。",
+              r"In tick {t} order 12, due in tick 26, was still not placed: 5 ticks late\.")]
+
+    def sentence(self, b):
+        return b.js("const c = document.querySelector('#banner .cause');"
+                    "return c && getComputedStyle(c).display !== 'none' ? c.textContent : null")
+
+    def test_the_banner_says_why_in_the_pages_language(self):
+        for language in ("zh-CN", "en-US"):
+            with browser.Browser(language=language) as b:
+                b.add_init_script("addEventListener('takeaway-tick', (e) => window.lastTick = e.detail);")
+                for name, cause, zh, en in self.CASES:
+                    with self.subTest(language=language, scenario=name):
+                        with open(os.path.join(browser.SOURCE, "scenarios", name + ".txt")) as f:
+                            sales = f.read()
+                        out, _, _ = file_mode.batch(sales)
+                        t = last_report(out)[0]
+                        b.open("?orders=%s&speed=0" % b.server.put("sales.txt", sales))
+                        b.wait_state("waiting-key")
+                        self.assertTrue(shown(b, "banner"))
+                        self.assertEqual(b.js("return document.getElementById('banner').dataset.cause"),
+                                         cause)
+                        last = b.js("return lastTick")
+                        english = language.startswith("en")
+                        self.assertRegex(self.sentence(b), "^" + (en if english else zh).format(t=t) + "$")
+                        self.assertEqual(self.sentence(b), last["cause_en" if english else "cause_zh"],
+                                         "the program's words")
+                        # The page's other language, switched at the prompt.
+                        b.js("document.getElementById('lang').click()")
+                        other = (zh if english else en).format(t=t)
+                        b.wait(lambda: re.match("^" + other + "$", self.sentence(b) or ""),
+                               "the sentence in the other language")
+                        b.js("document.getElementById('lang').click()")
 
 
 if __name__ == "__main__":

@@ -34,10 +34,6 @@ void kit_web_glyph(int font, std::uint32_t code_point, std::uint8_t* buf, int ca
 namespace kit {
 namespace {
 
-// Control goes back to the page at least this often when no wait is due, so
-// that it handles input even while nothing is put.
-constexpr double YIELD_MS = 16.0;
-
 double last_control_ms = 0;  // when the page last had control
 // The clock's last reading, while no yield has used it: at no waits the kit
 // reads the clock once a frame and yield takes that reading, one frame's
@@ -143,15 +139,17 @@ void sleep_until(std::int64_t ns)
 }
 
 // With no pace, the page gets control right after each put, so that it
-// paints the frame just put (the kit puts at most once a display interval),
-// and otherwise every YIELD_MS. A frame behind its slot goes on at once: a
-// paint between it and its wait would make the run later still (on a slow
-// machine a paint takes longer than a slot), and the wait paints anyway.
+// paints the frame just put (the kit puts at most once a display interval).
+// A frame behind its slot goes on at once: a paint between it and its wait
+// would make the run later still (on a slow machine a paint takes longer
+// than a slot), and the wait paints anyway. Either way control goes back to
+// the page at least once a display interval when no wait gave it, so that it
+// handles input even while nothing is put.
 void yield(bool late)
 {
     double now = clock_unused ? clock_ms : kit_web_now_ms();
     clock_unused = false;
-    if ((unpainted && !late) || now - last_control_ms >= YIELD_MS)
+    if ((unpainted && !late) || now - last_control_ms >= kit_web_interval_ms())
         give_control(0);
 }
 
