@@ -27,6 +27,8 @@ import browser
 import experiment
 import exports
 import file_mode
+import gallery
+import signs
 
 # Every address the page asks for, from its first script on.
 WATCH_LOADS = """
@@ -160,6 +162,8 @@ class SingleFile(browser.OneBrowser):
         out, stats = exports.batch_stats(source("demo", "sales.txt"))
         self.run_to_prompt("#demo")
         self.assertEqual(self.save("export-stats", "takeaway-stats.csv"), stats)
+        self.assertEqual(self.save("export-order-times", "takeaway-order-times.csv"),
+                         file_mode.batch_file(source("demo", "sales.txt"), "--order-times"))
         b.press_key()
         b.wait_state("ended")
         self.assertEqual(self.save("export-report", "takeaway-report.txt"),
@@ -192,6 +196,12 @@ class SingleFile(browser.OneBrowser):
         self.assertTrue(b.js("return !document.getElementById('scenario-notes').hidden"), "its notes")
         b.press_key()
         b.wait_state("ended")
+        # A bookmark's jump: a fresh run of the file's own bytes, paused at its tick.
+        mark = b.driver.find_element("css selector", "#scenario-notes button[data-tick]")
+        tick = int(mark.get_attribute("data-tick"))
+        mark.click()
+        b.wait(lambda: signs.paused(b) and signs.reports(b) == tick + 1, "the jump to %d" % tick)
+        self.assertEqual(b.report().encode(), gallery.to_the_end_of(out, tick))
         self.asked_nothing_outside()
 
     def test_a_shared_link_is_the_files_own_address_and_runs_the_same(self):
