@@ -109,12 +109,16 @@ class _Quiet(http.server.SimpleHTTPRequestHandler):
         gate = self.side.gates.get(self.path.split("?")[0].lstrip("/"))
         if gate:
             gate.wait(TIMEOUT)  # a slow server: the answer waits for the test
-        if self.side.init_scripts and self.path.split("?")[0] in ("/", "/index.html"):
+        if self.path.split("?")[0] in ("/", "/index.html"):
             with open(os.path.join(SITE, "index.html"), "rb") as f:
                 page = with_scripts(f.read(), self.side.init_scripts)
             self.send_response(200)
             self.send_header("Content-Type", "text/html; charset=utf-8")
             self.send_header("Content-Length", str(len(page)))
+            # The page as served now, with the init scripts of the moment:
+            # never an earlier answer from the browser's cache (WebKit kept
+            # the page as first served, before a test's init scripts).
+            self.send_header("Cache-Control", "no-store")
             self.end_headers()
             self.wfile.write(page)
             return

@@ -303,7 +303,7 @@ class Experiment(browser.OneBrowser):
 
     def test_screenshots(self):
         if os.environ.get("TAKEAWAY_WEB_SHOT", "1") == "0" or browser.ENGINE != "chromium":
-            raise unittest.SkipTest("screenshots are taken in Chromium's run only")
+            raise unittest.SkipTest("screenshots are taken in Chromium's run, unless TAKEAWAY_WEB_SHOT=0")
         b = self.browser
         self.open_experiment()
         self.sweep()
