@@ -219,10 +219,15 @@ class Looks(browser.OneBrowser):
 
     def test_banner_at_the_prompt(self):
         b = self.browser
-        b.open("?orders=%s&speed=0" % b.server.put("sales.txt", WORKED_EXAMPLE))
-        b.wait_state("waiting-key")
-        self.look("banner", lambda: b.state() == "waiting-key")
-        b.press_key()
+        # The shortest of the end's sentences, the longest in English and in Chinese.
+        golden = lambda name: open(os.path.join(browser.SOURCE, "tests", "golden", name + ".txt")).read()
+        for name, sales in (("banner", WORKED_EXAMPLE), ("clock", golden("bankrupt_tick61")),
+                            ("licence", open(os.path.join(browser.SOURCE, "scenarios",
+                                                          "stalled-book.txt")).read())):
+            b.open("?orders=%s&speed=0" % b.server.put("sales.txt", sales))
+            b.wait_state("waiting-key")
+            self.look(name, lambda: b.state() == "waiting-key")
+            b.press_key()
 
     def test_a_scenarios_notes_and_a_bookmarks_jump(self):
         b = self.browser
