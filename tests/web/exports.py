@@ -334,12 +334,15 @@ class Share(unittest.TestCase):
                             "no data": "", "an empty stream": deflated(b""),
                             "a stream cut short": cut[:len(cut) // 2]}.items():
             with self.subTest(name):
+                # A fresh document for each address: the page left by the
+                # test before, given a new hash only, stays that idle page
+                # until it reloads.
+                b.driver.get("about:blank")
                 b.driver.get(b.server.url("index.html#orders=" + value + "&speed=0"))
                 self.assertEqual(b.wait_state("refused", "running", "idle"), "refused")
                 self.assertIn("链接里的订单文件无法解开", b.report())
                 self.assertNotIn("时间：", b.report(), "nothing ran")
                 self.assertFalse(b.js("return document.getElementById('again').hidden"))
-                b.driver.get("about:blank")  # a fresh document for the next address
 
     def test_the_page_loads_the_link_the_address_names(self):
         # A hash changed by hand, back and forward, and a second link pasted
