@@ -37,7 +37,9 @@ notesEl.hidden = true;
 /** @returns {Promise<Scenario[]>} */
 function readIndexOnce() {
   if (!index) {
-    const reading = fetchText(INDEX, {cache: 'no-cache'}).then((text) => {
+    // Never from the browser's cache: an index edited on the server is
+    // the one the next page reads.
+    const reading = fetchText(INDEX, {cache: 'no-store'}).then((text) => {
       const list = scenarios = readIndex(text);
       indexFault = null;
       return list;

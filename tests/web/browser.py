@@ -272,9 +272,23 @@ class Browser:
             self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
                 "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
             return
+        before = self.viewport()
         self.driver.set_window_size(width, height)
-        inner = self.js("return [innerWidth, innerHeight]")
+        inner = self._viewport_changed(before)
         self.driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
+        self._viewport_changed(inner)
+
+    def _viewport_changed(self, before, timeout=2.0):
+        """The viewport once a new window size has reached the page:
+        WebKitGTK's window takes it a moment after the driver returns, longer
+        on a busy machine, and a size read before then would size the window
+        from the old one."""
+        deadline = time.monotonic() + timeout
+        seen = self.viewport()
+        while seen == before and time.monotonic() < deadline:
+            time.sleep(0.02)
+            seen = self.viewport()
+        return seen
 
     def viewport(self):
         return self.js("return [innerWidth, innerHeight]")

@@ -163,6 +163,49 @@ class Gallery(browser.OneBrowser):
                 self.language("zh")
                 self.assertIsNone(self.notes())
 
+    def test_an_index_the_page_cannot_use_is_said_in_words(self):
+        b = self.browser
+        scenarios = os.path.join(b.server.root, "scenarios")
+        good = os.readlink(scenarios)
+        entry = {"name": "one", "title": {"zh": "一", "en": "One"}, "watch": {"zh": "看", "en": "Watch"},
+                 "end": "normal", "bookmarks": []}
+        cases = {
+            "not JSON": ('{"scenarios": [', "不是有效的 JSON", "it is not valid JSON"),
+            "a bad end": (json.dumps({"scenarios": [entry, dict(entry, name="two", end="broke")]}),
+                          '第 2 个场景（two）的 end 是 "broke"', 'scenario 2 (two) has the end "broke"'),
+            "a bookmark without its tick": (
+                json.dumps({"scenarios": [dict(entry, bookmarks=[{"zh": "一", "en": "one"}])]}),
+                "第 1 个场景（one）的第 1 个书签", "scenario 1 (one) has a bookmark 1 without a tick"),
+            "no index": (None, "无法读取场景的目录 scenarios/index.json：404",
+                         "cannot read the scenarios' index scenarios/index.json: 404"),
+        }
+        try:
+            for case, (index_text, zh, en) in cases.items():
+                with self.subTest(case):
+                    os.remove(scenarios)
+                    folder = os.path.join(b.server.extra, "scenarios-" + case.replace(" ", "-"))
+                    os.mkdir(folder)
+                    os.symlink(folder, scenarios)
+                    if index_text is not None:
+                        with open(os.path.join(folder, "index.json"), "w") as f:
+                            f.write(index_text)
+                    b.open()
+                    b.wait_state("idle")
+                    for lang, words in (("zh", zh), ("en", en)):
+                        self.language(lang)
+                        said = b.wait(lambda: b.js("const w = document.querySelector('#gallery .why');"
+                                                   "return w && w.textContent"), "the gallery's words")
+                        self.assertIn(words, said)
+                    self.assertEqual(b.js("return document.querySelectorAll('#gallery button').length"), 0)
+                    b.open("?scenario=one")
+                    b.wait_state("refused")
+                    self.assertIn(en, b.js("return document.querySelector('#notice strong').textContent"))
+                    self.language("zh")
+        finally:
+            if os.path.islink(scenarios):
+                os.remove(scenarios)
+            os.symlink(good, scenarios)
+
     def test_a_link_of_a_scenario_run_brings_its_notes_back(self):
         b = self.browser
         out, _, _ = file_mode.batch(scenario_file("hire-rush"))
