@@ -18,7 +18,9 @@ With --site (the web build's build-web/site) it also writes the page, with
 all its tools, beside OUTPUT at each of the four viewports the page's tests
 look at: web-page.png (1280 x 650, the README's) and web-WIDTHxHEIGHT.png
 for the others, the same order file jumped to the end of the
-same tick and paused there (Chromium, through the page tests' own browser,
+same tick and paused there; then, at the first, web-gallery.png (the start
+screen), web-scenario.png (a scenario at a bookmark, with the model view)
+and web-experiment.png (a load experiment's charts) (Chromium, through the page tests' own browser,
 tests/web/browser.py; run it with Debian's /usr/bin/python3, which has
 Selenium).
 """
@@ -72,6 +74,38 @@ def page_shots(site, orders, tick, folder):
             shot = os.path.join(folder, name)
             b.driver.save_screenshot(shot)
             print("%s: the page at tick %d" % (shot, tick))
+        teaching_shots(b, folder)
+
+
+def teaching_shots(b, folder):
+    """The page's teaching tools at the first viewport: the start screen with
+    the gallery, a scenario paused at a bookmark with its notes and the model
+    view, and a load experiment's charts."""
+    b.resize(*VIEWPORTS[0])
+
+    def shoot(name, what):
+        b.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "requestAnimationFrame(() => requestAnimationFrame(() => done()));")
+        shot = os.path.join(folder, name)
+        b.driver.save_screenshot(shot)
+        print("%s: %s" % (shot, what))
+
+    b.open()
+    b.wait(lambda: b.js("return document.querySelectorAll('#gallery [data-scenario]').length > 0"),
+           "the gallery")
+    shoot("web-gallery.png", "the start screen with the gallery")
+    b.open("?scenario=fines&speed=1&seek=55")
+    b.wait(lambda: b.js("return !document.getElementById('paused').hidden"), "the pause at tick 55")
+    b.js("document.getElementById('model').click()")
+    shoot("web-scenario.png", "a scenario at a bookmark, with its notes and the model view")
+    b.open()
+    b.wait_state("idle")
+    b.js("document.getElementById('start-experiment').click()")
+    b.js("document.getElementById('sweep-run').click()")
+    b.wait(lambda: b.js("return document.getElementById('experiment').dataset.state") == "drawn",
+           "the experiment's charts")
+    shoot("web-experiment.png", "a load experiment's charts")
 
 
 def main():

@@ -82,14 +82,15 @@ export function workerUrl(name) {
 }
 
 /**
- * The program's compiled code, or null when its bytes are built in (then
- * createTakeaway takes them as wasmBinary: embeddedProgram()).
+ * The program's compiled code, from its bytes built into the page or
+ * fetched beside it.
  * @param {string} name
- * @returns {Promise<WebAssembly.Module|null>}
+ * @returns {Promise<WebAssembly.Module>}
  */
 export async function compileProgram(name) {
-  if (EMBEDDED && Object.prototype.hasOwnProperty.call(EMBEDDED, name))
-    return null;
+  const built = embedded(name);
+  if (built)
+    return WebAssembly.compile(built);
   try {
     // A server that does not say application/wasm gets the slower way.
     return await WebAssembly.compileStreaming(fetch(name));

@@ -2,7 +2,7 @@
 // run, so that no static value outlives its run; its files, its arguments,
 // its output into the report, its end, and the page's own refusals.
 import {resetChart, hasTicks} from './chart.js';
-import {compileProgram, embedded, fetchBytes, FetchFailure} from './files.js';
+import {compileProgram, fetchBytes, FetchFailure} from './files.js';
 import {fit} from './layout.js';
 import {applyPendingSpeed, mousePace, offerSpeeds, syncPace} from './pace.js';
 import {waitKey, stopWaiting} from './prompt.js';
@@ -25,7 +25,7 @@ export const RECORD_FILE = 'takeaway-orders.txt';
 // failure is not kept: the next run asks again.
 /** @type {Promise<[string, Uint8Array|null][]>|null} */
 let pictures = null;
-/** @type {Promise<WebAssembly.Module|null>|null} */
+/** @type {Promise<WebAssembly.Module>|null} */
 let compiled = null;
 
 export function fetchPictures() {
@@ -192,17 +192,13 @@ export async function start(orders, speed) {
         }
       }],
     };
-    if (code) {
-      // The compiled program, instantiated here: the module then neither
-      // fetches nor compiles it again.
-      options.instantiateWasm = (/** @type {WebAssembly.Imports} */ imports,
-                                 /** @type {Function} */ receive) => {
-        WebAssembly.instantiate(code, imports).then((i) => receive(i, code), failed);
-        return {};
-      };
-    } else {
-      options.wasmBinary = embedded(WASM);  // built into the page
-    }
+    // The compiled program, instantiated here: the module then neither
+    // fetches nor compiles it again.
+    options.instantiateWasm = (/** @type {WebAssembly.Imports} */ imports,
+                               /** @type {Function} */ receive) => {
+      WebAssembly.instantiate(code, imports).then((i) => receive(i, code), failed);
+      return {};
+    };
     instance = await Promise.race([instantiated, createTakeaway(options)]);
   } catch (e) {
     if (id === runs) {

@@ -74,10 +74,17 @@ function showGallery() {
     fillGallery(galleryEl, scenarios || [], lang, pick, indexFault);
 }
 
+/** @type {{scenario: object, lang: string}|null} what the notes were last filled with */
+let filled = null;
 function showNotes() {
   const shown = current && run.state !== 'idle' && run.state !== 'loading' && !(run.state === 'refused' && !run.last);
-  if (shown && current)
+  // Filled again only when they would read otherwise: a bookmark pressed at
+  // the prompt changes the state before its click, which a new button
+  // would never get.
+  if (shown && current && (!filled || filled.scenario !== current || filled.lang !== lang)) {
     fillNotes(notesEl, current, lang, jumpTo);
+    filled = {scenario: current, lang};
+  }
   notesEl.hidden = !shown;
 }
 

@@ -24,6 +24,7 @@
     served.append(part, ' ');
   }
   served.hidden = false;
+  document.body.dataset.state = 'idle';
   for (const id of ['demo', 'open', 'mouse'])
     document.getElementById(id).disabled = true;
   // Both languages are on the notice; the switch would find no words to

@@ -1,6 +1,6 @@
 // The status line: the tick and the money the canvas shows, for a screen
 // reader, at most once a second: from a tick's first frame
-// (takeaway-shown), then its record; at once when the run pauses.
+// (takeaway-shown), then its record; at once when the run pauses or ends.
 import {on} from './run.js';
 import {words} from './words.js';
 
@@ -42,6 +42,11 @@ on('tick', tickStatus);  // the same tick as its first frame's, unless that neve
 // Paused, the status says at once what the canvas shows.
 on('paused', (/** @type {boolean} */ p) => {
   if (p && statusTimer)
+    showStatus(false);
+});
+// At the end, too: no tick is left to come.
+on('state', (/** @type {string} */ s) => {
+  if ((s === 'waiting-key' || s === 'ended') && statusTimer)
     showStatus(false);
 });
 on('language', () => showStatus(true));

@@ -147,6 +147,13 @@ class Gallery(browser.OneBrowser):
                 b.wait(lambda: self.status() == ["时间：%d，钱：%d" % (tick, money(tick)), "时间 %d" % tick],
                        "the status of tick %d" % tick, 2)
                 self.assertIsNotNone(self.notes(), "the notes stay")
+        # At the prompt, the bookmark's press answers the key and its click
+        # still jumps.
+        b.open("?scenario=demo&speed=0")
+        b.wait_state("waiting-key")
+        b.driver.find_element("css selector", "#scenario-notes button[data-tick='5']").click()
+        b.wait(lambda: paused(b) and reports(b) == 6, "the jump to 5 from the prompt")
+        self.assertEqual(b.report().encode(), to_the_end_of(out, 5))
 
     def test_a_scenario_from_the_address_and_a_name_the_gallery_lacks(self):
         b = self.browser

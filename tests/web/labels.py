@@ -91,7 +91,8 @@ class Labels(browser.OneBrowser):
                          "polite")
         b.js("""window.statusChanges = [];
                 const status = document.getElementById('status');
-                new MutationObserver(() => status.textContent && statusChanges.push(performance.now()))
+                new MutationObserver(() => status.textContent && statusChanges.push(
+                        [performance.now(), document.body.dataset.state]))
                     .observe(status, {childList: true, characterData: true, subtree: true});""")
         # The demo's 65 ticks at no waits: a change or two, not one a tick.
         b.js("document.getElementById('speed').value = '0'")
@@ -100,9 +101,10 @@ class Labels(browser.OneBrowser):
         with open(os.path.join(browser.SOURCE, "demo", "sales.txt")) as f:
             demo, _, _ = file_mode.batch(f.read())
         last = demo.decode().split("时间：")[-1].split("\n")
-        b.wait(lambda: b.js("return document.getElementById('status').textContent")
-               == "时间：%s，钱：%s" % (last[0], last[1].split("：")[1]), "the last tick's status")
-        changes = b.js("return statusChanges")
+        # At the prompt at once: nothing is left to wait for.
+        self.assertEqual(b.js("return document.getElementById('status').textContent"),
+                         "时间：%s，钱：%s" % (last[0], last[1].split("：")[1]))
+        changes = [when for when, state in b.js("return statusChanges") if state == "running"]
         self.assertGreater(len(changes), 0)
         gaps = [later - first for first, later in zip(changes, changes[1:])]
         self.assertTrue(all(g >= 900 for g in gaps), "at most once a second: %s ms" % gaps)
