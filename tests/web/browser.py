@@ -318,7 +318,14 @@ class Browser:
             shutil.rmtree(self.disk, ignore_errors=True)
 
     def open(self, query=""):
-        self.driver.get(self.server.url("index.html" + query))
+        url = self.server.url("index.html" + query)
+        # The page open now with only another hash is the same document:
+        # WebKit leaves it until the page's own reload, which may come from
+        # its first answer, without the init scripts of the moment. Another
+        # document first makes it a fresh load in every engine.
+        if "#" in query and self.driver.current_url.split("#")[0] == url.split("#")[0]:
+            self.driver.get("about:blank")
+        self.driver.get(url)
 
     def open_file(self, page, query=""):
         """Opens PAGE straight from the disk (file:, no server): a copy alone
