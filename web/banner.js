@@ -1,8 +1,9 @@
 // The signs over the canvas: the end banner (how the run ended and why, its
 // last tick's score, the key to end it) and the pause sign. Neither changes
 // a pixel of the canvas.
+import {element} from './dom.js';
 import {on, run} from './run.js';
-import {element, onShow, stage} from './toolbar.js';
+import {onShow, stage} from './toolbar.js';
 import {lang, words} from './words.js';
 
 // data-end of each end code (the program's exits), from the C++ code.

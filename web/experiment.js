@@ -3,6 +3,7 @@
 // takeaway-batch in its worker and plotted against the load; and the
 // generator of one order file (#generate), which the page then runs as a
 // chosen file. A run on the page goes on meanwhile.
+import {element} from './dom.js';
 import {runBatch, stopBatch, Stopped} from './batch.js';
 import {hundredths, loadText, SEED_MAX, words} from './experiment-words.js';
 import {save} from './exports.js';
@@ -10,7 +11,7 @@ import {chosenSpeed} from './pace.js';
 import {replaceRun} from './program.js';
 import {on} from './run.js';
 import {sweepCharts, sweepTable} from './sweep-chart.js';
-import {bar, element, stage} from './toolbar.js';
+import {bar, stage} from './toolbar.js';
 
 /** @typedef {import('./experiment-words.js').Words} Words */
 const S = TAKEAWAY_SHARED;

@@ -1,10 +1,11 @@
 // The exports of a run: its report, its statistics (kept as the run goes,
 // capped), its order times and, in mouse mode, the orders it recorded, each
 // saved as the file its desktop program writes.
+import {element} from './dom.js';
 import {CAPS} from './caps.js';
 import {RECORD_FILE, recordedOrders} from './program.js';
 import {on, run} from './run.js';
-import {element, exportOrderTimes, exportOrders, exportReport, exportStats, onShow} from './toolbar.js';
+import {exportOrderTimes, exportOrders, exportReport, exportStats, onShow} from './toolbar.js';
 import {words} from './words.js';
 
 // Each tick's row is written as UTF-8 into blocks of bytes, so that a row

@@ -3,6 +3,8 @@
 // language, built again when the language changes. Nothing here knows a
 // run: the caller says what a click does.
 
+import {element} from './dom.js';
+
 /**
  * @typedef {'zh'|'en'} Lang
  * @typedef {{zh: string, en: string}} Texts
@@ -172,19 +174,6 @@ export function unknownScenario(lang, name, scenarios) {
  */
 export function unreadIndex(lang, why) {
   return words(lang).noIndex(why);
-}
-
-/**
- * @param {string} tag
- * @param {Record<string, string>} attrs
- * @param {...(Node|string)} children
- */
-function element(tag, attrs, ...children) {
-  const e = document.createElement(tag);
-  for (const [k, v] of Object.entries(attrs || {}))
-    e.setAttribute(k, v);
-  e.append(...children);
-  return e;
 }
 
 // The focus kept across a rebuild: on the button of the same data.

@@ -1,9 +1,10 @@
 // Help over the canvas: what the picture shows, mouse orders and the keys.
 // It pauses a running run while open; any key or press closes it, and the
 // run goes on.
+import {element} from './dom.js';
 import {togglePause} from './pace.js';
 import {on, run} from './run.js';
-import {element, stage} from './toolbar.js';
+import {stage} from './toolbar.js';
 import {rulesPart} from './rules.js';
 import {lang, words} from './words.js';
 

@@ -2,11 +2,11 @@
 // bar right under it, whichever shows it larger; scaled so that the whole
 // canvas and the pace bar fit the window's width and height, by whole
 // multiples when there is room for them.
+import {$} from './dom.js';
 import {resizeChart} from './chart.js';
 
 const WIDTH = TAKEAWAY_SHARED.width, HEIGHT = TAKEAWAY_SHARED.height;
 const GAP = 12, SIDE_MIN = 340;
-const $ = (/** @type {string} */ id) => /** @type {HTMLElement} */ (document.getElementById(id));
 
 function fitOnce() {
   const w = document.documentElement.clientWidth, h = window.innerHeight;

@@ -1,12 +1,13 @@
 // 重新开始 and 上一步 in the tools' bar: the file on the page played again
 // from tick 0 at the speed chosen, and a jump to the end of the tick before
 // the one the canvas shows. A mouse session has no file to play again.
+import {element} from './dom.js';
 import {chosenSpeed} from './pace.js';
 import {rerun} from './program.js';
 import {on, run} from './run.js';
 import {onCanvas} from './progress.js';
 import {jumpTo} from './seek.js';
-import {element, onShow, stepButton} from './toolbar.js';
+import {onShow, stepButton} from './toolbar.js';
 import {words} from './words.js';
 
 const restart = /** @type {HTMLButtonElement} */ (element('button', {id: 'restart', type: 'button', disabled: ''}));

@@ -1,6 +1,7 @@
 // The ways into a run: the start screen's choices (the demo, an order file
 // chosen or dropped, orders by mouse), an order file named in the address,
 // and 再来一次 back to the start screen.
+import {$} from './dom.js';
 import {fetchBytes, FetchFailure, mustServe} from './files.js';
 import {chosenSpeed, resetSpeed} from './pace.js';
 import {refuse, resetRun, start} from './program.js';
@@ -8,7 +9,6 @@ import {begin, run, setState} from './run.js';
 import {setNotice} from './states.js';
 import {words} from './words.js';
 
-const $ = (/** @type {string} */ id) => /** @type {HTMLElement} */ (document.getElementById(id));
 const body = document.body;
 
 // folder: the browser says the dropped thing is a folder.

@@ -1,13 +1,13 @@
 // What each state of the page shows: the start screen and its choices, the
 // prompt, the pace controls or 再来一次, the chart once a run has a tick,
 // the notice over the canvas, and where the focus goes.
+import {$} from './dom.js';
 import {hasTicks} from './chart.js';
 import {mustServe} from './files.js';
 import {fit} from './layout.js';
 import {on} from './run.js';
 import {words} from './words.js';
 
-const $ = (/** @type {string} */ id) => /** @type {HTMLElement} */ (document.getElementById(id));
 export const choices = /** @type {HTMLButtonElement[]} */ ([$('demo'), $('open'), $('mouse')]);
 const againButton = /** @type {HTMLButtonElement} */ ($('again'));
 const pauseButton = /** @type {HTMLButtonElement} */ ($('pause'));

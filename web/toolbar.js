@@ -3,21 +3,9 @@
 // when the tools look again at what they show: at every change of the
 // run's state, pause, language or start, and once a frame at most after
 // the program's events.
+import {element} from './dom.js';
 import {on} from './run.js';
 
-/**
- * @param {string} tag
- * @param {Record<string, string>} [attrs]
- * @param {string} [text]
- */
-export function element(tag, attrs, text) {
-  const e = document.createElement(tag);
-  for (const [k, v] of Object.entries(attrs || {}))
-    e.setAttribute(k, v);
-  if (text)
-    e.textContent = text;
-  return e;
-}
 const button = (/** @type {Record<string, string>} */ attrs) =>
   /** @type {HTMLButtonElement} */ (element('button', {type: 'button', disabled: '', ...attrs}));
 const input = (/** @type {Record<string, string>} */ attrs) =>
