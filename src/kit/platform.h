@@ -26,7 +26,10 @@
 // for instance, has one thread: open and put draw on the canvas at once;
 // sleep_until and yield return control to the page's event loop
 // (Emscripten's Asyncify: emscripten_sleep), and the page's event handlers,
-// which run meanwhile on that same thread, call kit::deliver. While the kit
+// which run meanwhile on that same thread, call kit::deliver. A backend's own
+// thread calls its libraries no more once the process exits (the SDL backend
+// parks it from an atexit handler): their exit handlers must never run under
+// a call of theirs. While the kit
 // calls into the backend it holds no lock of its own, except its title lock
 // around set_title; deliver takes only the kit's short internal locks. So
 // both shapes work, as long as set_title does not call back into the kit.

@@ -70,6 +70,21 @@ class Depth(unittest.TestCase):
             self.assertEqual([l for l in p.err if "held frame" not in l], [],
                              "nothing said but the hold")
 
+    def test_a_return_from_main_while_the_window_is_busy_ends_with_0(self):
+        # The window thread retitles while the libraries' exit handlers run:
+        # on SDL's window surface (16 bits) about one run in eight crashed so.
+        for depth in (16, 24):
+            with self.subTest(depth=depth):
+                xvfb, display = harness.start_xvfb("1280x800", depth=depth)
+                self.addCleanup(stop, xvfb)
+                env = dict(os.environ, DISPLAY=display, TAKEAWAY_SPEED="0")
+                for name in ("SDL_VIDEODRIVER", "TAKEAWAY_HOLD"):
+                    env.pop(name, None)
+                for run in range(40):
+                    r = subprocess.run([window_test.PROBE, "retitled"], env=env,
+                                       capture_output=True, timeout=window_test.TIMEOUT)
+                    self.assertEqual((r.returncode, r.stderr), (0, b""), "run %d" % run)
+
 
 if __name__ == "__main__":
     window_test.PROBE, window_test.HELPER = sys.argv[1], sys.argv[2]

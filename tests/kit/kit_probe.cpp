@@ -10,6 +10,8 @@
 //   kit_probe close N      prints N lines (left in stdio's buffer), then
 //                          waits for a line on standard input
 //   kit_probe once         opens the window, shows one frame, ends
+//   kit_probe retitled     opens the window, retitles it many times and
+//                          returns from main while the window is at it
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,6 +136,13 @@ int main(int argc, char** argv)
         std::printf("ok %06x\n", getpixel(500, 345));
         return 0;
     }
-    std::fprintf(stderr, "usage: kit_probe scene FILE | moving FILE | mouse | close N | once\n");
+    if (cmd == "retitled") {
+        initgraph(1000, 690, 0);
+        for (int i = 0; i < 500; ++i)
+            kit_set_title(("kit probe " + std::to_string(i)).c_str());
+        return 0;
+    }
+    std::fprintf(stderr,
+                 "usage: kit_probe scene FILE | moving FILE | mouse | close N | once | retitled\n");
     return 2;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/surface.h"
@@ -68,8 +69,15 @@ extern Start start_state;
 extern std::string& start_error;
 
 // The window thread: opens the window, says so through start_state, and
-// then serves it until the process ends.
+// then serves it until the process ends, or until ending asks it to stop:
+// then it parks for good (parked, under park_mu) and calls SDL no more, so
+// that the libraries' own exit handlers never run under a call of theirs.
 void window_main(int width, int height, std::string first_title);
+extern std::atomic<bool> ending;
+extern std::mutex& park_mu;
+extern std::condition_variable& park_cv;
+extern bool parked;
+extern std::thread::id window_thread;
 // Converts a rectangle of shown into the window surface. Holds mu.
 void to_surface(const Rect& r);
 

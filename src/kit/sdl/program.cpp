@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -56,6 +57,25 @@ Rect take(const Surface& frame, const Rect& r)
     return out;
 }
 
+// main has returned, or exit was called: the window thread stops before
+// SDL's and Xlib's exit handlers run, which would pull their state from
+// under a call of theirs on that thread (a retitle, a repaint) and crash the
+// process on its way out. A thread that does not stop within a second (an X
+// server that no longer answers) is not waited for.
+void stop_window()
+{
+    {
+        std::lock_guard<std::mutex> lock(start_mu);
+        if (std::this_thread::get_id() == window_thread)
+            return;  // exit from the window thread itself
+    }
+    ending = true;
+    wake_pending = false;  // a wake already asked for may be served before ending is seen
+    wake();
+    std::unique_lock<std::mutex> lock(park_mu);
+    park_cv.wait_for(lock, std::chrono::seconds(1), [] { return parked; });
+}
+
 }  // namespace
 
 namespace platform {
@@ -75,6 +95,7 @@ bool open(int width, int height, int n, const char* first_title, std::string* wh
         *why = start_error;
         return false;
     }
+    std::atexit(stop_window);
     return true;
 }
 

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/text.h"   // the reasons of failed calls
@@ -35,7 +36,7 @@
 namespace kit {
 
 namespace sdl {
-// Everything here outlives main: the window thread runs until the process
+// Everything here outlives main: the window thread uses it until the process
 // ends.
 std::mutex& mu = *new std::mutex;
 Shown& shown = *new Shown;
@@ -54,6 +55,11 @@ std::mutex& start_mu = *new std::mutex;
 std::condition_variable& start_cv = *new std::condition_variable;
 Start start_state = Start::pending;
 std::string& start_error = *new std::string;
+std::atomic<bool> ending{false};
+std::mutex& park_mu = *new std::mutex;
+std::condition_variable& park_cv = *new std::condition_variable;
+bool parked = false;
+std::thread::id window_thread;
 }  // namespace sdl
 
 namespace {
@@ -153,6 +159,16 @@ void put_pending(SDL_Window* window)
     to_put.clear();
     put_done = put_asked;
     put_cv.notify_all();
+}
+
+// The process is on its way out: this thread waits there for its end.
+[[noreturn]] void park()
+{
+    std::unique_lock<std::mutex> lock(park_mu);
+    parked = true;
+    park_cv.notify_all();
+    for (;;)
+        park_cv.wait(lock);
 }
 
 // Does what the program's thread asked for.
@@ -301,6 +317,10 @@ void sdl::to_surface(const Rect& want)
 
 void sdl::window_main(int width, int height, std::string first_title)
 {
+    {
+        std::lock_guard<std::mutex> lock(start_mu);
+        window_thread = std::this_thread::get_id();
+    }
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
     // SDL drops a click that comes within 10 ms of the window gaining focus;
@@ -382,10 +402,12 @@ void sdl::window_main(int width, int height, std::string first_title)
     // Under X11: SDL's queue drained, then what the program asked for, then
     // a wait on both (Xlib may have queued events while putting).
     while (wake_fd >= 0) {
-        while (SDL_PollEvent(&e)) {
+        while (!ending && SDL_PollEvent(&e)) {
             handle(window, e, held);
             events = true;
         }
+        if (ending)
+            park();
         if (x_put::gone())
             sdl::closed();
         std::uint64_t n = 0;
@@ -419,6 +441,8 @@ void sdl::window_main(int width, int height, std::string first_title)
         }
         failures = 0;
         handle(window, e, held);
+        if (ending)
+            park();
         if (x_put::gone())
             sdl::closed();
     }
