@@ -60,17 +60,22 @@ def x_depth():
     return int(os.environ.get("TAKEAWAY_X_DEPTH") or 24)
 
 
-def start_xvfb(screen=SCREEN, options=(), depth=None):
+def start_xvfb(screen=SCREEN, options=(), depth=None, log=None):
     """A private X server with a screen of screen ("WxH"), of depth bits
     (x_depth() when None), and the further Xvfb options given; returns the
     process and its display (":N"). Xvfb picks a free display itself and tells it through a pipe, so several
     may run at once. The server has its own process group, which a test ends
-    with os.killpg, and dies with the tests however they end."""
+    with os.killpg, and dies with the tests however they end. log: a file
+    for the server's own words, which a failure may quote.
+
+    -noreset: by default the server starts afresh whenever its last client
+    leaves, which a test's xwininfo does every poll; a program connecting
+    just then was dropped on a loaded machine ("x11 not available")."""
     r, w = os.pipe()
     xvfb = subprocess.Popen(
         ["Xvfb", "-displayfd", str(w), "-screen", "0", "%sx%d" % (screen, depth or x_depth()),
-         "-nolisten", "tcp", *options],
-        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+         "-nolisten", "tcp", "-noreset", *options],
+        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=log or subprocess.DEVNULL,
         preexec_fn=_own_group_dying_with_us)
     os.close(w)
     number = b""
@@ -334,8 +339,10 @@ class Session:
         self.close()
 
     def _start_x(self):
-        xvfb, display = start_xvfb(getattr(self, "screen", SCREEN))
+        self.x_log = tempfile.TemporaryFile()
+        xvfb, display = start_xvfb(getattr(self, "screen", SCREEN), log=self.x_log)
         self.procs.append(xvfb)
+        self.xvfb = xvfb
         self.env = dict(os.environ, DISPLAY=display)
         self.env.pop("SDL_VIDEODRIVER", None)
 
@@ -452,13 +459,34 @@ class Session:
                     self.window = words[0]
                     break
             else:
-                if time.monotonic() > deadline:
+                # A program that has ended opens no window any more.
+                ended = self.program.poll() is not None
+                if ended:
+                    self._wait(lambda: getattr(self, "err_closed", False), "its last words")
+                if ended or time.monotonic() > deadline:
                     raise AssertionError("no window named takeaway (the program's status %s); "
-                                         "stderr: %s; the windows: %s"
+                                         "stderr: %s; the windows: %s; %s"
                                          % (self.program.poll(), self.err_lines[-5:],
-                                            [l.strip() for l in tree.splitlines() if '"' in l]))
+                                            [l.strip() for l in tree.splitlines() if '"' in l],
+                                            self.x_state()))
                 time.sleep(0.05)
         return self.window
+
+    def x_state(self):
+        """The X server as a failure finds it: running or not, whether a new
+        client can connect, and its last words."""
+        xvfb = getattr(self, "xvfb", None)
+        if xvfb is None:
+            return "no X server of its own"
+        probe = subprocess.run(["xdpyinfo"], env=self.env, capture_output=True, text=True,
+                               timeout=TIMEOUT)
+        self.x_log.seek(0)
+        said = self.x_log.read().decode(errors="replace").strip().splitlines()
+        return ("the X server (%s) %s; a new client %s; its last words: %s"
+                % (self.env.get("DISPLAY"),
+                   "runs" if xvfb.poll() is None else "ended with %s" % xvfb.returncode,
+                   "connects" if probe.returncode == 0 else "fails: %s" % probe.stderr.strip(),
+                   said[-5:]))
 
     def screenshot(self, scale=1):
         """The window's pixels; scale: the window is that many times the frame."""
@@ -552,6 +580,8 @@ class Session:
                     stream.close()
                 except OSError:
                     pass
+        if hasattr(self, "x_log"):
+            self.x_log.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
