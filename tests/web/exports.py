@@ -302,7 +302,11 @@ class Share(unittest.TestCase):
                 if end == "waiting-key":
                     b.press_key()
                 b.driver.get(link)
-                b.wait(lambda: b.js("return location.hash") != "", "the shared address")
+                # The new document, once its script has read the address: the
+                # list holds the default speed until then.
+                b.wait(lambda: b.js("return location.hash !== '' && "
+                                    "document.body.hasAttribute('data-state')"),
+                       "the shared address taken")
                 self.assertEqual(b.js("return document.getElementById('speed').value"), "8")
                 if end == "waiting-key":
                     # The rest at no waits, once the program runs to take the speed.
