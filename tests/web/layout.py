@@ -88,6 +88,12 @@ class Layout(browser.OneBrowser):
                     self.assertInSight(id, PHONE)
                     self.assertFalse(overlap(hint, self.rect(id)), "the hint clear of " + id)
                 self.assertGreaterEqual(b.js(RECT, title)[1], 0, "the title's top in sight")
+                # It runs on below the canvas: see-through, it would show the
+                # canvas's edge across the buttons.
+                self.assertGreater(self.rect("start")[3], self.rect("screen")[3])
+                self.assertRegex(b.js("return getComputedStyle(arguments[0]).backgroundColor",
+                                      b.driver.find_element("id", "start")), r"^rgb\(",
+                                 "an opaque start screen")
                 for id in ("pause", "speed", "lang"):
                     for part in (self.rect("start"), hint):
                         self.assertFalse(overlap(part, self.rect(id)),
