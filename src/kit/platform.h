@@ -29,10 +29,10 @@
 // which run meanwhile on that same thread, call kit::deliver. A backend's own
 // thread calls its libraries no more once the process exits (the SDL backend
 // parks it from an atexit handler): their exit handlers must never run under
-// a call of theirs. While the kit
-// calls into the backend it holds no lock of its own, except its title lock
-// around set_title; deliver takes only the kit's short internal locks. So
-// both shapes work, as long as set_title does not call back into the kit.
+// a call of theirs. While the kit calls into the backend it holds no lock of
+// its own, except its title lock around set_title; deliver takes only the
+// kit's short internal locks. So both shapes work, as long as set_title does
+// not call back into the kit.
 // No call returns holding a lock of the backend's for a later call.
 //
 // Frames. The kit keeps the frame on the window in pixels of its own and

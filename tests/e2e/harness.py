@@ -475,9 +475,7 @@ class Session:
     def x_state(self):
         """The X server as a failure finds it: running or not, whether a new
         client can connect, and its last words."""
-        xvfb = getattr(self, "xvfb", None)
-        if xvfb is None:
-            return "no X server of its own"
+        xvfb = self.xvfb
         probe = subprocess.run(["xdpyinfo"], env=self.env, capture_output=True, text=True,
                                timeout=TIMEOUT)
         self.x_log.seek(0)

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kit/surface.h"
@@ -77,7 +76,6 @@ extern std::atomic<bool> ending;
 extern std::mutex& park_mu;
 extern std::condition_variable& park_cv;
 extern bool parked;
-extern std::thread::id window_thread;
 // Converts a rectangle of shown into the window surface. Holds mu.
 void to_surface(const Rect& r);
 

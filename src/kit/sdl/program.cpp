@@ -57,6 +57,8 @@ Rect take(const Surface& frame, const Rect& r)
     return out;
 }
 
+std::thread::id window_thread;  // under start_mu
+
 // main has returned, or exit was called: the window thread stops before
 // SDL's and Xlib's exit handlers run, which would pull their state from
 // under a call of theirs on that thread (a retitle, a repaint) and crash the
@@ -88,8 +90,10 @@ const bool WAKES_FOR_CHANGES = false;
 bool open(int width, int height, int n, const char* first_title, std::string* why)
 {
     scale = n > 1 ? n : 1;
-    std::thread(window_main, width, height, std::string(first_title)).detach();
+    std::thread window(window_main, width, height, std::string(first_title));
     std::unique_lock<std::mutex> lock(start_mu);
+    window_thread = window.get_id();
+    window.detach();
     start_cv.wait(lock, [] { return start_state != Start::pending; });
     if (start_state == Start::failed) {
         *why = start_error;

@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/text.h"   // the reasons of failed calls
@@ -59,7 +58,6 @@ std::atomic<bool> ending{false};
 std::mutex& park_mu = *new std::mutex;
 std::condition_variable& park_cv = *new std::condition_variable;
 bool parked = false;
-std::thread::id window_thread;
 }  // namespace sdl
 
 namespace {
@@ -317,10 +315,6 @@ void sdl::to_surface(const Rect& want)
 
 void sdl::window_main(int width, int height, std::string first_title)
 {
-    {
-        std::lock_guard<std::mutex> lock(start_mu);
-        window_thread = std::this_thread::get_id();
-    }
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
     // SDL drops a click that comes within 10 ms of the window gaining focus;
