@@ -1,5 +1,6 @@
 // The chart of a run: money, orders accepted, completed and fined, per
 // tick, as the program's record of each tick gives them.
+import {$} from './dom.js';
 import {CAPS} from './caps.js';
 import {on} from './run.js';
 import {words} from './words.js';
@@ -12,7 +13,7 @@ let chart = null;
 let chartFailed = false, drawQueued = false;
 /** @type {number[][]} time, money, accepted, completed, fined */
 let series = [[], [], [], [], []];
-const box = /** @type {HTMLElement} */ (document.getElementById('chart'));
+const box = $('chart');
 
 function chartWidth() {
   return Math.max(300, box.clientWidth || 500);

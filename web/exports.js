@@ -1,7 +1,7 @@
 // The exports of a run: its report, its statistics (kept as the run goes,
 // capped), its order times and, in mouse mode, the orders it recorded, each
 // saved as the file its desktop program writes.
-import {element} from './dom.js';
+import {$, element} from './dom.js';
 import {CAPS} from './caps.js';
 import {RECORD_FILE, recordedOrders} from './program.js';
 import {on, run} from './run.js';
@@ -63,7 +63,7 @@ function statsParts() {
 function noteLeftOut() {
   if (!statsLeftOut)
     return;
-  const messages = /** @type {HTMLElement} */ (document.getElementById('messages'));
+  const messages = $('messages');
   if (!statsNote || !messages.contains(statsNote)) {
     statsNote = document.createTextNode('');
     messages.appendChild(statsNote);
@@ -109,7 +109,7 @@ export function save(name, parts, type) {
 }
 
 exportReport.addEventListener('click', () => {
-  const report = /** @type {HTMLElement} */ (document.getElementById('report'));
+  const report = $('report');
   save('takeaway-report.txt', [encoder.encode(report.textContent || '')], 'text/plain;charset=utf-8');
 });
 exportStats.addEventListener('click', () => {

@@ -5,6 +5,7 @@
 // The test contract: ?orders=URL&speed=N, ?mode=mouse&speed=N,
 // ?scenario=NAME&speed=N, #orders=DATA&scenario=NAME&speed=N&seek=N
 // (docs/page-contract.md).
+import {$} from './dom.js';
 import './caps.js';
 import './status.js';
 import './banner.js';
@@ -33,7 +34,7 @@ canvas.height = TAKEAWAY_SHARED.height;
 // The labels' sizes change with the language: the layout follows, once
 // every part has relabelled its own.
 on('language', fit);
-/** @type {HTMLElement} */ (document.getElementById('lang')).addEventListener('click', () => {
+$('lang').addEventListener('click', () => {
   chooseLanguage(lang === 'zh' ? 'en' : 'zh');
 });
 setLanguage(firstLanguage());

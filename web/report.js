@@ -1,12 +1,13 @@
 // The report panel: the program's standard output as it writes it, in
 // blocks the browser lays out cheaply, capped; and the messages beside it
 // (standard error's warnings and the page's own).
+import {$} from './dom.js';
 import {CAPS} from './caps.js';
 import {on} from './run.js';
 import {words} from './words.js';
 
-const report = /** @type {HTMLElement} */ (document.getElementById('report'));
-const messages = /** @type {HTMLElement} */ (document.getElementById('messages'));
+const report = $('report');
+const messages = $('messages');
 
 // The text grows at the end of one text node. Every CHUNK characters or so,
 // at a line's end, the next text node starts in a block of its own: the

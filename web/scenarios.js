@@ -2,6 +2,7 @@
 // page's one fetch seam), the gallery on the start screen, a scenario run
 // from a click, from ?scenario=NAME or from a link that names it, and its
 // notes beside the canvas while it is on the page, their bookmarks jumps.
+import {$} from './dom.js';
 import {fetchText, mustServe} from './files.js';
 import {fillGallery, fillNotes, IndexError, readIndex, unknownScenario, unreadIndex} from './gallery.js';
 import {chosenSpeed} from './pace.js';
@@ -32,7 +33,7 @@ galleryEl.id = 'gallery';
 const notesEl = document.createElement('section');
 notesEl.id = 'scenario-notes';
 notesEl.hidden = true;
-/** @type {HTMLElement} */ (document.getElementById('chart')).before(notesEl);
+$('chart').before(notesEl);
 
 /** @returns {Promise<Scenario[]>} */
 function readIndexOnce() {

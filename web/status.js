@@ -1,11 +1,12 @@
 // The status line: the tick and the money the canvas shows, for a screen
 // reader, at most once a second: from a tick's first frame
 // (takeaway-shown), then its record; at once when the run pauses or ends.
+import {$} from './dom.js';
 import {on} from './run.js';
 import {words} from './words.js';
 
 const STATUS_EVERY = 1000;
-const line = /** @type {HTMLElement} */ (document.getElementById('status'));
+const line = $('status');
 /** @type {{time: number, money: number}|null} */
 let statusTick = null;
 let statusShown = -Infinity;

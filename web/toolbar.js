@@ -3,7 +3,7 @@
 // when the tools look again at what they show: at every change of the
 // run's state, pause, language or start, and once a frame at most after
 // the program's events.
-import {element} from './dom.js';
+import {$, element} from './dom.js';
 import {on} from './run.js';
 
 const button = (/** @type {Record<string, string>} */ attrs) =>
@@ -11,7 +11,7 @@ const button = (/** @type {Record<string, string>} */ attrs) =>
 const input = (/** @type {Record<string, string>} */ attrs) =>
   /** @type {HTMLInputElement} */ (element('input', attrs));
 
-export const stage = /** @type {HTMLElement} */ (document.getElementById('stage'));
+export const stage = $('stage');
 export const stepButton = button({id: 'step'});
 export const seekInput = input({id: 'seek', type: 'number', min: '0', step: '1', inputmode: 'numeric'});
 export const seekButton = button({id: 'seek-go'});
@@ -34,7 +34,7 @@ const group = (/** @type {HTMLElement[]} */ ...items) => {
 export const bar = element('div', {id: 'tools'});
 bar.append(group(stepButton, seekInput, seekButton, modelButton),
            group(exportReport, exportStats, exportOrderTimes, exportOrders, share), shareUrl, progress, notes);
-/** @type {HTMLElement} */ (document.getElementById('pace')).after(bar);
+$('pace').after(bar);
 
 // done: the note tells of something done, not of a fault.
 /**

@@ -1,6 +1,7 @@
 // The page's own words in both languages, and the language they are shown
 // in: the labels, the notices and the tools' notes. The report and the
 // program's messages stay as the program writes them.
+import {$} from './dom.js';
 import {emit, look} from './run.js';
 
 // A number of bytes in MiB when it is whole ones.
@@ -236,7 +237,7 @@ function showLanguage(l) {
     el.textContent = named(/** @type {HTMLElement} */ (el).dataset.text);
   for (const el of document.querySelectorAll('[data-label]'))
     el.setAttribute('aria-label', named(/** @type {HTMLElement} */ (el).dataset.label));
-  const other = /** @type {HTMLElement} */ (document.getElementById('lang'));
+  const other = $('lang');
   other.textContent = words.other;
   other.lang = l === 'zh' ? 'en' : 'zh';
   emit('language', l);
