@@ -325,7 +325,18 @@ class Browser:
         # document first makes it a fresh load in every engine.
         if "#" in query and self.driver.current_url.split("#")[0] == url.split("#")[0]:
             self.driver.get("about:blank")
+        self.go(url)
+
+    def go(self, url):
+        """Opens url, and returns once the page's own script has taken the new
+        document (it marks the body with its state): WebKit's driver may
+        return before the page's modules have run, with the old document
+        still there or the new one bare."""
+        self.js("window.takeawayTestLeft = true")
         self.driver.get(url)
+        self.wait(lambda: self.js("return !window.takeawayTestLeft && document.body !== null"
+                                  " && document.body.hasAttribute('data-state')"),
+                  "the page's script at " + url)
 
     def open_file(self, page, query=""):
         """Opens PAGE straight from the disk (file:, no server): a copy alone
@@ -336,7 +347,7 @@ class Browser:
         copy = os.path.join(self.disk, os.path.basename(page))
         with open(page, "rb") as f, open(copy, "wb") as out:
             out.write(with_scripts(f.read(), self.server.init_scripts))
-        self.driver.get("file://" + copy + query)
+        self.go("file://" + copy + query)
         return "file://" + copy
 
     def js(self, script, *args):

@@ -180,7 +180,7 @@ class Exports(unittest.TestCase):
         self.assertEqual(b.report().encode(), out + browser.PROMPT.encode())
         b.press_key()
         # The session's link carries the same orders.
-        b.driver.get(link.replace("&speed=4", "&speed=0"))
+        b.go(link.replace("&speed=4", "&speed=0"))
         self.assertEqual(b.wait_state("waiting-key", "refused"), "waiting-key")
         self.assertEqual(b.report().encode(), out + browser.PROMPT.encode())
         b.press_key()
@@ -301,12 +301,7 @@ class Share(unittest.TestCase):
                 self.assertTrue(link.endswith("&speed=8"), link)
                 if end == "waiting-key":
                     b.press_key()
-                b.driver.get(link)
-                # The new document, once its script has read the address: the
-                # list holds the default speed until then.
-                b.wait(lambda: b.js("return location.hash !== '' && "
-                                    "document.body.hasAttribute('data-state')"),
-                       "the shared address taken")
+                b.go(link)
                 self.assertEqual(b.js("return document.getElementById('speed').value"), "8")
                 if end == "waiting-key":
                     # The rest at no waits, once the program runs to take the speed.
@@ -342,7 +337,7 @@ class Share(unittest.TestCase):
                 # test before, given a new hash only, stays that idle page
                 # until it reloads.
                 b.driver.get("about:blank")
-                b.driver.get(b.server.url("index.html#orders=" + value + "&speed=0"))
+                b.go(b.server.url("index.html#orders=" + value + "&speed=0"))
                 self.assertEqual(b.wait_state("refused", "running", "idle"), "refused")
                 self.assertIn("链接里的订单文件无法解开", b.report())
                 self.assertNotIn("时间：", b.report(), "nothing ran")
@@ -359,7 +354,7 @@ class Share(unittest.TestCase):
         # From another document: the same page with only a new hash would be
         # the old document until its reload, idle as the wait below began.
         b.driver.get("about:blank")
-        b.driver.get(b.server.url("index.html#orders=!!"))
+        b.go(b.server.url("index.html#orders=!!"))
         self.assertEqual(b.wait_state("refused", "running", "idle"), "refused")
         b.js("location.hash = '#foo'")
         b.wait(lambda: b.state() == "idle" and b.report() == "", "the start screen for #foo")

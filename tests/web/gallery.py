@@ -224,7 +224,7 @@ class Gallery(browser.OneBrowser):
         self.assertTrue(link.endswith("&speed=1&seek=20"), link)
         b.open()
         b.wait_state("idle")
-        b.driver.get(link)
+        b.go(link)
         b.wait(lambda: paused(b) and reports(b) == 21, "the link's jump to 20")
         self.assertEqual(b.report().encode(), to_the_end_of(out, 20))
         self.assertEqual(self.notes()[0], {e["name"]: e for e in index()}["hire-rush"]["title"]["zh"])

@@ -201,7 +201,7 @@ class Signs(unittest.TestCase):
         progress_at_10 = b.js("return document.getElementById('progress').textContent")
 
         # The link made at tick 40 jumps there too.
-        b.driver.get(link)
+        b.go(link)
         b.wait(lambda: paused(b) and reports(b) == 41, "the shared jump to tick 40")
         self.assertEqual(b.report().encode(), out[:out.find("时间：41\n".encode())])
         last_time = int(self.demo.splitlines()[-1].split()[1])
@@ -284,7 +284,7 @@ class Signs(unittest.TestCase):
         b = self.browser
         title = lambda: b.js("return document.title")
         tick = lambda: reports(b) - 1
-        b.driver.get(b.server.url("index.html#orders=%s&speed=1&seek=90000"
+        b.go(b.server.url("index.html#orders=%s&speed=1&seek=90000"
                                   % exports.deflated(b"1 100000 0 0 2 2\n")))
         b.wait(lambda: tick() >= 100, "the jump under way")
         self.assertEqual(title(), "takeaway — 跳到时间 90000")

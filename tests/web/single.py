@@ -212,7 +212,7 @@ class SingleFile(browser.OneBrowser):
         link = b.wait(lambda: b.js("return document.getElementById('share-url').value"), "the link")
         self.assertTrue(link.startswith(self.address + "#orders="), link)
         b.press_key()
-        b.driver.get(link.split("&speed=")[0] + "&speed=0")
+        b.go(link.split("&speed=")[0] + "&speed=0")
         self.assertEqual(b.wait_state("waiting-key", "refused"), "waiting-key")
         self.assertEqual(b.report(), first)
         b.press_key()
